@@ -1,0 +1,22 @@
+// The allocation service of the resource library.
+//
+// Blocks that the library obtains, resizes or releases, and blocks that callers hand to it
+// for keeping (whose size it may change), come from here. A test can make the N-th request
+// fail and can count the blocks still held.
+#pragma once
+
+#include <cstddef>
+
+// A block of at least size bytes (a zero size still gives a distinct block), or null.
+[[nodiscard]] void* MemAlloc(size_t size);
+// Resizes block (null acts as MemAlloc); on failure null and the block is unchanged.
+[[nodiscard]] void* MemResize(void* block, size_t size);
+void MemFree(void* block);
+
+// Fault injection and accounting for tests. Requests (MemAlloc and MemResize) are counted
+// from the last reset; the nth one fails, and with persistent every later one too.
+void MemFaultsReset();
+void MemFaultsPlan(int nth, bool persistent = false);
+int MemRequestCount();
+// Blocks obtained and not yet released, counted since the process started.
+long MemLiveBlocks();

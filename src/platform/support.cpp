@@ -1,0 +1,175 @@
+#include "platform/support.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/support_faults.h"
+
+extern char** environ;
+
+namespace {
+
+struct SupportState {
+  int calls[static_cast<int>(FileCall::Kinds)] = {};
+  FileFaultPlan plan;
+  char envValue[128] = {};
+};
+
+SupportState support;
+
+// Counts the call and says which fault, if any, applies to it.
+enum class Injected { None, Fail, Short };
+
+Injected Count(FileCall call) {
+  int n = ++support.calls[static_cast<int>(call)];
+  const FileFaultPlan& p = support.plan;
+  if (p.nth == 0 || p.call != call) return Injected::None;
+  if (n == p.nth || (p.persistent && n > p.nth)) {
+    bool canShorten = call == FileCall::Read || call == FileCall::Write;
+    return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
+  }
+  return Injected::None;
+}
+
+int ErrorNumber() { return errno > 0 ? errno : EIO; }
+
+}  // namespace
+
+void FileFaultsReset() { support = SupportState{}; }
+
+void FileFaultsPlan(const FileFaultPlan& plan) { support.plan = plan; }
+
+int FileCallCount(FileCall call) { return support.calls[static_cast<int>(call)]; }
+
+int FileOpen(const char* path, uint16_t mode, int* handle) {
+  if (Count(FileCall::Open) != Injected::None) return EIO;
+  if (mode & kOpenCreate) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrorNumber();
+    ::close(fd);
+  }
+  int flags = O_CLOEXEC;
+  switch (mode & 3) {
+    case kOpenRead: flags |= O_RDONLY; break;
+    case kOpenWrite: flags |= O_WRONLY; break;
+    case kOpenReadWrite: flags |= O_RDWR; break;
+    default: return EINVAL;
+  }
+  int fd = ::open(path, flags);
+  if (fd < 0) return ErrorNumber();
+  // A directory opens on this host but is no file to read.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  *handle = fd;
+  return 0;
+}
+
+int FileClose(int handle) {
+  if (Count(FileCall::Close) != Injected::None) {
+    ::close(handle);  // the handle is gone either way; only the result is injected
+    return EIO;
+  }
+  return ::close(handle) == 0 ? 0 : ErrorNumber();
+}
+
+int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
+  Injected fault = Count(FileCall::Read);
+  *countRead = 0;
+  if (count > kMaxReadCount) return 1;
+  if (fault == Injected::Fail) return EIO;
+  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorNumber();
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *countRead = static_cast<uint16_t>(done);
+  return 0;
+}
+
+int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written) {
+  Injected fault = Count(FileCall::Write);
+  *written = 0;
+  if (fault == Injected::Fail) return EIO;
+  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, want - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk shows as fewer bytes written.
+      if (errno == ENOSPC && done > 0) break;
+      return ErrorNumber();
+    }
+    done += static_cast<size_t>(n);
+  }
+  *written = static_cast<uint16_t>(done);
+  return 0;
+}
+
+int FileSeek(int handle, uint32_t position) {
+  if (Count(FileCall::Seek) != Injected::None) return 1;
+  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position)
+             ? 0
+             : 1;
+}
+
+int FileDelete(const char* path) {
+  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  return ::unlink(path) == 0 ? 0 : ErrorNumber();
+}
+
+int FileRename(const char* from, const char* to) {
+  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  return ::rename(from, to) == 0 ? 0 : ErrorNumber();
+}
+
+bool FileExists(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int FileSync(int handle) {
+  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  return ::fsync(handle) == 0 ? 0 : ErrorNumber();
+}
+
+int DirSync(const char* path) {
+  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  std::string dir(path);
+  size_t slash = dir.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorNumber();
+  int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
+  ::close(fd);
+  return rc;
+}
+
+const char* GetEnvValue(const char* name) {
+  size_t nameLength = std::strlen(name);
+  if (nameLength == 0 || environ == nullptr) return nullptr;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const char* text = *entry;
+    if (std::strncmp(text, name, nameLength) != 0) continue;
+    const char* equals = std::strchr(text, '=');
+    if (equals == nullptr) return nullptr;
+    const char* value = equals + 1;
+    while (*value == ' ') ++value;
+    std::snprintf(support.envValue, sizeof support.envValue, "%s", value);
+    return support.envValue;
+  }
+  return nullptr;
+}

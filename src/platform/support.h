@@ -1,0 +1,42 @@
+// Host file primitives and environment lookup.
+//
+// Every file access of the resource library and of the programs goes through the five
+// primitives below (open, close, read, write, seek) plus delete, rename, exists and the two
+// flushes a durable save needs. Each returns 0 on success and otherwise a positive error
+// number; callers map any non-zero result to their own codes. A test can make the N-th call
+// of a kind fail or transfer fewer bytes (see support_faults.h).
+#pragma once
+
+#include <cstdint>
+
+// Open modes: the low two bits choose the access, bit 0x100 creates (or empties) the file first.
+inline constexpr uint16_t kOpenRead = 0;
+inline constexpr uint16_t kOpenWrite = 1;
+inline constexpr uint16_t kOpenReadWrite = 2;
+inline constexpr uint16_t kOpenCreate = 0x100;
+
+// The largest count one read may ask for; a larger count is refused without reading.
+inline constexpr uint16_t kMaxReadCount = 30000;
+
+[[nodiscard]] int FileOpen(const char* path, uint16_t mode, int* handle);
+int FileClose(int handle);
+// Reads up to count bytes; fewer bytes (end of file) is not an error.
+[[nodiscard]] int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead);
+// Writes up to count bytes; fewer bytes written is not an error here, callers compare counts.
+[[nodiscard]] int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written);
+// Positions at an absolute offset from the start of the file.
+[[nodiscard]] int FileSeek(int handle, uint32_t position);
+int FileDelete(const char* path);
+[[nodiscard]] int FileRename(const char* from, const char* to);
+[[nodiscard]] bool FileExists(const char* path);
+// Flushes a file's data to the disk.
+[[nodiscard]] int FileSync(int handle);
+// Flushes the directory that holds path, so that a rename in it is durable.
+[[nodiscard]] int DirSync(const char* path);
+
+// The value of the first environment entry, in the process environment's order, whose text
+// begins with name (a prefix match, case-sensitive; an empty name matches nothing). Blanks
+// after the "=" are skipped. The value lives in a 128-byte buffer that the next lookup
+// overwrites (longer values are cut to 127 characters). Null when there is no such entry or
+// the matching entry has no "=".
+[[nodiscard]] const char* GetEnvValue(const char* name);
