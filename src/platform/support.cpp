@@ -166,6 +166,8 @@ const char* GetEnvValue(const char* name) {
     if (std::strncmp(text, name, nameLength) != 0) continue;
     const char* equals = std::strchr(text, '=');
     if (equals == nullptr) return nullptr;
+    // The whole name must match: KVT is not KVT_MACHINE.
+    if (equals != text + nameLength) continue;
     const char* value = equals + 1;
     while (*value == ' ') ++value;
     std::snprintf(support.envValue, sizeof support.envValue, "%s", value);

@@ -34,9 +34,8 @@ int FileDelete(const char* path);
 // Flushes the directory that holds path, so that a rename in it is durable.
 [[nodiscard]] int DirSync(const char* path);
 
-// The value of the first environment entry, in the process environment's order, whose text
-// begins with name (a prefix match, case-sensitive; an empty name matches nothing). Blanks
-// after the "=" are skipped. The value lives in a 128-byte buffer that the next lookup
+// The value of the first environment entry, in the process environment's order, whose name
+// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The value lives in a 128-byte buffer that the next lookup
 // overwrites (longer values are cut to 127 characters). Null when there is no such entry or
 // the matching entry has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);

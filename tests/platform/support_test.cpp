@@ -99,10 +99,8 @@ TEST(GetEnvValueTest, MatchesByPrefixInEnvironmentOrderAndSkipsBlanks) {
   EXPECT_STREQ(GetEnvValue("KVTTEST_ONE"), "/opt/tape");
   EXPECT_EQ(GetEnvValue(""), nullptr);
   EXPECT_EQ(GetEnvValue("KVTTEST_NONE"), nullptr);
-  // A prefix finds the first entry that begins with it.
-  const char* v = GetEnvValue("KVTTEST_ON");
-  ASSERT_NE(v, nullptr);
-  EXPECT_STREQ(v, "/opt/tape");
+  // The whole name must match: a variable whose name merely begins with it is not taken.
+  EXPECT_EQ(GetEnvValue("KVTTEST_ON"), nullptr);
   std::string longValue(200, 'x');
   ::setenv("KVTTEST_LONG", longValue.c_str(), 1);
   EXPECT_EQ(std::strlen(GetEnvValue("KVTTEST_LONG")), 127u);

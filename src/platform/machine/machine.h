@@ -1,0 +1,116 @@
+// The simulated PC: the hardware the programs reach directly.
+//
+// A real-mode address space of 1 MiB (BIOS data area, option ROMs, the BIOS's system
+// configuration table), an I/O port space with the controller cards, the LMQ adapter and the
+// printer ports, the BIOS tick clock, the DOS device of the ASPI manager, and the answers of
+// the BIOS, the mouse driver and the multiplex interrupt. A machine file (KVT_MACHINE)
+// describes what is attached; without one the machine is a colour PC with a mouse and nothing
+// else. Port writes and a few other events can be traced to a file (KVT_MACHINE_TRACE).
+//
+// The machine is usable without being started: it then is the default PC with the real clock
+// and no trace. Programs call MachineStartFromEnvironment first thing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Lifecycle ------------------------------------------------------------------------------
+
+// Configures the machine from KVT_MACHINE (a machine file; unset or empty: the default PC) and
+// opens the trace named by KVT_MACHINE_TRACE. Empty on success, otherwise a message naming the
+// file, the line and what is wrong; the machine is then the default PC. A program prints the
+// message and exits with status 2 before doing anything else.
+[[nodiscard]] std::string MachineStartFromEnvironment();
+
+// Configures the machine from machine-file text; fileName is only used in messages. Empty on
+// success, otherwise the message (and the machine is the default PC). The trace is kept.
+[[nodiscard]] std::string MachineConfigure(const std::string& text, const std::string& fileName);
+
+// Reads and applies a machine file. Empty on success, otherwise the message.
+[[nodiscard]] std::string MachineLoadFile(const char* path);
+
+// Back to the default PC with no trace, no recording and the clock in real mode.
+void MachineReset();
+
+// ---- I/O ports ------------------------------------------------------------------------------
+
+// A byte read; an address nothing answers reads 0xFF (open bus).
+[[nodiscard]] uint8_t MachineIn(uint16_t port);
+// A 16-bit read: the byte at port, then the byte at port + 1 as the high byte.
+[[nodiscard]] uint16_t MachineInWord(uint16_t port);
+// A byte write; it is traced as "out PORT VALUE".
+void MachineOut(uint16_t port, uint8_t value);
+
+// ---- Memory ---------------------------------------------------------------------------------
+
+// Reads of the real-mode address space (segment * 16 + offset, wrapping at 1 MiB).
+[[nodiscard]] uint8_t MachinePeek(uint16_t segment, uint16_t offset);
+[[nodiscard]] uint16_t MachinePeekWord(uint16_t segment, uint16_t offset);
+[[nodiscard]] uint32_t MachinePeekDword(uint16_t segment, uint16_t offset);
+// Writes into RAM (below 0xA0000); writes into ROM areas are ignored.
+void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value);
+void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+
+// ---- Time -----------------------------------------------------------------------------------
+
+// The BIOS tick counter (0040:006C), read with interrupts disabled around the read.
+// Real clock: the counter follows the host clock at about 18.2 ticks a second, counted from
+// local midnight. A program reads the counter over and over only to wait for it to move, so a
+// read that would return the same value for the third time in a row sleeps until the next
+// tick instead of letting the caller spin. Fast clock: every read moves the counter on by one.
+[[nodiscard]] uint32_t MachineReadTickCounter();
+// True when the machine runs the fast clock.
+[[nodiscard]] bool MachineFastClock();
+
+// ---- DOS and BIOS calls ---------------------------------------------------------------------
+
+// DOS open (function 0x3D) of a character device by name; only devices exist here. 0 and a
+// handle on success, otherwise the DOS error (2, file not found).
+[[nodiscard]] int MachineDosOpen(const char* name, uint8_t accessMode, uint16_t* handle);
+// DOS close (function 0x3E): 0, or 6 (invalid handle).
+int MachineDosClose(uint16_t handle);
+
+// INT 15h, AH = C0h: true and the location of the system configuration table (its feature
+// byte 1 is at offset 5), or false when the BIOS does not answer.
+[[nodiscard]] bool MachineSystemConfiguration(uint16_t* segment, uint16_t* offset);
+
+// INT 2Fh with AX as given; returns AX afterwards (unchanged when nobody answers).
+[[nodiscard]] uint16_t MachineMultiplex(uint16_t ax);
+
+// INT 33h, the mouse driver. Registers in and out; without a mouse driver nothing changes.
+struct MouseRegs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+void MachineMouseCall(MouseRegs* regs);
+
+// ---- What the terminal layer feeds in -------------------------------------------------------
+
+// The user moved the mouse to a 1-based text column and row (clipped to 80 x 25); not traced.
+void MachineMouseTrack(int column, int row);
+// Sets the Shift bits of the BIOS keyboard flags (0040:0017, bits 0 and 1).
+void MachineSetShiftKeys(bool leftShift, bool rightShift);
+
+// ---- Drives seen by the driver host ---------------------------------------------------------
+
+struct MachineDrive {
+  std::string vendor;   // at most 8 characters
+  std::string product;  // at most 16 characters
+  uint8_t address[4] = {};
+  bool stacker = false;
+  bool inUse = false;  // Windows NT only
+};
+
+[[nodiscard]] bool MachineAspiInstalled();
+[[nodiscard]] const std::vector<MachineDrive>& MachineAspiDrives();
+[[nodiscard]] bool MachineNtRunning();
+[[nodiscard]] const std::vector<MachineDrive>& MachineNtDrives();
+
+// ---- Trace ----------------------------------------------------------------------------------
+
+// Appends trace lines to the file at path from now on (null or empty: no file). False when
+// the file cannot be opened.
+[[nodiscard]] bool MachineTraceTo(const char* path);
+// Keeps every trace line in memory as well (for tests), starting with an empty record.
+void MachineRecordTrace(bool on);
+[[nodiscard]] const std::vector<std::string>& MachineRecordedTrace();

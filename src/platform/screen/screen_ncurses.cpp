@@ -1,0 +1,328 @@
+#include "platform/screen/screen_ncurses.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <term.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/screen/screen_ncurses_keys.h"
+
+namespace {
+
+constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
+// CGA colour number -> ANSI colour number.
+constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// Rough brightness of the CGA colours, for the monochrome rendering.
+constexpr int kLuminance[16] = {0, 1, 2, 3, 1, 2, 3, 5, 4, 5, 6, 7, 5, 6, 7, 8};
+
+// The one terminal this process drives; the signal handler reads it.
+struct NcursesState {
+  bool open = false;
+  bool curses = false;  // in full-screen mode (not left for text output)
+  termios saved{};
+  bool haveSaved = false;
+  std::array<char, 256> restore{};  // bytes that put the terminal's modes back
+  size_t restoreLength = 0;
+  struct sigaction previous[kSignalCount]{};
+  bool atexitDone = false;
+  SCREEN* screen = nullptr;
+};
+NcursesState g_state;
+
+void AddRestore(const char* capability) {
+  char* text = tigetstr(const_cast<char*>(capability));
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  size_t n = std::strlen(text);
+  if (g_state.restoreLength + n > g_state.restore.size()) return;
+  std::memcpy(g_state.restore.data() + g_state.restoreLength, text, n);
+  g_state.restoreLength += n;
+}
+
+void AddRestoreBytes(const char* text) {
+  size_t n = std::strlen(text);
+  if (g_state.restoreLength + n > g_state.restore.size()) return;
+  std::memcpy(g_state.restore.data() + g_state.restoreLength, text, n);
+  g_state.restoreLength += n;
+}
+
+// Only async-signal-safe calls: write the saved restore bytes and the saved terminal modes.
+void OnFatalSignal(int sig) {
+  if (g_state.curses) {
+    ssize_t ignored = write(STDOUT_FILENO, g_state.restore.data(), g_state.restoreLength);
+    (void)ignored;
+  }
+  if (g_state.haveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
+  g_state.curses = false;
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction action{};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &action, &g_state.previous[i]);
+}
+
+void RemoveSignalHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &g_state.previous[i], nullptr);
+}
+
+int KeyCodeOf(const char* capability) {
+  char* seq = tigetstr(const_cast<char*>(capability));
+  if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) return -1;
+  int code = key_defined(seq);
+  return code > 0 ? code : -1;
+}
+
+class NcursesScreen : public Screen {
+ public:
+  NcursesScreen() {
+    const char* noColor = std::getenv("NO_COLOR");
+    bool colorWanted = noColor == nullptr || noColor[0] == '\0';
+    if (colorWanted && has_colors() && start_color() == OK) {
+      colors_ = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
+    }
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+    codes_.altDown = KeyCodeOf("kDN3");
+    codes_.altUp = KeyCodeOf("kUP3");
+    pairs_.fill(-1);
+  }
+  ~NcursesScreen() override { RestoreTerminal(); }
+  NcursesScreen(const NcursesScreen&) = delete;
+  NcursesScreen& operator=(const NcursesScreen&) = delete;
+
+  int Rows() const override { return LINES; }
+  int Cols() const override { return COLS; }
+  bool Monochrome() const override { return colors_ == 0; }
+
+  void Present(const CellGrid& grid, const CursorState& cursor) override {
+    if (!g_state.curses) return;
+    if (grid == last_ && cursor == lastCursor_ && LINES == lastRows_ && COLS == lastCols_) return;
+    for (int r = 0; r < LINES && r < grid.rows; ++r)
+      for (int c = 0; c < COLS && c < grid.cols; ++c) PutCell(r, c, grid.At(r, c));
+    if (cursor.visible && cursor.row < LINES && cursor.col < COLS) {
+      move(cursor.row, cursor.col);
+      curs_set(1);
+    } else {
+      curs_set(0);
+    }
+    refresh();
+    last_ = grid;
+    lastCursor_ = cursor;
+    lastRows_ = LINES;
+    lastCols_ = COLS;
+  }
+
+  InputEvent WaitEvent(int timeoutMs) override {
+    if (!g_state.curses) return InputEvent{.kind = InputKind::kClosed};
+    timeout(timeoutMs < 0 ? -1 : timeoutMs);
+    int c = getch();
+    if (c == ERR) {
+      // A closed or broken input answers at once, time after time; report it as the end.
+      if (timeoutMs != 0 && isatty(STDIN_FILENO) == 0) return InputEvent{.kind = InputKind::kClosed};
+      return InputEvent{};
+    }
+    if (c == KEY_RESIZE) {
+      last_ = CellGrid{};
+      clearok(curscr, TRUE);
+      return InputEvent{.kind = InputKind::kResize};
+    }
+    if (c == KEY_MOUSE) {
+      MEVENT m{};
+      if (getmouse(&m) == OK && (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
+        return InputEvent{.kind = InputKind::kMouseDown,
+                          .row = static_cast<int16_t>(m.y),
+                          .col = static_cast<int16_t>(m.x)};
+      return InputEvent{};
+    }
+    if (c == 27) {
+      timeout(25);
+      int next = getch();
+      if (next == ERR) return TranslateNcursesKey(27, codes_);
+      if (next == 27 || next == KEY_MOUSE || next == KEY_RESIZE) {
+        ungetch(next);
+        return TranslateNcursesKey(27, codes_);
+      }
+      return WithAlt(TranslateNcursesKey(next, codes_));
+    }
+    return TranslateNcursesKey(c, codes_);
+  }
+
+  ClockReading Now() const override {
+    timespec mono{};
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    timespec real{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    tm local{};
+    localtime_r(&real.tv_sec, &local);
+    ClockReading out;
+    out.monotonicMs = static_cast<int64_t>(mono.tv_sec) * 1000 + mono.tv_nsec / 1000000;
+    out.msOfDay = ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000 +
+                  static_cast<int32_t>(real.tv_nsec / 1000000);
+    return out;
+  }
+
+  void EnterTextMode() override {
+    if (!g_state.curses) return;
+    endwin();
+    g_state.curses = false;
+  }
+
+  void LeaveTextMode() override {
+    if (g_state.curses) return;
+    reset_prog_mode();
+    g_state.curses = true;
+    last_ = CellGrid{};
+    clearok(curscr, TRUE);
+    refresh();
+  }
+
+  void PrintLine(const std::string& line) override {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+
+ private:
+  void PutCell(int r, int c, Cell cell) {
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    int fore = cell.attr & 0x0F;
+    int back = (cell.attr >> 4) & 0x0F;
+    if (colors_ == 0) {
+      if (kLuminance[back] > kLuminance[fore]) attrs |= A_REVERSE;
+      if (fore >= 9) attrs |= A_BOLD;
+    } else {
+      pair = PairFor(fore, back, &attrs);
+    }
+    if (utf8_) {
+      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+      cchar_t cc{};
+      setcchar(&cc, text, attrs, pair, nullptr);
+      mvadd_wch(r, c, &cc);
+    } else {
+      mvaddch(r, c, NarrowGlyph(cell.ch) | attrs | static_cast<chtype>(COLOR_PAIR(pair)));
+    }
+  }
+
+  short PairFor(int fore, int back, attr_t* attrs) {
+    if (colors_ == 16) {
+      int index = back * 16 + fore;
+      if (pairs_[index] < 0) {
+        short next = static_cast<short>(nextPair_);
+        if (next < COLOR_PAIRS) {
+          init_pair(next, Ansi16(fore), Ansi16(back));
+          pairs_[index] = next;
+          ++nextPair_;
+        }
+      }
+      if (pairs_[index] >= 0) return pairs_[index];
+    }
+    // Eight colours: bright foregrounds become bold, bright backgrounds their dark colour.
+    if (fore >= 8) *attrs |= A_BOLD;
+    int index = 256 + (back & 7) * 8 + (fore & 7);
+    if (pairs8_[index - 256] <= 0) {
+      short next = static_cast<short>(nextPair_);
+      if (next >= COLOR_PAIRS) return 0;
+      init_pair(next, kCgaToAnsi[fore & 7], kCgaToAnsi[back & 7]);
+      pairs8_[index - 256] = next;
+      ++nextPair_;
+    }
+    return pairs8_[index - 256];
+  }
+
+  static short Ansi16(int cga) {
+    return static_cast<short>(kCgaToAnsi[cga & 7] + ((cga & 8) != 0 ? 8 : 0));
+  }
+
+  static chtype NarrowGlyph(uint8_t ch) {
+    switch (ch) {
+      case 0xB3: case 0xBA: return ACS_VLINE;
+      case 0xC4: case 0xCD: return ACS_HLINE;
+      case 0xDA: case 0xC9: return ACS_ULCORNER;
+      case 0xBF: case 0xBB: return ACS_URCORNER;
+      case 0xC0: case 0xC8: return ACS_LLCORNER;
+      case 0xD9: case 0xBC: return ACS_LRCORNER;
+      case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
+      case 0xDB: return ACS_BLOCK;
+      case 0x19: return ACS_DARROW;
+      case 0x18: return ACS_UARROW;
+      case 0x00: return ' ';
+      default: break;
+    }
+    if (ch < 0x20 || ch >= 0x7F) return '?';
+    return ch;
+  }
+
+  int colors_ = 0;
+  bool utf8_ = false;
+  NcursesKeyCodes codes_;
+  std::array<short, 256> pairs_{};
+  std::array<short, 64> pairs8_{};
+  int nextPair_ = 1;
+  CellGrid last_;
+  CursorState lastCursor_;
+  int lastRows_ = 0;
+  int lastCols_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Screen> OpenNcursesScreen() {
+  if (g_state.open) return nullptr;
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
+  setlocale(LC_CTYPE, "");
+  g_state.haveSaved = tcgetattr(STDIN_FILENO, &g_state.saved) == 0;
+  set_escdelay(25);
+  g_state.screen = newterm(nullptr, stdout, stdin);
+  if (g_state.screen == nullptr) return nullptr;
+  g_state.open = true;
+  g_state.curses = true;
+  g_state.restoreLength = 0;
+  AddRestoreBytes("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
+  AddRestore("sgr0");
+  AddRestore("cnorm");
+  AddRestore("rmkx");
+  AddRestore("rmcup");
+  InstallSignalHandlers();
+  if (!g_state.atexitDone) {
+    std::atexit(RestoreTerminal);
+    g_state.atexitDone = true;
+  }
+  // cbreak, not raw: Ctrl+C still interrupts the program (and the handler restores first).
+  cbreak();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
+  mouseinterval(0);
+  curs_set(0);
+  return std::make_unique<NcursesScreen>();
+}
+
+void RestoreTerminal() {
+  if (!g_state.open) return;
+  if (g_state.curses) endwin();
+  g_state.curses = false;
+  g_state.open = false;
+  delscreen(g_state.screen);
+  g_state.screen = nullptr;
+  RemoveSignalHandlers();
+}

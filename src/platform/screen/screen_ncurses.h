@@ -1,0 +1,20 @@
+// The ncurses backend of the screen: a real terminal.
+//
+// The 16 CGA colours are mapped to the terminal's colours (ANSI order differs from CGA
+// order); on a terminal with only 8 colours a bright foreground is shown bold; a terminal
+// without colours, or a set NO_COLOR, gives a monochrome display. Alt+letter arrives as ESC
+// and the letter; ESC alone is taken after 25 ms. The terminal is put back as it was when the
+// screen is closed, at exit, and when a fatal signal arrives (put back, then the signal is
+// raised again with its default action).
+#pragma once
+
+#include <memory>
+
+#include "platform/screen/screen.h"
+
+// Opens the terminal on standard input and output; null when they are not a terminal or the
+// terminal cannot be used.
+std::unique_ptr<Screen> OpenNcursesScreen();
+
+// Puts the terminal back as it was before the screen opened (nothing when it is not open).
+void RestoreTerminal();

@@ -1,0 +1,418 @@
+#include "reslib/ldrfile.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "platform/support.h"
+#include "reslib/libstate.h"
+#include "reslib/rescodes.h"
+
+namespace {
+
+ResLibState state;
+
+// Reads exactly size bytes at position, as every map, name list and data block is read.
+int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
+  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
+  if (size > kMaxReadCount) return READ_ERROR;
+  uint16_t got = 0;
+  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
+    return READ_ERROR;
+  }
+  return 0;
+}
+
+void CopyPath(ResFileHeader* header, const char* path) {
+  std::strncpy(header->path, path, kMaxNameLength);
+  header->path[kMaxNameLength] = '\0';
+}
+
+// Releases everything the library holds, including the record; the file stays open.
+void ReleaseLib(ResFile* lib) {
+  ResFileHeader& h = lib->header;
+  if (h.typeMap != nullptr) {
+    for (uint16_t t = 0; t < h.numTypes; ++t) {
+      TypeEntry& type = h.typeMap[t];
+      if (type.map == nullptr) continue;
+      for (uint16_t r = 0; r < type.count; ++r) {
+        if (type.map[r].attributes & kResOwned) MemFree(type.map[r].data);
+      }
+      MemFree(type.map);
+    }
+    MemFree(h.typeMap);
+  }
+  MemFree(h.nameList);
+  MemFree(lib->fullPath);
+  lib->~ResFile();
+  MemFree(lib);
+}
+
+// A fresh record holding a copy of path, or null.
+ResFile* NewRecord(const char* path) {
+  void* raw = MemAlloc(sizeof(ResFile));
+  if (raw == nullptr) return nullptr;
+  ResFile* lib = new (raw) ResFile{};
+  size_t length = std::strlen(path);
+  lib->fullPath = static_cast<char*>(MemAlloc(length + 1));
+  if (lib->fullPath == nullptr) {
+    ReleaseLib(lib);
+    return nullptr;
+  }
+  std::memcpy(lib->fullPath, path, length + 1);
+  CopyPath(&lib->header, path);
+  return lib;
+}
+
+void PushFront(ResFile* lib) {
+  lib->previous = nullptr;
+  lib->next = state.front;
+  if (state.front != nullptr) state.front->previous = lib;
+  state.front = lib;
+  if (state.back == nullptr) state.back = lib;
+  ++state.count;
+}
+
+// Puts lib at the front with the smallest free handle and returns that handle.
+int16_t LinkAtFront(ResFile* lib) {
+  int16_t handle = 1;
+  while (FindLib(handle) != nullptr) ++handle;
+  lib->header.handle = static_cast<uint16_t>(handle);
+  PushFront(lib);
+  return handle;
+}
+
+void Unlink(ResFile* lib) {
+  (lib->previous ? lib->previous->next : state.front) = lib->next;
+  (lib->next ? lib->next->previous : state.back) = lib->previous;
+  lib->previous = lib->next = nullptr;
+  --state.count;
+}
+
+// Reads the maps, the preloaded data and the name list of a library whose header is read.
+int16_t ReadMaps(ResFile* lib) {
+  ResFileHeader& h = lib->header;
+  int fh = h.fileHandle;
+  uint8_t raw[kMaxReadCount];
+
+  size_t typeBytes = size_t{h.numTypes} * kTypeEntrySize;
+  h.typeMap = static_cast<TypeEntry*>(MemAlloc(h.numTypes * sizeof(TypeEntry)));
+  if (h.typeMap == nullptr) {
+    h.numTypes = 0;  // nothing to release
+    return NO_MEMORY;
+  }
+  for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
+  if (int16_t rc = ReadAt(fh, h.typeMapOffset, raw, typeBytes)) return rc;
+  if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
+  for (uint16_t t = 0; t < h.numTypes; ++t) DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
+
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry& type = h.typeMap[t];
+    ResEntry* map = static_cast<ResEntry*>(MemAlloc(type.count * sizeof(ResEntry)));
+    if (map == nullptr) return NO_MEMORY;
+    for (uint16_t r = 0; r < type.count; ++r) new (&map[r]) ResEntry{};
+    type.map = map;
+    size_t mapBytes = size_t{type.count} * kResEntrySize;
+    if (int16_t rc = ReadAt(fh, type.mapOffset, raw, mapBytes)) return rc;
+    if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = map[r];
+      DecodeResEntry(raw + r * kResEntrySize, &e);
+      e.attributes &= kResPreload;
+      if (!(e.attributes & kResPreload)) continue;
+      uint8_t* block = static_cast<uint8_t*>(MemAlloc(e.size));
+      if (block == nullptr) return NO_MEMORY;
+      if (int16_t rc = ReadAt(fh, e.dataOffset, block, e.size)) {
+        MemFree(block);
+        return rc;
+      }
+      e.data = block;
+      e.attributes |= kResLoaded | kResOwned;
+    }
+  }
+
+  if (h.nameListSize != 0) {
+    h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
+    if (h.nameList == nullptr) return NO_MEMORY;
+    if (int16_t rc = ReadAt(fh, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
+    h.nameList[h.nameListSize] = '\0';
+    FixNames(lib);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ResLibState& ResLib() { return state; }
+
+ResFile* FindLib(int16_t handle) {
+  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+    if (lib->header.handle == static_cast<uint16_t>(handle)) return lib;
+  }
+  return nullptr;
+}
+
+TypeEntry* FindType(ResFile* lib, uint32_t type) {
+  ResFileHeader& h = lib->header;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    if (h.typeMap[t].type == type) return &h.typeMap[t];
+  }
+  return nullptr;
+}
+
+ResEntry* FindResId(TypeEntry* type, int16_t id) {
+  for (uint16_t r = 0; r < type->count; ++r) {
+    if (type->map[r].id == id) return &type->map[r];
+  }
+  return nullptr;
+}
+
+const char* EntryName(const ResFile* lib, const ResEntry& entry) {
+  const ResFileHeader& h = lib->header;
+  if (entry.nameOffset == kNoName || h.nameList == nullptr || entry.nameOffset >= h.nameListSize) {
+    return nullptr;
+  }
+  return h.nameList + entry.nameOffset;
+}
+
+void FixNames(ResFile* lib) {
+  ResFileHeader& h = lib->header;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry& type = h.typeMap[t];
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      type.map[r].name = EntryName(lib, type.map[r]);
+    }
+  }
+}
+
+int16_t LoadResFile(const char* path) {
+  int fh = -1;
+  if (FileOpen(path, kOpenRead, &fh) != 0) return BAD_PATH;
+  ResFile* lib = NewRecord(path);
+  if (lib == nullptr) {
+    FileClose(fh);
+    return NO_MEMORY;
+  }
+  int16_t rc = 0;
+  uint8_t raw[kHeaderSize];
+  uint16_t got = 0;
+  if (FileRead(fh, raw, kHeaderSize, &got) != 0 || got != kHeaderSize) {
+    rc = READ_ERROR;
+  } else if (std::memcmp(raw, kSignature, kSignatureSize) != 0) {
+    rc = NOT_RES_FILE;
+  } else if (WordSum(raw, kHeaderSize) != 0) {
+    rc = FILE_DAMAGED;
+  } else {
+    DecodeHeader(raw, &lib->header);
+    lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
+    CopyPath(&lib->header, path);
+    lib->header.fileHandle = fh;
+    if (lib->header.numTypes != 0) rc = ReadMaps(lib);
+    else lib->header.nameListSize = 0;  // without types no name list is read
+  }
+  if (rc != 0) {
+    ReleaseLib(lib);
+    FileClose(fh);
+    return rc;
+  }
+  return LinkAtFront(lib);
+}
+
+int16_t NewResFile(const char* path) {
+  int fh = -1;
+  if (FileOpen(path, kOpenRead, &fh) == 0) {
+    FileClose(fh);
+    return FILE_EXHISTS;
+  }
+  ResFile* lib = NewRecord(path);
+  if (lib == nullptr) return NO_MEMORY;
+  ResFileHeader& h = lib->header;
+  std::memcpy(h.signature, kSignature, kSignatureSize);
+  h.format = kFormatWord;
+  h.flags = kFileChanged;
+  h.fileHandle = -1;
+  return LinkAtFront(lib);
+}
+
+int16_t CloseResFile(int16_t handle) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  Unlink(lib);
+  int fh = lib->header.fileHandle;
+  ReleaseLib(lib);
+  if (fh != -1) FileClose(fh);
+  return 0;
+}
+
+int16_t SetResFile(int16_t handle) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  Unlink(lib);
+  PushFront(lib);
+  return 0;
+}
+
+int16_t CurResFile() {
+  return state.front ? static_cast<int16_t>(state.front->header.handle) : 0;
+}
+
+uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
+  SetResError(0);
+  if (state.front == nullptr) {
+    SetResError(NO_RES_FILE);
+    return nullptr;
+  }
+  uint32_t code = StrToType(type);
+  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+    TypeEntry* t = FindType(lib, code);
+    ResEntry* e = t ? FindResId(t, id) : nullptr;
+    if (e == nullptr) continue;
+    if (e->attributes & kResLoaded) return e->data;
+    if (lib->header.fileHandle == -1) {
+      SetResError(RES_NOT_FOUND);
+      return nullptr;
+    }
+    uint8_t* block = buffer;
+    if (block == nullptr) {
+      block = static_cast<uint8_t*>(MemAlloc(e->size));
+      if (block == nullptr) {
+        SetResError(NO_MEMORY);
+        return nullptr;
+      }
+    }
+    if (int16_t rc = ReadAt(lib->header.fileHandle, e->dataOffset, block, e->size)) {
+      if (buffer == nullptr) MemFree(block);
+      SetResError(rc);
+      return nullptr;
+    }
+    if (buffer == nullptr) {
+      e->data = block;
+      e->attributes |= kResLoaded | kResOwned;
+    }
+    return block;
+  }
+  SetResError(RES_NOT_FOUND);
+  return nullptr;
+}
+
+void UnloadRes(const char* type, int16_t id) {
+  SetResError(0);
+  if (state.front == nullptr) {
+    SetResError(NO_RES_FILE);
+    return;
+  }
+  uint32_t code = StrToType(type);
+  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+    TypeEntry* t = FindType(lib, code);
+    ResEntry* e = t ? FindResId(t, id) : nullptr;
+    if (e == nullptr || !(e->attributes & kResLoaded)) continue;
+    if (e->attributes & kResOwned) MemFree(e->data);
+    e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
+    e->data = nullptr;
+    return;
+  }
+  SetResError(RES_NOT_FOUND);
+}
+
+uint8_t* DetachRes(const char* type, int16_t id) {
+  SetResError(0);
+  ResFile* lib = state.front;
+  if (lib == nullptr) {
+    SetResError(NO_RES_FILE);
+    return nullptr;
+  }
+  TypeEntry* t = FindType(lib, StrToType(type));
+  if (t == nullptr) {
+    SetResError(TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  ResEntry* e = FindResId(t, id);
+  if (e == nullptr) {
+    SetResError(RES_NOT_FOUND);
+    return nullptr;
+  }
+  if (!(e->attributes & kResLoaded)) {
+    SetResError(NOT_LOADED);
+    return nullptr;
+  }
+  uint8_t* data = e->data;
+  e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
+  e->data = nullptr;
+  return data;
+}
+
+int16_t GetResInfo(const char* type, int16_t id, ResEntry* entry) {
+  SetResError(0);
+  ResFile* lib = state.front;
+  if (lib == nullptr) return NO_RES_FILE;
+  TypeEntry* t = FindType(lib, StrToType(type));
+  if (t == nullptr) return TYPE_NOT_FOUND;
+  ResEntry* e = FindResId(t, id);
+  if (e == nullptr) return RES_NOT_FOUND;
+  *entry = *e;
+  entry->name = nullptr;
+  if (const char* name = EntryName(lib, *e)) {
+    std::strncpy(state.nameBuffer, name, kMaxNameLength);
+    state.nameBuffer[kMaxNameLength] = '\0';
+    entry->name = state.nameBuffer;
+  }
+  return 0;
+}
+
+int16_t CountTypes(int16_t handle) {
+  SetResError(0);
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  return static_cast<int16_t>(lib->header.numTypes);
+}
+
+int16_t CountRes(int16_t handle, const char* type) {
+  SetResError(0);
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  TypeEntry* t = FindType(lib, StrToType(type));
+  if (t == nullptr) return TYPE_NOT_FOUND;
+  return static_cast<int16_t>(t->count);
+}
+
+int16_t IterateTypes(int16_t handle, const TypeCallback& callback) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  if (lib->header.flags & kFileReadOnly) return BAD_ACCESS;
+  for (uint16_t t = 0; t < lib->header.numTypes; ++t) {
+    TypeEntry copy = lib->header.typeMap[t];
+    if (callback(copy, *lib) != 1) break;
+  }
+  return 0;
+}
+
+int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  uint32_t code = StrToType(type);
+  TypeEntry* t = FindType(lib, code);
+  if (t == nullptr) return TYPE_NOT_FOUND;
+  uint16_t count = t->count;
+  for (uint16_t r = 0; r < count; ++r) {
+    // The map may move while callbacks change other entries; look the type up again.
+    t = FindType(lib, code);
+    if (t == nullptr || r >= t->count) break;
+    ResEntry copy = t->map[r];
+    if (callback(copy, *lib) != 1) break;
+  }
+  return 0;
+}
+
+const char* TypeToStr(uint32_t type) {
+  for (size_t i = 0; i < kMaxTypeLength; ++i) {
+    state.typeBuffer[i] = static_cast<char>(type >> (8 * i));
+  }
+  state.typeBuffer[kMaxTypeLength] = '\0';
+  return state.typeBuffer;
+}
+
+int16_t ResError() { return state.lastError; }
+
+void ResLibReset() {
+  while (state.front != nullptr) CloseResFile(static_cast<int16_t>(state.front->header.handle));
+  state = ResLibState{};
+}

@@ -1,0 +1,62 @@
+// Opening, loading and releasing resources: the reading half of the resource library.
+//
+// Open libraries form a list whose front is the current library. Operations addressed by
+// handle find their library in the list; GetResInfo and DetachRes look only at the current
+// library; LoadRes and UnloadRes search every library from the front. Data is read lazily:
+// opening reads the header, the maps, the name list and the resources marked for preloading;
+// everything else is read on first use and kept until unloaded, detached or closed.
+//
+// Operations return 0, a count or a handle, or a negative code of rescodes.h; the ones that
+// return data return null and leave the code in the last-error value read by ResError.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "reslib/format.h"
+
+// An open library: its header record, the full path it was opened under, and its place in the
+// list of open libraries.
+struct ResFile {
+  ResFileHeader header;
+  char* fullPath = nullptr;
+  ResFile* previous = nullptr;
+  ResFile* next = nullptr;
+};
+
+[[nodiscard]] int16_t LoadResFile(const char* path);
+// A new, empty library that the first save creates; FILE_EXHISTS when path already opens.
+[[nodiscard]] int16_t NewResFile(const char* path);
+int16_t CloseResFile(int16_t handle);
+int16_t SetResFile(int16_t handle);
+// The handle of the current library, or 0 when none is open.
+[[nodiscard]] int16_t CurResFile();
+
+// With a null buffer the library reads the data into memory it owns and keeps it loaded; a
+// caller buffer (large enough for the data) is filled and not recorded. Null on failure.
+[[nodiscard]] uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer);
+void UnloadRes(const char* type, int16_t id);
+// Hands a loaded resource's data to the caller, who owns it from then on; the entry becomes
+// not loaded. Null on failure, with the code (NO_RES_FILE, TYPE_NOT_FOUND, RES_NOT_FOUND or
+// NOT_LOADED) in ResError; a loaded resource without data also gives null, with ResError 0.
+[[nodiscard]] uint8_t* DetachRes(const char* type, int16_t id);
+// Copies the current library's entry. A name is copied into a library buffer that the next
+// call overwrites; entry->name points there (null without a name).
+[[nodiscard]] int16_t GetResInfo(const char* type, int16_t id, ResEntry* entry);
+[[nodiscard]] int16_t CountTypes(int16_t handle);
+[[nodiscard]] int16_t CountRes(int16_t handle, const char* type);
+
+// Iteration callbacks get a copy of the entry and the library; 1 continues, anything else
+// ends the iteration (which still returns 0). A callback may load, detach, attach and unload
+// data, but must not add or delete resources in the library being iterated.
+using TypeCallback = std::function<int16_t(const TypeEntry&, ResFile&)>;
+using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
+[[nodiscard]] int16_t IterateTypes(int16_t handle, const TypeCallback& callback);
+[[nodiscard]] int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback);
+
+// The four characters of a type code in a library buffer that the next call overwrites.
+[[nodiscard]] const char* TypeToStr(uint32_t type);
+[[nodiscard]] int16_t ResError();
+
+// Closes every open library and clears the library's state, for tests.
+void ResLibReset();

@@ -1,0 +1,167 @@
+#include "reslib/res_wapr.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "reslib/ldrfile.h"
+#include "reslib/libstate.h"
+#include "reslib/rescodes.h"
+#include "reslib/saveresf.h"
+
+namespace res_wapr {
+namespace {
+
+struct BindingState {
+  char type[kMaxTypeLength + 1] = {};
+  char text[kMaxNameLength + 1] = {};
+  int16_t resPosition = 0;
+  int16_t typePosition = 0;
+};
+
+BindingState binding;
+
+// Copies a type into the type buffer; STRING_TO_BIG (also the last error) when too long.
+int16_t ConvertType(const std::string& type) {
+  if (type.size() > kMaxTypeLength) return SetResError(STRING_TO_BIG);
+  std::memset(binding.type, 0, sizeof binding.type);
+  std::memcpy(binding.type, type.data(), type.size());
+  return 0;
+}
+
+int16_t ConvertText(const std::string& text) {
+  if (text.size() > kMaxNameLength) return SetResError(STRING_TO_BIG);
+  std::memset(binding.text, 0, sizeof binding.text);
+  std::memcpy(binding.text, text.data(), text.size());
+  return 0;
+}
+
+void FillInfo(const ResEntry& entry, const char* name, ResInfo* info) {
+  info->id = entry.id;
+  info->attributes = entry.attributes;
+  info->size = entry.size;
+  info->data = entry.data;
+  std::memset(info->name, ' ', sizeof info->name);
+  if (name != nullptr) std::memcpy(info->name, name, strnlen(name, kMaxNameLength));
+}
+
+int16_t Step(int16_t* position, int16_t index) {
+  return *position = index <= 0 ? 0 : static_cast<int16_t>(*position + 1);
+}
+
+}  // namespace
+
+int16_t LoadResFile(const std::string& path) {
+  if (int16_t rc = ConvertText(path)) return rc;
+  return ::LoadResFile(binding.text);
+}
+
+int16_t NewResFile(const std::string& path) {
+  if (int16_t rc = ConvertText(path)) return rc;
+  return ::NewResFile(binding.text);
+}
+
+int16_t LoadRes(const std::string& type, int16_t id, void* destination, size_t destinationSize) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  const uint8_t* data = ::LoadRes(binding.type, id, nullptr);
+  if (data == nullptr) return ResError();
+  ResEntry entry;
+  if (int16_t rc = ::GetResInfo(binding.type, id, &entry)) return rc;
+  if (entry.size > destinationSize) return RES_TOO_BIG;
+  if (entry.size != 0) std::memcpy(destination, data, entry.size);
+  return 0;
+}
+
+int16_t LoadResStr(const std::string& type, int16_t id, std::string* value) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  const uint8_t* data = ::LoadRes(binding.type, id, nullptr);
+  if (data == nullptr) return ResError();
+  ResEntry entry;
+  if (int16_t rc = ::GetResInfo(binding.type, id, &entry)) return rc;
+  value->assign(reinterpret_cast<const char*>(data), entry.size);
+  return 0;
+}
+
+int16_t GetResInfo(const std::string& type, int16_t id, ResInfo* info) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  ResEntry entry;
+  if (int16_t rc = ::GetResInfo(binding.type, id, &entry)) return rc;
+  FillInfo(entry, entry.name, info);
+  return 0;
+}
+
+int16_t SetResInfo(const std::string& type, int16_t id, const ResInfo* info) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  size_t length = sizeof info->name;
+  while (length > 0 && info->name[length - 1] == ' ') --length;
+  if (length > kMaxNameLength) length = kMaxNameLength;
+  char name[kMaxNameLength + 1] = {};
+  std::memcpy(name, info->name, length);
+  ResEntry entry;
+  entry.id = info->id;
+  entry.size = info->size;
+  entry.data = info->data;
+  entry.name = length != 0 ? name : nullptr;
+  return ::SetResInfo(binding.type, id, &entry);
+}
+
+int16_t ChangeResData(const std::string& type, int16_t id, const void* source, uint16_t size) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  return ::ChangeResData(binding.type, id, static_cast<const uint8_t*>(source), size);
+}
+
+int16_t ChangeResDataStr(const std::string& type, int16_t id, const std::string& data) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  if (data.size() > 0xFFFF) return SetResError(STRING_TO_BIG);
+  const auto* bytes = data.empty() ? nullptr : reinterpret_cast<const uint8_t*>(data.data());
+  return ::ChangeResData(binding.type, id, bytes, static_cast<uint16_t>(data.size()));
+}
+
+int16_t AddRes(const std::string& type, int16_t id, const std::string& name,
+               const std::string& data) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  if (int16_t rc = ConvertText(name)) return rc;
+  if (data.size() > 0xFFFF) return SetResError(STRING_TO_BIG);
+  // The block stays with the resource for the rest of the program.
+  auto* block = static_cast<uint8_t*>(MemAlloc(data.size()));
+  if (block == nullptr) return NO_MEMORY;
+  std::memcpy(block, data.data(), data.size());
+  return ::AddRes(binding.type, id, binding.text, block, static_cast<uint16_t>(data.size()));
+}
+
+int16_t DelRes(const std::string& type, int16_t id) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  return ::DelRes(binding.type, id);
+}
+
+int16_t CountRes(int16_t handle, const std::string& type) {
+  if (int16_t rc = ConvertType(type)) return rc;
+  return ::CountRes(handle, binding.type);
+}
+
+int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index, ResInfo* info) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  int16_t position = Step(&binding.resPosition, index);
+  if (int16_t rc = ConvertType(type)) return rc;
+  TypeEntry* t = FindType(lib, StrToType(binding.type));
+  if (t == nullptr) return TYPE_NOT_FOUND;
+  if (position >= t->count) return NO_RESOURCES_LEFT;
+  const ResEntry& entry = t->map[position];
+  FillInfo(entry, EntryName(lib, entry), info);
+  return 0;
+}
+
+int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info) {
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  int16_t position = Step(&binding.typePosition, index);
+  if (position >= lib->header.numTypes) return NO_TYPES_LEFT;
+  const TypeEntry& t = lib->header.typeMap[position];
+  for (size_t i = 0; i < kMaxTypeLength; ++i) info->type[i] = static_cast<char>(t.type >> (8 * i));
+  info->count = t.count;
+  return 0;
+}
+
+void Reset() { binding = BindingState{}; }
+
+}  // namespace res_wapr

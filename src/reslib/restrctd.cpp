@@ -1,0 +1,152 @@
+#include "reslib/restrctd.h"
+
+#include <cstring>
+
+#include "config/findfile.h"
+#include "platform/support.h"
+#include "reslib/rescodes.h"
+
+namespace {
+
+struct RestrictedState {
+  ResFileHeader* open = nullptr;
+  int16_t lastError = 0;
+  char nameBuffer[kMaxNameLength + 1] = {};
+};
+
+RestrictedState restricted;
+
+int16_t Fail(int16_t code) { return restricted.lastError = code; }
+
+int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
+  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
+  if (size > kMaxReadCount) return READ_ERROR;
+  uint16_t got = 0;
+  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
+    return READ_ERROR;
+  }
+  return 0;
+}
+
+// Reads the map entry of type and id from the open file.
+int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
+  const ResFileHeader& h = *restricted.open;
+  uint32_t code = StrToType(type);
+  uint8_t raw[kResEntrySize];
+  for (uint32_t t = 0; t < h.numTypes; ++t) {
+    if (int16_t rc = ReadAt(h.fileHandle, h.typeMapOffset + t * kTypeEntrySize, raw,
+                            kTypeEntrySize)) {
+      return rc;
+    }
+    TypeEntry typeEntry;
+    DecodeTypeEntry(raw, &typeEntry);
+    if (typeEntry.type != code) continue;
+    for (uint32_t r = 0; r < typeEntry.count; ++r) {
+      if (int16_t rc = ReadAt(h.fileHandle, typeEntry.mapOffset + r * kResEntrySize, raw,
+                              kResEntrySize)) {
+        return rc;
+      }
+      DecodeResEntry(raw, entry);
+      if (entry->id == id) return 0;
+    }
+    return RES_NOT_FOUND;
+  }
+  return TYPE_NOT_FOUND;
+}
+
+bool Usable(const void* buffer) {
+  return restricted.open != nullptr && buffer != nullptr &&
+         (restricted.open->flags & kFileReadOnly);
+}
+
+}  // namespace
+
+int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
+  if (restricted.open != nullptr) return Fail(BAD_ACCESS);
+  int fh = -1;
+  if (FileOpen(path, kOpenRead, &fh) != 0) {
+    char dir[4096];
+    if (!findfile(path, dir, sizeof dir)) return Fail(NO_RES_FILE);
+    std::strncat(dir, "/", sizeof dir - std::strlen(dir) - 1);
+    std::strncat(dir, path, sizeof dir - std::strlen(dir) - 1);
+    if (FileOpen(dir, kOpenRead, &fh) != 0) return Fail(NO_RES_FILE);
+  }
+  uint8_t raw[kHeaderSize];
+  uint16_t got = 0;
+  int16_t rc = 0;
+  if (FileRead(fh, raw, kHeaderSize, &got) != 0 || got != kHeaderSize) {
+    rc = READ_ERROR;
+  } else if (std::memcmp(raw, kSignature, kSignatureSize) != 0) {
+    rc = NOT_RES_FILE;
+  } else if (WordSum(raw, kHeaderSize) != 0) {
+    rc = FILE_DAMAGED;
+  }
+  if (rc != 0) {
+    FileClose(fh);
+    return Fail(rc);
+  }
+  DecodeHeader(raw, header);
+  std::strncpy(header->path, path, kMaxNameLength);
+  header->path[kMaxNameLength] = '\0';
+  header->fileHandle = fh;
+  header->flags = kFileReadOnly;
+  header->typeMap = nullptr;
+  header->handle = 1;
+  restricted.open = header;
+  return 1;
+}
+
+uint8_t* RestrictedLoadRes(const char* type, int16_t id, uint8_t* buffer) {
+  restricted.lastError = 0;
+  if (!Usable(buffer)) {
+    Fail(BAD_ACCESS);
+    return nullptr;
+  }
+  ResEntry entry;
+  int16_t rc = FindEntry(type, id, &entry);
+  if (rc == 0) rc = ReadAt(restricted.open->fileHandle, entry.dataOffset, buffer, entry.size);
+  if (rc != 0) {
+    Fail(rc);
+    return nullptr;
+  }
+  return buffer;
+}
+
+int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry) {
+  restricted.lastError = 0;
+  if (!Usable(entry)) return Fail(BAD_ACCESS);
+  const ResFileHeader& h = *restricted.open;
+  if (int16_t rc = FindEntry(type, id, entry)) return Fail(rc);
+  entry->name = nullptr;
+  if (entry->nameOffset == kNoName) return 0;
+  // A name is read up to 65 bytes, but never past the end of the name list.
+  size_t length = kMaxNameLength + 1;
+  if (entry->nameOffset >= h.nameListSize) return 0;
+  if (size_t{h.nameListSize} - entry->nameOffset < length) {
+    length = h.nameListSize - entry->nameOffset;
+  }
+  std::memset(restricted.nameBuffer, 0, sizeof restricted.nameBuffer);
+  if (int16_t rc = ReadAt(h.fileHandle, h.nameListOffset + entry->nameOffset,
+                          restricted.nameBuffer, length)) {
+    return Fail(rc);
+  }
+  restricted.nameBuffer[kMaxNameLength] = '\0';
+  entry->name = restricted.nameBuffer;
+  return 0;
+}
+
+void RestrictedCloseResFile() {
+  if (restricted.open == nullptr || !(restricted.open->flags & kFileReadOnly)) {
+    Fail(BAD_ACCESS);
+    return;
+  }
+  FileClose(restricted.open->fileHandle);
+  restricted.open = nullptr;
+}
+
+int16_t RestrictedResError() { return restricted.lastError; }
+
+void RestrictedReset() {
+  if (restricted.open != nullptr) FileClose(restricted.open->fileHandle);
+  restricted = RestrictedState{};
+}

@@ -1,0 +1,518 @@
+#include "reslib/saveresf.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/support.h"
+#include "reslib/libstate.h"
+#include "reslib/rescodes.h"
+
+namespace {
+
+// The current library, its type and its entry, or the code that says which is missing.
+struct Target {
+  ResFile* lib = nullptr;
+  TypeEntry* type = nullptr;
+  ResEntry* entry = nullptr;
+  int16_t code = 0;
+};
+
+Target FindTarget(const char* type, int16_t id) {
+  SetResError(0);
+  Target t;
+  t.lib = ResLib().front;
+  if (t.lib == nullptr) {
+    t.code = NO_RES_FILE;
+  } else if ((t.type = FindType(t.lib, StrToType(type))) == nullptr) {
+    t.code = TYPE_NOT_FOUND;
+  } else if ((t.entry = FindResId(t.type, id)) == nullptr) {
+    t.code = RES_NOT_FOUND;
+  }
+  return t;
+}
+
+void MarkChanged(ResFile* lib, ResEntry* entry) {
+  entry->attributes |= kResChanged;
+  lib->header.flags |= kFileChanged;
+}
+
+// Appends the first 64 characters of name to the name list and gives it to entry.
+int16_t AddName(ResFile* lib, ResEntry* entry, const char* name) {
+  ResFileHeader& h = lib->header;
+  size_t length = strnlen(name, kMaxNameLength);
+  size_t newSize = size_t{h.nameListSize} + length + 1;
+  if (newSize > 0xFFFF) return NO_MEMORY;  // the list's size is a 16-bit count
+  char* list = static_cast<char*>(MemResize(h.nameList, newSize + 1));
+  if (list == nullptr) return NO_MEMORY;
+  std::memcpy(list + h.nameListSize, name, length);
+  list[h.nameListSize + length] = '\0';
+  list[newSize] = '\0';
+  entry->nameOffset = h.nameListSize;
+  h.nameList = list;
+  h.nameListSize = static_cast<uint16_t>(newSize);
+  FixNames(lib);
+  return 0;
+}
+
+// Cuts the entry's name out of the name list; the entry is left without a name.
+void DelName(ResFile* lib, ResEntry* entry) {
+  ResFileHeader& h = lib->header;
+  const char* name = EntryName(lib, *entry);
+  uint16_t offset = entry->nameOffset;
+  entry->nameOffset = kNoName;
+  entry->name = nullptr;
+  if (name == nullptr) return;
+  size_t cut = std::strlen(name) + 1;
+  size_t end = size_t{offset} + cut;
+  if (end > h.nameListSize) end = h.nameListSize;  // a name that runs into the terminator
+  cut = end - offset;
+  std::memmove(h.nameList + offset, h.nameList + end, h.nameListSize - end + 1);
+  h.nameListSize = static_cast<uint16_t>(h.nameListSize - cut);
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry& type = h.typeMap[t];
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = type.map[r];
+      if (e.nameOffset != kNoName && e.nameOffset > offset) {
+        e.nameOffset = static_cast<uint16_t>(e.nameOffset - cut);
+      }
+    }
+  }
+  if (h.nameListSize == 0) {
+    MemFree(h.nameList);
+    h.nameList = nullptr;
+  }
+  FixNames(lib);
+}
+
+// The smallest id >= 0 that no resource of the type has, or -1 when every one is taken.
+int16_t NextFreeId(TypeEntry* type) {
+  for (int32_t id = 0; id <= 0x7FFF; ++id) {
+    if (type == nullptr || FindResId(type, static_cast<int16_t>(id)) == nullptr) {
+      return static_cast<int16_t>(id);
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, uint16_t size) {
+  SetResError(0);
+  ResFile* lib = ResLib().front;
+  if (lib == nullptr) return NO_RES_FILE;
+  ResFileHeader& h = lib->header;
+  uint32_t code = StrToType(type);
+  TypeEntry* t = FindType(lib, code);
+  if (id == -1) {
+    id = NextFreeId(t);
+    if (id == -1) return ID_IN_USE;
+  } else if (t != nullptr && FindResId(t, id) != nullptr) {
+    return ID_IN_USE;
+  }
+  if (t == nullptr) {
+    if (h.numTypes == 0xFFFF) return NO_MEMORY;
+    auto* map = static_cast<TypeEntry*>(MemResize(h.typeMap, (h.numTypes + 1u) * sizeof(TypeEntry)));
+    if (map == nullptr) return NO_MEMORY;
+    h.typeMap = map;
+    t = new (&map[h.numTypes]) TypeEntry{};
+    t->type = code;
+    ++h.numTypes;
+    lib->header.flags |= kFileChanged;
+  }
+  if (t->count == 0xFFFF) return NO_MEMORY;
+  auto* entries = static_cast<ResEntry*>(MemResize(t->map, (t->count + 1u) * sizeof(ResEntry)));
+  if (entries == nullptr) return NO_MEMORY;
+  t->map = entries;
+  ResEntry* e = new (&entries[t->count]) ResEntry{};
+  ++t->count;
+  e->id = id;
+  e->attributes = kResLoaded | kResChanged;
+  e->size = size;
+  e->data = data;
+  ++h.resCounter;
+  h.flags |= kFileChanged;
+  FixNames(lib);  // the map may have moved
+  if (name != nullptr && name[0] != '\0') return AddName(lib, e, name);
+  return 0;
+}
+
+int16_t DelRes(const char* type, int16_t id) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  ResFileHeader& h = t.lib->header;
+  ResEntry removed = *t.entry;
+  size_t index = static_cast<size_t>(t.entry - t.type->map);
+  std::memmove(t.entry, t.entry + 1, (t.type->count - index - 1) * sizeof(ResEntry));
+  --t.type->count;
+  if (t.type->count == 0) {
+    MemFree(t.type->map);
+    size_t typeIndex = static_cast<size_t>(t.type - h.typeMap);
+    std::memmove(t.type, t.type + 1, (h.numTypes - typeIndex - 1) * sizeof(TypeEntry));
+    --h.numTypes;
+    if (h.numTypes == 0) {
+      MemFree(h.typeMap);
+      h.typeMap = nullptr;
+    }
+  }
+  if (removed.attributes & kResOwned) MemFree(removed.data);
+  // The removed entry's name is cut out through a stand-in entry with its name offset.
+  DelName(t.lib, &removed);
+  FixNames(t.lib);
+  h.flags |= kFileChanged;
+  return 0;
+}
+
+int16_t ChangeResData(const char* type, int16_t id, const uint8_t* data, uint16_t size) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  ResEntry* e = t.entry;
+  bool loaded = (e->attributes & kResLoaded) && e->data != nullptr;
+  if (loaded && e->size == size) {
+    if (size != 0) std::memmove(e->data, data, size);
+  } else {
+    // A new block of the library's, filled before the old one goes (data may point into
+    // it). A caller's block stays the caller's and is left alone.
+    auto* block = static_cast<uint8_t*>(MemAlloc(size));
+    if (block == nullptr) return NO_MEMORY;
+    if (size != 0) std::memcpy(block, data, size);
+    if (e->attributes & kResOwned) MemFree(e->data);
+    e->data = block;
+    e->attributes |= kResLoaded | kResOwned;
+  }
+  e->size = size;
+  MarkChanged(t.lib, e);
+  return 0;
+}
+
+int16_t MarkResChanged(const char* type, int16_t id) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  MarkChanged(t.lib, t.entry);
+  return 0;
+}
+
+int16_t AttachRes(const char* type, int16_t id, uint8_t* data, uint16_t size) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  ResEntry* e = t.entry;
+  if ((e->attributes & kResLoaded) && (e->attributes & kResOwned) && e->data != data) {
+    MemFree(e->data);
+  }
+  e->data = data;
+  e->size = size;
+  e->attributes |= kResLoaded | kResOwned;
+  MarkChanged(t.lib, e);
+  return 0;
+}
+
+int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  if (info->id != id && FindResId(t.type, info->id) != nullptr) return ID_IN_USE;
+  ResEntry* e = t.entry;
+  e->id = info->id;
+  e->size = info->size;
+  if (info->data != nullptr && info->data != e->data) {
+    if ((e->attributes & kResLoaded) && (e->attributes & kResOwned)) MemFree(e->data);
+    e->data = info->data;
+    e->attributes = static_cast<uint16_t>((e->attributes | kResLoaded) & ~kResOwned);
+  }
+  // The new name may lie in the name list itself; work on a copy.
+  char newName[kMaxNameLength + 1] = {};
+  if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);
+  const char* oldName = EntryName(t.lib, *e);
+  std::string old = oldName ? oldName : "";
+  if (old != newName) {
+    size_t newLength = std::strlen(newName);
+    if (!old.empty() && old.size() == newLength) {
+      std::memcpy(t.lib->header.nameList + e->nameOffset, newName, newLength);
+    } else {
+      DelName(t.lib, e);
+      // A name that cannot be stored leaves the resource without one.
+      if (newLength != 0) (void)AddName(t.lib, e, newName);
+    }
+  }
+  MarkChanged(t.lib, e);
+  return 0;
+}
+
+int16_t SetResPreload(const char* type, int16_t id, bool preload) {
+  Target t = FindTarget(type, id);
+  if (t.code != 0) return t.code;
+  if (preload) {
+    t.entry->attributes |= kResPreload;
+  } else {
+    t.entry->attributes &= static_cast<uint16_t>(~kResPreload);
+  }
+  MarkChanged(t.lib, t.entry);
+  return 0;
+}
+
+namespace {
+
+inline constexpr char kTempExtension[] = ".&'!";
+inline constexpr size_t kLargestCopyBuffer = 16384;
+inline constexpr size_t kSmallestCopyBuffer = 2048;
+inline constexpr size_t kFixedCopyBuffer = 256;
+
+// The library's path with its extension replaced by ".&'!": the extension starts at the last
+// "." from the last character down to the second one, directories included.
+std::string TempPath(const char* path) {
+  std::string p(path);
+  for (size_t i = p.size(); i-- > 1;) {
+    if (p[i] == '.') return p.substr(0, i) + kTempExtension;
+  }
+  return p + kTempExtension;
+}
+
+// The open temporary file of a save and the copy buffer.
+struct SaveJob {
+  ResFile* lib = nullptr;
+  int out = -1;
+  uint32_t position = 0;
+  uint8_t* buffer = nullptr;
+  size_t bufferSize = 0;
+  bool bufferOwned = false;
+};
+
+int16_t Write(SaveJob& job, const void* bytes, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  while (size > 0) {
+    uint16_t piece = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
+    uint16_t written = 0;
+    if (FileWrite(job.out, p, piece, &written) != 0 || written != piece) return WRITE_ERROR;
+    p += piece;
+    size -= piece;
+    job.position += piece;
+  }
+  return 0;
+}
+
+// Copies size bytes at offset of the library's file to the temporary file.
+int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+  int in = job.lib->header.fileHandle;
+  if (FileSeek(in, offset) != 0) return SEEK_ERROR;
+  while (size > 0) {
+    uint16_t piece = static_cast<uint16_t>(size < job.bufferSize ? size : job.bufferSize);
+    uint16_t got = 0;
+    if (FileRead(in, job.buffer, piece, &got) != 0 || got != piece) return READ_ERROR;
+    if (int16_t rc = Write(job, job.buffer, piece)) return rc;
+    size = static_cast<uint16_t>(size - piece);
+  }
+  return 0;
+}
+
+// Whether the save writes the entry's data from memory.
+bool FromMemory(const ResEntry& e) {
+  return (e.attributes & kResLoaded) && (e.attributes & kResChanged);
+}
+
+// The entry as the new file stores it at data offset dataOffset.
+ResEntry Saved(const ResEntry& e, uint32_t dataOffset) {
+  ResEntry s = e;
+  s.dataOffset = dataOffset;
+  if (FromMemory(e)) s.attributes &= static_cast<uint16_t>(~kResChanged);
+  return s;
+}
+
+// The layout of the new file, type by type: where each type's data and map begin, and the
+// checksum of its map as written.
+struct TypeLayout {
+  uint32_t dataStart = 0;
+  uint32_t mapOffset = 0;
+  uint16_t checksum = 0;
+};
+
+TypeLayout LayoutOf(const TypeEntry& type, uint32_t dataStart, uint32_t mapOffset) {
+  TypeLayout l{dataStart, mapOffset, 0};
+  uint8_t bytes[kResEntrySize];
+  uint32_t offset = dataStart;
+  for (uint16_t r = 0; r < type.count; ++r) {
+    EncodeResEntry(Saved(type.map[r], offset), bytes);
+    l.checksum = static_cast<uint16_t>(l.checksum + WordSum(bytes, kResEntrySize));
+    offset += type.map[r].size;
+  }
+  return l;
+}
+
+uint32_t DataSize(const TypeEntry& type) {
+  uint32_t total = 0;
+  for (uint16_t r = 0; r < type.count; ++r) total += type.map[r].size;
+  return total;
+}
+
+int16_t WriteData(SaveJob& job) {
+  const ResFileHeader& h = job.lib->header;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    for (uint16_t r = 0; r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      int16_t rc = 0;
+      if (FromMemory(e) && e.data != nullptr) {
+        rc = Write(job, e.data, e.size);
+      } else if (FromMemory(e)) {
+        // Added without data: the new file holds zeros.
+        std::memset(job.buffer, 0, job.bufferSize);
+        for (uint16_t left = e.size; left > 0 && rc == 0;) {
+          uint16_t piece = static_cast<uint16_t>(left < job.bufferSize ? left : job.bufferSize);
+          rc = Write(job, job.buffer, piece);
+          left = static_cast<uint16_t>(left - piece);
+        }
+      } else {
+        rc = CopyFromOld(job, e.dataOffset, e.size);
+      }
+      if (rc != 0) return rc;
+    }
+  }
+  return 0;
+}
+
+// Writes the resource maps, the type map and the name list after the data, and fills in the
+// header's offsets and checksum.
+int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
+  const ResFileHeader& h = job.lib->header;
+  header->firstMapOffset = job.position;
+  uint32_t dataStart = kHeaderSize;
+  uint8_t bytes[kResEntrySize];
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    uint32_t offset = dataStart;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      EncodeResEntry(Saved(type.map[r], offset), bytes);
+      offset += type.map[r].size;
+      // Entries go out through the copy buffer, many at a time.
+      size_t used = (r % (job.bufferSize / kResEntrySize)) * kResEntrySize;
+      std::memcpy(job.buffer + used, bytes, kResEntrySize);
+      bool last = r + 1 == type.count || used + 2 * kResEntrySize > job.bufferSize;
+      if (last) {
+        if (int16_t rc = Write(job, job.buffer, used + kResEntrySize)) return rc;
+      }
+    }
+    dataStart = offset;
+  }
+  header->typeMapOffset = job.position;
+  uint32_t mapOffset = header->firstMapOffset;
+  dataStart = kHeaderSize;
+  uint16_t typeSum = 0;
+  uint8_t typeBytes[kTypeEntrySize];
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry saved = h.typeMap[t];
+    TypeLayout l = LayoutOf(saved, dataStart, mapOffset);
+    saved.mapOffset = l.mapOffset;
+    saved.checksum = l.checksum;
+    EncodeTypeEntry(saved, typeBytes);
+    typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
+    if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
+    dataStart += DataSize(saved);
+    mapOffset += static_cast<uint32_t>(saved.count) * kResEntrySize;
+  }
+  header->typeMapChecksum = typeSum;
+  if (h.nameListSize != 0) {
+    header->nameListOffset = job.position;
+    if (int16_t rc = Write(job, h.nameList, h.nameListSize)) return rc;
+  }
+  return 0;
+}
+
+// Makes the open library describe the file just written: new offsets, checksums and changed
+// bits cleared where the data came from memory.
+void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
+  ResFileHeader& h = lib->header;
+  uint32_t dataStart = kHeaderSize;
+  uint32_t mapOffset = written.firstMapOffset;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry& type = h.typeMap[t];
+    TypeLayout l = LayoutOf(type, dataStart, mapOffset);
+    uint32_t offset = dataStart;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = type.map[r];
+      uint16_t size = e.size;
+      e.attributes = Saved(e, offset).attributes;
+      e.dataOffset = offset;
+      offset += size;
+    }
+    type.mapOffset = l.mapOffset;
+    type.checksum = l.checksum;
+    dataStart = offset;
+    mapOffset += static_cast<uint32_t>(type.count) * kResEntrySize;
+  }
+  h.typeMapOffset = written.typeMapOffset;
+  h.firstMapOffset = written.firstMapOffset;
+  h.nameListOffset = written.nameListOffset;
+  h.typeMapChecksum = written.typeMapChecksum;
+  h.checkWord = written.checkWord;
+  h.flags = written.flags;
+  if (h.fileHandle != -1) FileClose(h.fileHandle);
+  h.fileHandle = newHandle;
+}
+
+int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
+  ResFile* lib = job.lib;
+  if (FileOpen(temp.c_str(), kOpenCreate | kOpenWrite, &job.out) != 0) return NO_RES_FILE;
+  uint8_t headerBytes[kHeaderSize];
+  EncodeHeader(lib->header, headerBytes);
+  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
+
+  // The largest copy buffer to be had, else the small fixed one the job starts with.
+  for (size_t size = kLargestCopyBuffer; size >= kSmallestCopyBuffer; size -= 2048) {
+    if (auto* block = static_cast<uint8_t*>(MemAlloc(size))) {
+      job.buffer = block;
+      job.bufferSize = size;
+      job.bufferOwned = true;
+      break;
+    }
+  }
+  if (int16_t rc = WriteData(job)) return rc;
+
+  ResFileHeader written = lib->header;
+  if (lib->header.numTypes != 0) {
+    if (int16_t rc = WriteMaps(job, &written)) return rc;
+  }
+  written.flags &= static_cast<uint16_t>(~(kFileChanged | kFileReadOnly));
+  written.checkWord = HeaderCheckWord(written);
+  EncodeHeader(written, headerBytes);
+  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
+  if (FileSync(job.out) != 0) return WRITE_ERROR;
+  int out = job.out;
+  job.out = -1;
+  if (FileClose(out) != 0) return WRITE_ERROR;
+
+  // The new file, open for reading, becomes the library's once it has the library's name.
+  int reopened = -1;
+  if (FileOpen(temp.c_str(), kOpenRead, &reopened) != 0) return NO_RES_FILE;
+  if (FileRename(temp.c_str(), lib->fullPath) != 0) {
+    FileClose(reopened);
+    return NO_RES_FILE;
+  }
+  // The rename is done and cannot be taken back; a failed flush of the directory only
+  // leaves it less durable.
+  (void)DirSync(lib->fullPath);
+  Adopt(lib, written, reopened);
+  return 0;
+}
+
+}  // namespace
+
+int16_t SaveResFile(int16_t handle) {
+  SetResError(0);
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  if (!(lib->header.flags & kFileChanged)) return 0;
+
+  std::string temp = TempPath(lib->fullPath);
+  uint8_t fixed[kFixedCopyBuffer];
+  SaveJob job;
+  job.lib = lib;
+  job.buffer = fixed;
+  job.bufferSize = sizeof fixed;
+  int16_t rc = WriteLibrary(job, temp);
+  if (job.bufferOwned) MemFree(job.buffer);
+  if (rc != 0) {
+    if (job.out != -1) FileClose(job.out);
+    FileDelete(temp.c_str());
+  }
+  return rc;
+}

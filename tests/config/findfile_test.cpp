@@ -1,0 +1,89 @@
+#include "config/findfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "support/tempdir.h"
+
+namespace {
+
+// Sets or clears an environment variable for the life of the object.
+class EnvVar {
+ public:
+  EnvVar(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(FindFileTest, SearchesCurrentDirectoryThenKvtElsePath) {
+  TempDir dir;
+  std::filesystem::create_directories("kvtdir");
+  std::filesystem::create_directories("pathdir");
+  std::filesystem::create_directories("empty");
+  WriteFileBytes("pathdir/KVT.RLB", {1});
+  char result[256];
+
+  struct Case {
+    const char* kvt;
+    const char* path;
+    int found;
+    std::string directory;
+  };
+  std::string abs = dir.path();
+  const Case cases[] = {
+      // KVT names a directory without the file: PATH is not consulted.
+      {"empty", "pathdir", 0, ""},
+      {nullptr, "empty:pathdir", 1, "pathdir"},
+      {nullptr, ":pathdir", 1, "pathdir"},  // a leading separator is skipped
+      {"pathdir/", nullptr, 1, "pathdir"},  // a trailing "/" is dropped
+      {"  pathdir", nullptr, 1, "pathdir"},  // blanks after the "=" are skipped
+      {nullptr, nullptr, 0, ""},
+  };
+  for (const Case& c : cases) {
+    EnvVar kvt("KVT", c.kvt);
+    EnvVar path("PATH", c.path);
+    EXPECT_EQ(findfile("KVT.RLB", result, sizeof result), c.found) << (c.kvt ? c.kvt : "-");
+    if (c.found) {
+      EXPECT_EQ(std::string(result), c.directory);
+    }
+  }
+
+  // A file in the current directory is found as ".", whatever KVT says.
+  WriteFileBytes("KVT.RLB", {1});
+  EnvVar kvt("KVT", "pathdir");
+  ASSERT_EQ(findfile("KVT.RLB", result, sizeof result), 1);
+  EXPECT_STREQ(result, ".");
+}
+
+TEST(FindFileTest, EmptyListElementNamesTheRootDirectory) {
+  char result[64];
+  // "/" + name: the root directory, which holds no such file.
+  EXPECT_EQ(SearchDirList("no-such-file.kvt", result, sizeof result, "::"), 0);
+  // A root-directory hit gives the empty directory text.
+  std::string etc = "etc/hostname";
+  if (std::filesystem::exists("/" + etc)) {
+    ASSERT_EQ(SearchDirList(etc.c_str(), result, sizeof result, "::"), 1);
+    EXPECT_STREQ(result, "");
+  }
+}
+
+TEST(FindFileTest, DirectoryTooLongForTheBufferIsPassedOver) {
+  TempDir dir;
+  WriteFileBytes("KVT.RLB", {1});
+  char result[12];  // room for "./KVT.RLB" but not for the long directory and the name
+  std::string list = dir.path() + ":.";
+  ASSERT_EQ(SearchDirList("KVT.RLB", result, sizeof result, list.c_str()), 1);
+  EXPECT_STREQ(result, ".");
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// An independent writer of resource library files for test fixtures.
+//
+// It knows the file format from first principles and shares no code with the library under
+// test, so that a fault in the library's reading or writing cannot hide behind the same fault
+// here. It writes data, maps, type map and name list in the order a save writes them, or in
+// the reverse order with gaps between them (Layout::Scattered), and can be told to break any
+// checksum or field.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/tempdir.h"
+
+struct FixtureRes {
+  std::string type;  // up to four characters, blank padded
+  int16_t id = 0;
+  Bytes data;
+  std::string name;  // empty: no name
+  uint16_t attributes = 0;
+};
+
+enum class Layout { AsSaved, Scattered };
+
+struct LibImage {
+  Bytes bytes;
+  // Where the writer put things, for tests that damage them.
+  uint32_t typeMapOffset = 0;
+  uint32_t firstMapOffset = 0;
+  uint32_t nameListOffset = 0;
+  std::vector<uint32_t> mapOffsets;   // per type, in type order
+  std::vector<uint32_t> dataOffsets;  // per resource, in the order given
+};
+
+// Types appear in the type map in the order of their first resource; resources within a
+// type in the order given.
+LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout = Layout::AsSaved,
+                      uint16_t format = 10);
+
+// Little-endian helpers on fixture bytes.
+uint16_t Le16(const Bytes& b, size_t at);
+uint32_t Le32(const Bytes& b, size_t at);
+void SetLe16(Bytes& b, size_t at, uint16_t v);
+void SetLe32(Bytes& b, size_t at, uint32_t v);
+// Recomputes the header check word after a test changed header bytes on purpose.
+void FixHeaderCheck(Bytes& b);
+// The 16-bit sum of the little-endian words of b[at, at + size).
+uint16_t Sum16(const Bytes& b, size_t at, size_t size);
+
+// What a resource library file holds, decoded independently of the library: for checking
+// files the library wrote.
+struct ParsedRes {
+  std::string type;
+  int16_t id = 0;
+  uint16_t attributes = 0;
+  uint32_t dataOffset = 0;
+  Bytes data;
+  std::string name;
+  bool named = false;
+};
+struct ParsedLib {
+  bool ok = false;
+  std::string problem;
+  uint16_t format = 0;
+  uint16_t flags = 0;
+  std::vector<ParsedRes> resources;  // in type-map order, then map order
+};
+// Parses and checks a file strictly as a save must write it: header check word and checksums
+// right, data from offset 128 in type and map order, then the resource maps, the type map and
+// the name list, back to back up to the end of the file.
+ParsedLib ParseSavedLibrary(const Bytes& file);
