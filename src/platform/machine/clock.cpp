@@ -48,7 +48,8 @@ void StoreCounter(MachineState& m, uint32_t value) {
 
 uint32_t StoredCounter(const MachineState& m) {
   uint32_t v = 0;
-  for (uint32_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(m.memory[kTickAddress + i]) << (8 * i);
+  for (uint32_t i = 0; i < 4; ++i)
+    v |= static_cast<uint32_t>(m.memory[kTickAddress + i]) << (8 * i);
   return v;
 }
 

@@ -44,9 +44,9 @@ void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
     MemWrite16(m, kBdaLpt + 2 * i, s.lpt[i]);
     if (s.lpt[i] != 0) ++printers;
   }
-  uint16_t equipment = 0x0001;                 // a floppy drive
-  equipment |= s.mono ? 0x0030 : 0x0020;       // initial video mode 80 x 25 mono or colour
-  if (s.mouse) equipment |= 0x0004;            // pointing device
+  uint16_t equipment = 0x0001;            // a floppy drive
+  equipment |= s.mono ? 0x0030 : 0x0020;  // initial video mode 80 x 25 mono or colour
+  if (s.mouse) equipment |= 0x0004;       // pointing device
   equipment |= static_cast<uint16_t>((printers & 3) << 14);
   MemWrite16(m, kBdaEquipment, equipment);
   MemWrite16(m, kBdaMemorySize, 640);
@@ -63,8 +63,11 @@ void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
 void BuildRoms(MachineState& m, const MachineSpec& s) {
   for (uint32_t a = 0xC0000; a < kMemorySize; ++a) m.memory[a] = 0xFF;
   uint32_t table = Linear(kConfigSegment, kConfigOffset);
-  const uint8_t config[10] = {8, 0, 0xFC, static_cast<uint8_t>(s.microChannel ? 0x04 : 0x01), 0,
-                              static_cast<uint8_t>(0x70 | (s.microChannel ? 0x02 : 0)), 0, 0, 0, 0};
+  const uint8_t config[10] = {8,    0,
+                              0xFC, static_cast<uint8_t>(s.microChannel ? 0x04 : 0x01),
+                              0,    static_cast<uint8_t>(0x70 | (s.microChannel ? 0x02 : 0)),
+                              0,    0,
+                              0,    0};
   std::memcpy(&m.memory[table], config, sizeof config);
   std::memcpy(&m.memory[Linear(0xF000, 0xFFF5)], "01/10/92", 8);
   m.memory[Linear(0xF000, 0xFFFE)] = 0xFC;
@@ -179,7 +182,9 @@ bool TouchesTicks(uint32_t address, uint32_t size) {
   return address < ticks + 4 && ticks < address + size;
 }
 
-uint8_t ReadByte(MachineState& m, uint32_t address) { return m.memory[address % kMemorySize]; }
+uint8_t ReadByte(MachineState& m, uint32_t address) {
+  return m.memory[address % kMemorySize];
+}
 
 }  // namespace
 
@@ -267,8 +272,18 @@ uint16_t MachineMultiplex(uint16_t ax) {
   return ax;
 }
 
-bool MachineAspiInstalled() { return Machine().spec.aspi; }
-const std::vector<MachineDrive>& MachineAspiDrives() { return Machine().spec.aspiDrives; }
-bool MachineNtRunning() { return Machine().spec.nt; }
-const std::vector<MachineDrive>& MachineNtDrives() { return Machine().spec.ntDrives; }
-bool MachineFastClock() { return Machine().spec.fastClock; }
+bool MachineAspiInstalled() {
+  return Machine().spec.aspi;
+}
+const std::vector<MachineDrive>& MachineAspiDrives() {
+  return Machine().spec.aspiDrives;
+}
+bool MachineNtRunning() {
+  return Machine().spec.nt;
+}
+const std::vector<MachineDrive>& MachineNtDrives() {
+  return Machine().spec.ntDrives;
+}
+bool MachineFastClock() {
+  return Machine().spec.fastClock;
+}

@@ -109,7 +109,8 @@ bool YesNo(Parser& p, const std::string& key, const std::string& v, bool* out) {
 bool MachineKey(Parser& p, const std::string& key, const std::string& v) {
   MachineSpec& s = *p.spec;
   if (key == "display") {
-    if (v != "color" && v != "mono") return p.Fail("display must be color or mono, not \"" + v + "\"");
+    if (v != "color" && v != "mono")
+      return p.Fail("display must be color or mono, not \"" + v + "\"");
     s.mono = v == "mono";
     return true;
   }
@@ -123,7 +124,8 @@ bool MachineKey(Parser& p, const std::string& key, const std::string& v) {
   }
   if (key.size() == 4 && key.compare(0, 3, "lpt") == 0 && key[3] >= '1' && key[3] <= '4') {
     uint32_t n;
-    if (!ParseNumber(v, 0xFFFF, &n)) return p.Fail(key + " needs a port base from 0 to 0xffff, not \"" + v + "\"");
+    if (!ParseNumber(v, 0xFFFF, &n))
+      return p.Fail(key + " needs a port base from 0 to 0xffff, not \"" + v + "\"");
     s.lpt[key[3] - '1'] = static_cast<uint16_t>(n);
     p.lptLine[key[3] - '1'] = p.line;
     return true;
@@ -151,7 +153,8 @@ bool LmqKey(Parser& p, const std::string& key, const std::string& v) {
     return true;
   }
   if (key == "id") {
-    if (!ParseNumber(v, 0xFFFF, &n)) return p.Fail("id needs a number from 0 to 0xffff, not \"" + v + "\"");
+    if (!ParseNumber(v, 0xFFFF, &n))
+      return p.Fail("id needs a number from 0 to 0xffff, not \"" + v + "\"");
     s.lmqId = static_cast<uint16_t>(n);
     return true;
   }
@@ -182,7 +185,8 @@ bool DriveKey(Parser& p, const std::string& key, const std::string& v, bool nt) 
   size_t start = 0;
   for (;;) {
     size_t bar = v.find('|', start);
-    fields.push_back(Trim(v.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
+    fields.push_back(
+        Trim(v.substr(start, bar == std::string::npos ? std::string::npos : bar - start)));
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
@@ -230,8 +234,7 @@ bool SectionLine(Parser& p, const std::string& text) {
   static constexpr const char* kSections[] = {"machine", "rbx", "rb6", "lmq", "aspi", "nt"};
   bool known = false;
   for (const char* k : kSections) known = known || name == k;
-  if (!known)
-    return p.Fail("unknown section [" + name + "] (machine, rbx, rb6, lmq, aspi or nt)");
+  if (!known) return p.Fail("unknown section [" + name + "] (machine, rbx, rb6, lmq, aspi or nt)");
   for (const std::string& s : p.sectionsSeen)
     if (s == name) return p.Fail("section [" + name + "] appears twice");
   p.sectionsSeen.push_back(name);
@@ -279,7 +282,8 @@ bool CheckPorts(Parser& p) {
   for (uint16_t d : s.deadPorts) {
     bool listed = false;
     for (uint16_t b : s.lpt) listed = listed || b == d;
-    if (!listed) return p.Fail("dead port " + Hex(d) + " is not in the printer-port table", p.deadLine);
+    if (!listed)
+      return p.Fail("dead port " + Hex(d) + " is not in the printer-port table", p.deadLine);
   }
   std::vector<PortRange> cards;
   if (s.rbx) cards.push_back({"the RBX card", kRbxBase});

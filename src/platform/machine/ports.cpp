@@ -14,7 +14,9 @@ constexpr uint8_t kOpenBus = 0xFF;
 constexpr uint8_t kRbxHandshakeIn = 0x5A;
 constexpr uint8_t kRbxHandshakeOut = 0xA5;
 
-bool InCard(uint16_t port, uint16_t base) { return port >= base && port < base + 16; }
+bool InCard(uint16_t port, uint16_t base) {
+  return port >= base && port < base + 16;
+}
 
 PrinterPortModel* PrinterAt(MachineState& m, uint16_t port, uint16_t* reg) {
   for (PrinterPortModel& p : m.printers) {
@@ -29,9 +31,12 @@ PrinterPortModel* PrinterAt(MachineState& m, uint16_t port, uint16_t* reg) {
 uint8_t ReadPrinter(const PrinterPortModel& p, uint16_t reg) {
   if (p.dead) return kOpenBus;
   switch (reg) {
-    case 0: return p.data;
-    case 1: return 0xDF;  // not busy, acknowledged, selected, no error
-    default: return static_cast<uint8_t>(0xE0 | p.control);
+    case 0:
+      return p.data;
+    case 1:
+      return 0xDF;  // not busy, acknowledged, selected, no error
+    default:
+      return static_cast<uint8_t>(0xE0 | p.control);
   }
 }
 
@@ -77,10 +82,14 @@ uint8_t PortRead(MachineState& m, uint16_t port) {
   }
   if (s.lmq && InCard(port, s.lmqBase)) {
     switch (port - s.lmqBase) {
-      case 5: return static_cast<uint8_t>(s.lmqId & 0xFF);
-      case 6: return static_cast<uint8_t>(s.lmqId >> 8);
-      case 10: return static_cast<uint8_t>((s.lmqRom & 3) << 6 | 0x05);
-      default: return 0x00;
+      case 5:
+        return static_cast<uint8_t>(s.lmqId & 0xFF);
+      case 6:
+        return static_cast<uint8_t>(s.lmqId >> 8);
+      case 10:
+        return static_cast<uint8_t>((s.lmqRom & 3) << 6 | 0x05);
+      default:
+        return 0x00;
     }
   }
   uint16_t reg = 0;
@@ -99,7 +108,9 @@ void PortWrite(MachineState& m, uint16_t port, uint8_t value) {
   }
 }
 
-uint8_t MachineIn(uint16_t port) { return PortRead(Machine(), port); }
+uint8_t MachineIn(uint16_t port) {
+  return PortRead(Machine(), port);
+}
 
 uint16_t MachineInWord(uint16_t port) {
   MachineState& m = Machine();

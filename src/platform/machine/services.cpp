@@ -20,7 +20,9 @@ constexpr uint16_t kBufferEnd = 0x3E;
 constexpr int kMaxX = 639;
 constexpr int kMaxY = 199;
 
-int Clip(int v, int low, int high) { return std::min(std::max(v, low), high); }
+int Clip(int v, int low, int high) {
+  return std::min(std::max(v, low), high);
+}
 
 void PlaceMouse(MachineState& m, int x, int y) {
   m.mouseX = Clip(x, 0, kMaxX) & ~7;
@@ -70,7 +72,9 @@ void MachineSetShiftKeys(bool leftShift, bool rightShift) {
   m.memory[kKeyboardFlags] = flags;
 }
 
-bool MachineMonochrome() { return (MachinePeekWord(0x40, 0x10) & 0x30) == 0x30; }
+bool MachineMonochrome() {
+  return (MachinePeekWord(0x40, 0x10) & 0x30) == 0x30;
+}
 
 bool MachineMicroChannel() {
   uint16_t segment = 0, offset = 0;
@@ -78,7 +82,9 @@ bool MachineMicroChannel() {
   return (MachinePeek(segment, static_cast<uint16_t>(offset + 5)) & 0x02) != 0;
 }
 
-bool MachineShiftHeld() { return (MachinePeek(0x40, 0x17) & 0x03) != 0; }
+bool MachineShiftHeld() {
+  return (MachinePeek(0x40, 0x17) & 0x03) != 0;
+}
 
 bool MachineMousePosition(int16_t* column, int16_t* row) {
   *column = 0;

@@ -42,4 +42,6 @@ void MachineRecordTrace(bool on) {
   m.recorded.clear();
 }
 
-const std::vector<std::string>& MachineRecordedTrace() { return Machine().recorded; }
+const std::vector<std::string>& MachineRecordedTrace() {
+  return Machine().recorded;
+}

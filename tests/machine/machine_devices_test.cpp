@@ -1,0 +1,213 @@
+// The simulated PC's devices, clock, trace and services.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/machine/machine.h"
+#include "platform/machine/services.h"
+
+namespace {
+
+class Devices : public ::testing::Test {
+ protected:
+  void SetUp() override { MachineReset(); }
+  void TearDown() override { MachineReset(); }
+  void Use(const std::string& text) {
+    ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n" + text, "test.m"), "");
+    MachineRecordTrace(true);
+  }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(Devices, PrinterPortsEchoUnlessDead) {
+  Use("lpt1 = 0x378\nlpt2 = 0x278\ndead_ports = 0x278\n");
+  MachineOut(0x378, 0x55);
+  MachineOut(0x278, 0x55);
+  EXPECT_EQ(MachineIn(0x378), 0x55);
+  EXPECT_EQ(MachineIn(0x278), 0xFF);
+  MachineOut(0x378, 0xAA);
+  EXPECT_EQ(MachineIn(0x378), 0xAA);
+  EXPECT_EQ(MachineIn(0x3BC), 0xFF);
+  EXPECT_EQ(MachineRecordedTrace(), (Lines{"out 0x378 0x55", "out 0x278 0x55", "out 0x378 0xaa"}));
+}
+
+TEST_F(Devices, RbxCardAnswersOnlyTheQuery) {
+  Use("[rbx]\n");
+  EXPECT_EQ(MachineIn(0x342), 0x00);
+  MachineOut(0x342, 0x5A);
+  EXPECT_EQ(MachineIn(0x342), 0xA5);
+  MachineOut(0x342, 0x5B);
+  EXPECT_EQ(MachineIn(0x342), 0x00);
+}
+
+TEST_F(Devices, RbxCardTakesConfigurationAfterItsLeadIn) {
+  Use("[rbx]\n");
+  const uint8_t leadIn[6] = {0x1B, 0x52, 0x42, 0x58, 0xE7, 0x3C};
+  // Noise, a broken lead-in, then the real one.
+  for (uint8_t b : {0x00, 0x00, 0x1B, 0x52, 0x42, 0x00}) MachineOut(0x378, b);
+  for (uint8_t b : leadIn) MachineOut(0x378, b);
+  std::string expected = "rbx-config";
+  for (int i = 0; i < 32; ++i) {
+    MachineOut(0x378, static_cast<uint8_t>(i * 7));
+    char hex[4];
+    std::snprintf(hex, sizeof hex, " %02x", i * 7 & 0xFF);
+    expected += hex;
+  }
+  const Lines& trace = MachineRecordedTrace();
+  ASSERT_EQ(trace.size(), 6u + 6u + 32u + 1u);
+  EXPECT_EQ(trace.back(), expected);
+  EXPECT_EQ(trace[trace.size() - 2], "out 0x378 0xd9");
+  // The 32 bytes were configuration, not the start of another lead-in.
+  MachineRecordTrace(true);
+  for (uint8_t b : leadIn) MachineOut(0x378, b);
+  EXPECT_EQ(MachineRecordedTrace().size(), 6u);
+}
+
+TEST_F(Devices, NoCardNoConfiguration) {
+  Use("lpt1 = 0x378\n");
+  for (uint8_t b : {0x1B, 0x52, 0x42, 0x58, 0xE7, 0x3C}) MachineOut(0x378, b);
+  for (int i = 0; i < 32; ++i) MachineOut(0x378, 1);
+  for (const std::string& line : MachineRecordedTrace()) EXPECT_EQ(line.rfind("out ", 0), 0u);
+}
+
+TEST_F(Devices, Rb6RegisterBitZeroChangesBetweenReads) {
+  Use("[rb6]\n");
+  uint8_t a = MachineIn(0x362), b = MachineIn(0x362), c = MachineIn(0x362);
+  EXPECT_NE(a & 1, b & 1);
+  EXPECT_NE(b & 1, c & 1);
+}
+
+TEST_F(Devices, LmqAdapterIdRomSelectAndRom) {
+  struct Case {
+    uint16_t base;
+    uint16_t id;
+    int rom;
+    uint16_t segment;
+  };
+  const Case cases[] = {
+      {0x140, 0x6127, 0, 0xC800},
+      {0x150, 0x60E9, 1, 0xCA00},
+      {0x170, 0x1234, 2, 0xCE00},
+      {0x180, 0x6127, 3, 0xDE00},
+  };
+  for (const Case& c : cases) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "[lmq]\nbase = 0x%x\nid = 0x%x\nrom = %d\nrom_text = Hello ROM\n", c.base, c.id,
+                  c.rom);
+    Use(text);
+    EXPECT_EQ(MachineInWord(c.base + 5), c.id);
+    EXPECT_EQ((MachineInWord(c.base + 10) & 0xFF) >> 6, c.rom);
+    EXPECT_EQ(MachinePeekWord(c.segment, 0), 0xAA55);
+    std::string rom;
+    for (uint16_t k = 0; k < 12; ++k) rom += static_cast<char>(MachinePeek(c.segment, 0x9A + k));
+    EXPECT_EQ(rom, std::string("Hello ROM\0\0\0", 12));
+    // Other bases see nothing.
+    for (uint16_t other : {0x140, 0x150, 0x160, 0x170, 0x180}) {
+      if (other != c.base) {
+        EXPECT_EQ(MachineInWord(other + 5), 0xFFFF);
+      }
+    }
+  }
+}
+
+TEST_F(Devices, AspiManagerDevice) {
+  Use("[aspi]\n");
+  uint16_t h1 = 0, h2 = 0;
+  ASSERT_EQ(MachineDosOpen("SCSIMGR$", 0, &h1), 0);
+  ASSERT_EQ(MachineDosOpen("scsimgr$", 0, &h2), 0);
+  EXPECT_NE(h1, h2);
+  EXPECT_EQ(MachineDosOpen("SCSIMGR", 0, &h2), 2);
+  EXPECT_EQ(MachineDosClose(h1), 0);
+  EXPECT_EQ(MachineDosClose(h1), 6);
+}
+
+TEST_F(Devices, FastClockMovesAtEveryRead) {
+  Use("");
+  uint32_t a = MachineReadTickCounter();
+  uint32_t b = MachineReadTickCounter();
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(MachinePeekDword(0x40, 0x6C), b);
+}
+
+TEST_F(Devices, RealClockFollowsTheHost) {
+  ASSERT_EQ(MachineConfigure("", "real.m"), "");
+  // Waiting on the counter ends once it moved, asleep in between.
+  uint32_t start = MachineReadTickCounter();
+  uint32_t now = start;
+  for (int reads = 0; now == start && reads < 100; ++reads) now = MachineReadTickCounter();
+  EXPECT_NE(now, start);
+  EXPECT_LT(now, 0x1800B0u);
+  EXPECT_EQ(MachinePeekDword(0x40, 0x6C) - now < 20u, true);
+}
+
+TEST_F(Devices, MouseMovesClipAndTrace) {
+  Use("");
+  int16_t col = 0, row = 0;
+  ASSERT_TRUE(MachineMousePosition(&col, &row));
+  EXPECT_EQ(col, 41);
+  EXPECT_EQ(row, 13);
+  struct Case {
+    int16_t col, row, wantCol, wantRow;
+  };
+  const Case cases[] = {{5, 7, 5, 7},      {1, 1, 1, 1},  {80, 25, 80, 25},      {12, 0, 12, 1},
+                        {200, 90, 80, 25}, {-3, 3, 1, 3}, {32767, 32767, 80, 25}};
+  Lines expected;
+  for (const Case& c : cases) {
+    MachineMoveMouse(c.col, c.row);
+    ASSERT_TRUE(MachineMousePosition(&col, &row));
+    EXPECT_EQ(col, c.wantCol) << c.col;
+    EXPECT_EQ(row, c.wantRow) << c.row;
+    expected.push_back("mouse-move " + std::to_string(c.wantCol) + " " + std::to_string(c.wantRow));
+  }
+  EXPECT_EQ(MachineRecordedTrace(), expected);
+  MachineMouseTrack(3, 4);
+  ASSERT_TRUE(MachineMousePosition(&col, &row));
+  EXPECT_EQ(col, 3);
+  EXPECT_EQ(row, 4);
+  EXPECT_EQ(MachineRecordedTrace().size(), expected.size());
+}
+
+TEST_F(Devices, NoMouseDriverNoMove) {
+  Use("mouse = no\n");
+  MachineMoveMouse(5, 5);
+  EXPECT_TRUE(MachineRecordedTrace().empty());
+  MouseRegs r;
+  MachineMouseCall(&r);
+  EXPECT_EQ(r.ax, 0);
+}
+
+TEST_F(Devices, KeyboardBufferAndShift) {
+  Use("");
+  uint16_t keys[4] = {};
+  EXPECT_EQ(MachineKeyboardBuffer(keys, 4), 0);
+  MachineSetKeyboardBuffer(12, 0, 34, 0);
+  ASSERT_EQ(MachineKeyboardBuffer(keys, 4), 2);
+  EXPECT_EQ(keys[0], 12 << 8);
+  EXPECT_EQ(keys[1], 34 << 8);
+  MachineSetKeyboardBuffer(3, 65, 4, 66);
+  ASSERT_EQ(MachineKeyboardBuffer(keys, 4), 2);
+  EXPECT_EQ(keys[0], 3 << 8 | 65);
+  EXPECT_EQ(MachineRecordedTrace(),
+            (Lines{"keyboard-buffer 12:0 34:0", "keyboard-buffer 3:65 4:66"}));
+
+  EXPECT_FALSE(MachineShiftHeld());
+  MachineSetShiftKeys(true, false);
+  EXPECT_TRUE(MachineShiftHeld());
+  MachineSetShiftKeys(false, true);
+  EXPECT_TRUE(MachineShiftHeld());
+  MachineSetShiftKeys(false, false);
+  EXPECT_FALSE(MachineShiftHeld());
+}
+
+TEST_F(Devices, RomIsReadOnlyRamIsNot) {
+  Use("[lmq]\n");
+  MachinePoke(0xCA00, 0x9A, 'x');
+  EXPECT_EQ(MachinePeek(0xCA00, 0x9A), 'L');
+  MachinePoke(0x1000, 0, 0x12);
+  EXPECT_EQ(MachinePeek(0x1000, 0), 0x12);
+}
+
+}  // namespace
