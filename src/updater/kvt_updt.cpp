@@ -1,0 +1,178 @@
+#include "updater/kvt_updt.h"
+
+#include <cstdio>
+
+#include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
+#include "updater/carry.h"
+
+UpdtState gUpdt;
+
+void UpdtStateReset() {
+  gUpdt = UpdtState{};
+}
+
+namespace {
+
+// Standard error messages follow whatever standard output has so far.
+void PrintError(const char* text) {
+  std::fflush(stdout);
+  std::fputs(text, stderr);
+  std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+UpdtCommand ReadCommandLine(int argc, const char* const* argv, std::string* getcardPath) {
+  if (argc < 2) {
+    std::printf("Not enough parameters on the command line:\n");
+    return UpdtCommand::kUsage;
+  }
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    // Only "-" introduces an option: "/" begins an absolute path on this host.
+    if (argument[0] != '-') continue;
+    const int following = argc - i - 1;
+    switch (argument[1]) {
+      case 'v':
+        gUpdt.verbose = 1;
+        break;
+      case '?':
+        return UpdtCommand::kUsage;
+      case 'g':
+        if (following != 1) {
+          PrintError("Incorrect number of arguments for getcard command");
+          return UpdtCommand::kUsage;
+        }
+        *getcardPath = argv[i + 1];
+        return UpdtCommand::kGetcard;
+      case 'u':
+        if (following != 2 && following != 3) {
+          PrintError("Incorrect number of arguments for update command");
+          return UpdtCommand::kUsage;
+        }
+        gUpdt.oldPath = argv[i + 1];
+        gUpdt.newPath = argv[i + 2];
+        break;
+      default:
+        std::printf("Unknown command line option: %s\n", argument);
+        return UpdtCommand::kUsage;
+    }
+  }
+  return UpdtCommand::kUpdate;
+}
+
+int GetcardExitStatus(int16_t result) {
+  return static_cast<uint8_t>(result);
+}
+
+uint8_t* LoadResTraced(const char* type, int16_t id) {
+  if (gUpdt.verbose) std::printf("Loading resource %s:%d --", type, id);
+  uint8_t* data = LoadRes(type, id, nullptr);
+  if (gUpdt.verbose) {
+    if (data != nullptr) {
+      std::printf("OK\n");
+    } else {
+      std::printf("Error\n");
+      ReportResError(type, id);
+    }
+  }
+  return data;
+}
+
+void ReportResError(const char* subject, int16_t number) {
+  ReportResCode(subject, number, ResError());
+}
+
+void ReportResCode(const char* subject, int16_t number, int16_t code) {
+  const char* s = subject != nullptr ? subject : "";
+  switch (code) {
+    case NOT_RES_FILE:
+      std::printf("The %s file does not appear to be a KVT.RLB file\n", s);
+      break;
+    case FILE_DAMAGED:
+      std::printf("The %s file appears to have been damaged.\n", s);
+      break;
+    case BAD_PATH:
+      std::printf("BAD_PATH\n");
+      break;
+    case ID_IN_USE:
+    case RES_NOT_FOUND:
+      std::printf("There is no resource with an id of %d in the %s type.\n", number, s);
+      break;
+    case NO_RES_FILE:
+      std::printf("Can't open %s.\n", s);
+      break;
+    case TYPE_NOT_FOUND:
+      std::printf("The type %s does not exist.\n", s);
+      break;
+    case DISK_FULL:
+      std::printf(
+          "DISK FULL -- There is not enough room on the disk to complete this "
+          "operation.\n");
+      break;
+    case BAD_TYPE_MAP:
+      std::printf("BAD_TYPE_MAP\n");
+      break;
+    case BAD_RES_MAP:
+      std::printf("BAD_RES_MAP\n");
+      break;
+    case FILE_EXHISTS:
+      std::printf("FILE_EXHISTS\n");
+      break;
+    case BAD_RES_REF:
+      std::printf("BAD_RES_REF\n");
+      break;
+    case NO_MEMORY:
+      std::printf("There is not enough free memory to load the %s - %d resource.\n", s, number);
+      break;
+    case READ_ERROR:
+      std::printf("A read error occured while trying to read the %s file.\n", s);
+      break;
+    case SEEK_ERROR:
+      std::printf("A seek error occured while trying to load %s - %d\n", s, number);
+      break;
+    case WRITE_ERROR:
+      std::printf("A write error occured while trying to save the %s file.\n", s);
+      break;
+    case STRING_TO_BIG:
+      std::printf("STRING_TO_BIG\n");
+      break;
+    case NO_TYPES_LEFT:
+      std::printf("NO_TYPES_LEFT\n");
+      break;
+    case NO_RESOURCES_LEFT:
+      std::printf("NO_RESOURCES_LEFT\n");
+      break;
+    default:
+      break;
+  }
+}
+
+int update() {
+  const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
+  if (newHandle <= 0) {
+    ReportResCode(gUpdt.newPath.c_str(), newHandle, newHandle);
+    return 1;
+  }
+  ResEntry info;
+  const int16_t version = GetResInfo("VERS", 1, &info);
+  if (version != 0) {
+    if (version == TYPE_NOT_FOUND) {
+      PrintError("Can't update old style KVT.RLB");
+    } else {
+      ReportResCode("VERS", 1, version);
+    }
+    (void)CloseResFile(newHandle);
+    return 1;
+  }
+  (void)CloseResFile(newHandle);
+
+  const int16_t oldHandle = LoadResFile(gUpdt.oldPath.c_str());
+  if (oldHandle <= 0) {
+    ReportResCode(gUpdt.oldPath.c_str(), oldHandle, oldHandle);
+    return 1;
+  }
+  if (GetResInfo("VERS", 1, &info) != 0) gUpdt.oldStyle = 1;
+  return UpdateSecondPhase(oldHandle);
+}

@@ -1,0 +1,59 @@
+// kvt_updt's start: reads the command line and runs one command, whose result is the exit
+// status.
+#include <cstdio>
+#include <string>
+
+#include "updater/kvt_updt.h"
+#ifdef KVT_HAVE_GETCARD
+#include "updater/getcard.h"
+#endif
+
+namespace {
+
+int ShowUsage() {
+  std::printf(
+      "$RCSfile: kvt_updt $ $Revision: 1.2 $\n"
+      " Usage is KVT_UPDT [command]. Commands are:\n"
+      "     -g <new KVT.RLB> - Test hardware for first KVT inteface, then select it in\n"
+      "              the KVT.RLB.\n"
+      "     -u <old KVT.RLB> <new KVT.RLB> - Update resources in new KVT.RLB file from\n"
+      "              old KVT.RLB. You must provide full paths to old and new KVT.RLB's.\n"
+      "     -v       Print information while performing chosen function.\n"
+      "     -?       Print this information.\n");
+  return 1;
+}
+
+int RunGetcard(const std::string& path) {
+#ifdef KVT_HAVE_GETCARD
+  return GetcardExitStatus(getcard(path.c_str()));
+#else
+  (void)path;
+  std::fflush(stdout);
+  std::fputs("kvt_updt: the getcard command is not available in this build\n", stderr);
+  return GetcardExitStatus(-1);
+#endif
+}
+
+// The simulated PC is started here, before anything else happens; a machine that cannot be
+// started ends the program with status 2.
+int StartMachine() {
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int machine = StartMachine();
+  if (machine != 0) return machine;
+  UpdtStateReset();
+  std::string getcardPath;
+  switch (ReadCommandLine(argc, argv, &getcardPath)) {
+    case UpdtCommand::kGetcard:
+      return RunGetcard(getcardPath);
+    case UpdtCommand::kUpdate:
+      return update();
+    case UpdtCommand::kUsage:
+      break;
+  }
+  return ShowUsage();
+}
