@@ -39,13 +39,19 @@ void MemFree(void* block) {
   std::free(block);
 }
 
-void MemFaultsReset() { memory = MemoryState{}; }
+void MemFaultsReset() {
+  memory = MemoryState{};
+}
 
 void MemFaultsPlan(int nth, bool persistent) {
   memory.failAt = nth;
   memory.persistent = persistent;
 }
 
-int MemRequestCount() { return memory.requests; }
+int MemRequestCount() {
+  return memory.requests;
+}
 
-long MemLiveBlocks() { return liveBlocks; }
+long MemLiveBlocks() {
+  return liveBlocks;
+}

@@ -37,15 +37,23 @@ Injected Count(FileCall call) {
   return Injected::None;
 }
 
-int ErrorNumber() { return errno > 0 ? errno : EIO; }
+int ErrorNumber() {
+  return errno > 0 ? errno : EIO;
+}
 
 }  // namespace
 
-void FileFaultsReset() { support = SupportState{}; }
+void FileFaultsReset() {
+  support = SupportState{};
+}
 
-void FileFaultsPlan(const FileFaultPlan& plan) { support.plan = plan; }
+void FileFaultsPlan(const FileFaultPlan& plan) {
+  support.plan = plan;
+}
 
-int FileCallCount(FileCall call) { return support.calls[static_cast<int>(call)]; }
+int FileCallCount(FileCall call) {
+  return support.calls[static_cast<int>(call)];
+}
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
   if (Count(FileCall::Open) != Injected::None) return EIO;
@@ -56,10 +64,17 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
   }
   int flags = O_CLOEXEC;
   switch (mode & 3) {
-    case kOpenRead: flags |= O_RDONLY; break;
-    case kOpenWrite: flags |= O_WRONLY; break;
-    case kOpenReadWrite: flags |= O_RDWR; break;
-    default: return EINVAL;
+    case kOpenRead:
+      flags |= O_RDONLY;
+      break;
+    case kOpenWrite:
+      flags |= O_WRONLY;
+      break;
+    case kOpenReadWrite:
+      flags |= O_RDWR;
+      break;
+    default:
+      return EINVAL;
   }
   int fd = ::open(path, flags);
   if (fd < 0) return ErrorNumber();

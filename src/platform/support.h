@@ -35,7 +35,7 @@ int FileDelete(const char* path);
 [[nodiscard]] int DirSync(const char* path);
 
 // The value of the first environment entry, in the process environment's order, whose name
-// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The value lives in a 128-byte buffer that the next lookup
-// overwrites (longer values are cut to 127 characters). Null when there is no such entry or
-// the matching entry has no "=".
+// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The
+// value lives in a 128-byte buffer that the next lookup overwrites (longer values are cut to 127
+// characters). Null when there is no such entry or the matching entry has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);

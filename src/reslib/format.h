@@ -74,24 +74,26 @@ struct ResFileHeader {
   uint8_t signature[kSignatureSize] = {};
   uint16_t format = 0;
   uint16_t flags = 0;
-  uint16_t handle = 0;           // memory
+  uint16_t handle = 0;                 // memory
   char path[kMaxNameLength + 1] = {};  // memory: the first 64 characters of the path
   uint8_t reserved = 0;
-  int fileHandle = -1;           // memory: -1 while there is no file
+  int fileHandle = -1;  // memory: -1 while there is no file
   uint32_t typeMapOffset = 0;
   TypeEntry* typeMap = nullptr;  // memory
   uint16_t numTypes = 0;
   uint32_t firstMapOffset = 0;
   uint16_t resCounter = 0;
   uint32_t nameListOffset = 0;
-  char* nameList = nullptr;      // memory
+  char* nameList = nullptr;  // memory
   uint16_t nameListSize = 0;
   uint16_t typeMapChecksum = 0;
   uint16_t checkWord = 0;
 };
 
 // Little-endian field access on byte records.
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t GetU16(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 inline uint32_t GetU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;

@@ -103,7 +103,8 @@ int16_t ReadMaps(ResFile* lib) {
   for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
   if (int16_t rc = ReadAt(fh, h.typeMapOffset, raw, typeBytes)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
-  for (uint16_t t = 0; t < h.numTypes; ++t) DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
+  for (uint16_t t = 0; t < h.numTypes; ++t)
+    DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
 
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry& type = h.typeMap[t];
@@ -142,7 +143,9 @@ int16_t ReadMaps(ResFile* lib) {
 
 }  // namespace
 
-ResLibState& ResLib() { return state; }
+ResLibState& ResLib() {
+  return state;
+}
 
 ResFile* FindLib(int16_t handle) {
   for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
@@ -206,8 +209,10 @@ int16_t LoadResFile(const char* path) {
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
     CopyPath(&lib->header, path);
     lib->header.fileHandle = fh;
-    if (lib->header.numTypes != 0) rc = ReadMaps(lib);
-    else lib->header.nameListSize = 0;  // without types no name list is read
+    if (lib->header.numTypes != 0)
+      rc = ReadMaps(lib);
+    else
+      lib->header.nameListSize = 0;  // without types no name list is read
   }
   if (rc != 0) {
     ReleaseLib(lib);
@@ -410,7 +415,9 @@ const char* TypeToStr(uint32_t type) {
   return state.typeBuffer;
 }
 
-int16_t ResError() { return state.lastError; }
+int16_t ResError() {
+  return state.lastError;
+}
 
 void ResLibReset() {
   while (state.front != nullptr) CloseResFile(static_cast<int16_t>(state.front->header.handle));

@@ -16,7 +16,9 @@ struct ResLibState {
 
 ResLibState& ResLib();
 
-inline int16_t SetResError(int16_t code) { return ResLib().lastError = code; }
+inline int16_t SetResError(int16_t code) {
+  return ResLib().lastError = code;
+}
 
 [[nodiscard]] ResFile* FindLib(int16_t handle);
 [[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);

@@ -121,11 +121,21 @@ int16_t AddRes(const std::string& type, int16_t id, const std::string& name,
   if (int16_t rc = ConvertType(type)) return rc;
   if (int16_t rc = ConvertText(name)) return rc;
   if (data.size() > 0xFFFF) return SetResError(STRING_TO_BIG);
-  // The block stays with the resource for the rest of the program.
   auto* block = static_cast<uint8_t*>(MemAlloc(data.size()));
   if (block == nullptr) return NO_MEMORY;
   std::memcpy(block, data.data(), data.size());
-  return ::AddRes(binding.type, id, binding.text, block, static_cast<uint16_t>(data.size()));
+  int16_t rc = ::AddRes(binding.type, id, binding.text, block, static_cast<uint16_t>(data.size()));
+  // The block is the library's from here on, released with the resource; a resource that was
+  // not added gives it back at once.
+  ResFile* lib = ResLib().front;
+  TypeEntry* t = lib ? FindType(lib, StrToType(binding.type)) : nullptr;
+  ResEntry* e = t && t->count > 0 ? &t->map[t->count - 1] : nullptr;
+  if (e != nullptr && e->data == block) {
+    e->attributes |= kResOwned;
+  } else {
+    MemFree(block);
+  }
+  return rc;
 }
 
 int16_t DelRes(const std::string& type, int16_t id) {
@@ -162,6 +172,8 @@ int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info) {
   return 0;
 }
 
-void Reset() { binding = BindingState{}; }
+void Reset() {
+  binding = BindingState{};
+}
 
 }  // namespace res_wapr

@@ -40,6 +40,7 @@ namespace res_wapr {
                                     uint16_t size);
 [[nodiscard]] int16_t ChangeResDataStr(const std::string& type, int16_t id,
                                        const std::string& data);
+// The data is copied into a block that the library owns and releases with the resource.
 [[nodiscard]] int16_t AddRes(const std::string& type, int16_t id, const std::string& name,
                              const std::string& data);
 [[nodiscard]] int16_t DelRes(const std::string& type, int16_t id);

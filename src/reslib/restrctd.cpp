@@ -16,7 +16,9 @@ struct RestrictedState {
 
 RestrictedState restricted;
 
-int16_t Fail(int16_t code) { return restricted.lastError = code; }
+int16_t Fail(int16_t code) {
+  return restricted.lastError = code;
+}
 
 int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
   if (FileSeek(fh, position) != 0) return SEEK_ERROR;
@@ -34,16 +36,16 @@ int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
   uint32_t code = StrToType(type);
   uint8_t raw[kResEntrySize];
   for (uint32_t t = 0; t < h.numTypes; ++t) {
-    if (int16_t rc = ReadAt(h.fileHandle, h.typeMapOffset + t * kTypeEntrySize, raw,
-                            kTypeEntrySize)) {
+    if (int16_t rc =
+            ReadAt(h.fileHandle, h.typeMapOffset + t * kTypeEntrySize, raw, kTypeEntrySize)) {
       return rc;
     }
     TypeEntry typeEntry;
     DecodeTypeEntry(raw, &typeEntry);
     if (typeEntry.type != code) continue;
     for (uint32_t r = 0; r < typeEntry.count; ++r) {
-      if (int16_t rc = ReadAt(h.fileHandle, typeEntry.mapOffset + r * kResEntrySize, raw,
-                              kResEntrySize)) {
+      if (int16_t rc =
+              ReadAt(h.fileHandle, typeEntry.mapOffset + r * kResEntrySize, raw, kResEntrySize)) {
         return rc;
       }
       DecodeResEntry(raw, entry);
@@ -126,8 +128,8 @@ int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry) {
     length = h.nameListSize - entry->nameOffset;
   }
   std::memset(restricted.nameBuffer, 0, sizeof restricted.nameBuffer);
-  if (int16_t rc = ReadAt(h.fileHandle, h.nameListOffset + entry->nameOffset,
-                          restricted.nameBuffer, length)) {
+  if (int16_t rc = ReadAt(h.fileHandle, h.nameListOffset + entry->nameOffset, restricted.nameBuffer,
+                          length)) {
     return Fail(rc);
   }
   restricted.nameBuffer[kMaxNameLength] = '\0';
@@ -144,7 +146,9 @@ void RestrictedCloseResFile() {
   restricted.open = nullptr;
 }
 
-int16_t RestrictedResError() { return restricted.lastError; }
+int16_t RestrictedResError() {
+  return restricted.lastError;
+}
 
 void RestrictedReset() {
   if (restricted.open != nullptr) FileClose(restricted.open->fileHandle);

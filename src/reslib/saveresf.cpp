@@ -112,7 +112,8 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
   }
   if (t == nullptr) {
     if (h.numTypes == 0xFFFF) return NO_MEMORY;
-    auto* map = static_cast<TypeEntry*>(MemResize(h.typeMap, (h.numTypes + 1u) * sizeof(TypeEntry)));
+    auto* map =
+        static_cast<TypeEntry*>(MemResize(h.typeMap, (h.numTypes + 1u) * sizeof(TypeEntry)));
     if (map == nullptr) return NO_MEMORY;
     h.typeMap = map;
     t = new (&map[h.numTypes]) TypeEntry{};

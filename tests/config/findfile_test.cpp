@@ -44,8 +44,8 @@ TEST(FindFileTest, SearchesCurrentDirectoryThenKvtElsePath) {
       // KVT names a directory without the file: PATH is not consulted.
       {"empty", "pathdir", 0, ""},
       {nullptr, "empty:pathdir", 1, "pathdir"},
-      {nullptr, ":pathdir", 1, "pathdir"},  // a leading separator is skipped
-      {"pathdir/", nullptr, 1, "pathdir"},  // a trailing "/" is dropped
+      {nullptr, ":pathdir", 1, "pathdir"},   // a leading separator is skipped
+      {"pathdir/", nullptr, 1, "pathdir"},   // a trailing "/" is dropped
       {"  pathdir", nullptr, 1, "pathdir"},  // blanks after the "=" are skipped
       {nullptr, nullptr, 0, ""},
   };

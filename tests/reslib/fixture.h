@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "platform/support.h"
 #include "platform/support_faults.h"
 #include "reslib/ldrfile.h"
+#include "reslib/res_wapr.h"
 #include "reslib/rescodes.h"
 #include "reslib/restrctd.h"
-#include "reslib/res_wapr.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"

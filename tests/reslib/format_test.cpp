@@ -96,7 +96,8 @@ TEST_F(FormatTest, PreloadUpTo30000Bytes) {
 }
 
 TEST_F(FormatTest, OnlyThePreloadBitIsKeptFromTheFile) {
-  Write("lib", {{"DRVR", 1, Fill(4, 1), "", 0xFFFF & ~kResPreload}, {"DRVR", 2, Fill(4, 1), "", 0xFFFF}});
+  Write("lib",
+        {{"DRVR", 1, Fill(4, 1), "", 0xFFFF & ~kResPreload}, {"DRVR", 2, Fill(4, 1), "", 0xFFFF}});
   ASSERT_GT(LoadResFile("lib"), 0);
   ResEntry e;
   ASSERT_EQ(GetResInfo("DRVR", 1, &e), 0);
@@ -116,12 +117,20 @@ TEST_F(FormatTest, OffsetsBeyondTheFileAreReadErrorsNotCrashes) {
   };
   const Case cases[] = {
       {"type map beyond the end",
-       [](LibImage& i) { SetLe32(i.bytes, 90, 0x7FFFFFF0); FixHeaderCheck(i.bytes); }, READ_ERROR},
+       [](LibImage& i) {
+         SetLe32(i.bytes, 90, 0x7FFFFFF0);
+         FixHeaderCheck(i.bytes);
+       },
+       READ_ERROR},
       {"name list beyond the end",
-       [](LibImage& i) { SetLe32(i.bytes, 106, static_cast<uint32_t>(i.bytes.size() - 2)); FixHeaderCheck(i.bytes); },
+       [](LibImage& i) {
+         SetLe32(i.bytes, 106, static_cast<uint32_t>(i.bytes.size() - 2));
+         FixHeaderCheck(i.bytes);
+       },
        READ_ERROR},
       {"file cut inside the header", [](LibImage& i) { i.bytes.resize(100); }, READ_ERROR},
-      {"file cut inside the maps", [](LibImage& i) { i.bytes.resize(i.firstMapOffset + 10); }, READ_ERROR},
+      {"file cut inside the maps", [](LibImage& i) { i.bytes.resize(i.firstMapOffset + 10); },
+       READ_ERROR},
   };
   for (const Case& c : cases) {
     LibImage copy = img;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <map>
 
-uint16_t Le16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+uint16_t Le16(const Bytes& b, size_t at) {
+  return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
 uint32_t Le32(const Bytes& b, size_t at) {
   return static_cast<uint32_t>(Le16(b, at)) | static_cast<uint32_t>(Le16(b, at + 2)) << 16;
 }
@@ -34,7 +36,9 @@ std::string Padded(const std::string& type) {
   return t;
 }
 
-void Append(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+void Append(Bytes& out, const Bytes& more) {
+  out.insert(out.end(), more.begin(), more.end());
+}
 
 }  // namespace
 
@@ -203,7 +207,8 @@ ParsedLib ParseSavedLibrary(const Bytes& f) {
     uint16_t count = Le16(f, te + 12);
     if (mapOffset != expectMap) return fail("maps not back to back in type order");
     if (mapOffset + count * 20u > f.size()) return fail("map beyond the end");
-    if (Sum16(f, mapOffset, count * 20u) != Le16(f, te + 14)) return fail("map checksum of " + type);
+    if (Sum16(f, mapOffset, count * 20u) != Le16(f, te + 14))
+      return fail("map checksum of " + type);
     for (uint16_t r = 0; r < count; ++r) {
       size_t e = mapOffset + r * 20u;
       ParsedRes res;

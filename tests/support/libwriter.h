@@ -9,11 +9,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tempdir.h"
 
 struct FixtureRes {
+  FixtureRes(std::string type_, int16_t id_, Bytes data_, std::string name_ = "",
+             uint16_t attributes_ = 0)
+      : type(std::move(type_)),
+        id(id_),
+        data(std::move(data_)),
+        name(std::move(name_)),
+        attributes(attributes_) {}
   std::string type;  // up to four characters, blank padded
   int16_t id = 0;
   Bytes data;

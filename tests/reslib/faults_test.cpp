@@ -1,0 +1,174 @@
+// Walks every file call and every allocation of opening and saving a library, failing (and,
+// for reads and writes, shortening) each in turn.
+#include "fixture.h"
+
+namespace {
+
+const std::vector<FixtureRes> kLibrary = {
+    {"DRVR", 3, Fill(3000, 1), "RB6 Driver", kResPreload},
+    {"CARD", 1, Fill(28, 2), ""},
+    {"DRVR", 10, Fill(20000, 3), "RBX Driver"},
+    {"DCFG", 10, Fill(50, 4), "RBX Configuration Table", kResPreload},
+};
+
+struct Fault {
+  FileCall call;
+  FaultMode mode;
+};
+
+const Fault kFaults[] = {
+    {FileCall::Open, FaultMode::Fail},   {FileCall::Close, FaultMode::Fail},
+    {FileCall::Read, FaultMode::Fail},   {FileCall::Read, FaultMode::Short},
+    {FileCall::Write, FaultMode::Fail},  {FileCall::Write, FaultMode::Short},
+    {FileCall::Seek, FaultMode::Fail},   {FileCall::Delete, FaultMode::Fail},
+    {FileCall::Rename, FaultMode::Fail}, {FileCall::Sync, FaultMode::Fail},
+};
+
+const char* Name(FileCall c) {
+  static const char* names[] = {"open", "close",  "read",   "write",
+                                "seek", "delete", "rename", "sync"};
+  return names[static_cast<int>(c)];
+}
+
+class FaultsTest : public ResLibTest {};
+
+TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
+  Write("lib.rlb", kLibrary);
+  FileFaultsReset();
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  int counts[static_cast<int>(FileCall::Kinds)];
+  for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k)
+    counts[k] = FileCallCount(FileCall(k));
+  ResLibReset();
+
+  int walked = 0;
+  for (const Fault& f : kFaults) {
+    for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n, ++walked) {
+      FileFaultsReset();
+      FileFaultsPlan({f.call, n, f.mode, false});
+      int16_t rc = LoadResFile("lib.rlb");
+      int16_t expected = f.call == FileCall::Open   ? BAD_PATH
+                         : f.call == FileCall::Seek ? SEEK_ERROR
+                                                    : READ_ERROR;
+      EXPECT_EQ(rc, expected) << Name(f.call) << " #" << n;
+      EXPECT_EQ(CurResFile(), 0);
+      EXPECT_EQ(MemLiveBlocks(), live_) << Name(f.call) << " #" << n;
+    }
+  }
+  EXPECT_GT(walked, 10);
+
+  FileFaultsReset();
+  MemFaultsReset();
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  int requests = MemRequestCount();
+  ResLibReset();
+  for (int n = 1; n <= requests; ++n) {
+    MemFaultsReset();
+    MemFaultsPlan(n);
+    EXPECT_EQ(LoadResFile("lib.rlb"), NO_MEMORY) << "allocation #" << n;
+    EXPECT_EQ(CurResFile(), 0);
+    EXPECT_EQ(MemLiveBlocks(), live_) << "allocation #" << n;
+  }
+}
+
+// Opens the library and changes it: one resource from memory, one renamed, one added, the
+// large driver copied from the file.
+int16_t OpenAndChange(uint8_t* added) {
+  int16_t h = LoadResFile("lib.rlb");
+  EXPECT_EQ(h, 1);
+  EXPECT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResEntry e;
+  EXPECT_EQ(GetResInfo("DRVR", 3, &e), 0);
+  e.name = "RB-6 Driver";
+  EXPECT_EQ(SetResInfo("DRVR", 3, &e), 0);
+  EXPECT_EQ(AddRes("XTBL", 1, "table", added, 5), 0);
+  return h;
+}
+
+void ExpectChangedContent(const Bytes& file) {
+  ParsedLib p = ParseSavedLibrary(file);
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), 5u);
+  EXPECT_EQ(p.resources[0].name, "RB-6 Driver");
+  EXPECT_EQ(p.resources[1].data, Fill(20000, 3));
+  EXPECT_EQ(p.resources[2].data, Fill(28, 9));
+  EXPECT_EQ(p.resources[4].data, Fill(5, 6));
+}
+
+TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
+  Write("lib.rlb", kLibrary);
+  const Bytes original = ReadFileBytes("lib.rlb");
+  auto* added = static_cast<uint8_t*>(MemAlloc(5));
+  std::copy_n(Fill(5, 6).begin(), 5, added);
+
+  int16_t h = OpenAndChange(added);
+  FileFaultsReset();
+  ASSERT_EQ(SaveResFile(h), 0);
+  int counts[static_cast<int>(FileCall::Kinds)];
+  for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k)
+    counts[k] = FileCallCount(FileCall(k));
+  ExpectChangedContent(ReadFileBytes("lib.rlb"));
+  ResLibReset();
+
+  for (const Fault& f : kFaults) {
+    for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n) {
+      WriteFileBytes("lib.rlb", original);
+      h = OpenAndChange(added);
+      FileFaultsReset();
+      FileFaultsPlan({f.call, n, f.mode, false});
+      int16_t rc = SaveResFile(h);
+      // The second close (the old file) and the second flush (the directory, after the
+      // rename) come after the point of no return.
+      int16_t expected = 0;
+      switch (f.call) {
+        case FileCall::Open:
+        case FileCall::Rename:
+          expected = NO_RES_FILE;
+          break;
+        case FileCall::Seek:
+          expected = SEEK_ERROR;
+          break;
+        case FileCall::Read:
+          expected = READ_ERROR;
+          break;
+        case FileCall::Write:
+          expected = WRITE_ERROR;
+          break;
+        case FileCall::Close:
+        case FileCall::Sync:
+          expected = n == 1 ? WRITE_ERROR : 0;
+          break;
+        default:
+          break;
+      }
+      std::string where = std::string(Name(f.call)) + " #" + std::to_string(n) +
+                          (f.mode == FaultMode::Short ? " short" : "");
+      EXPECT_EQ(rc, expected) << where;
+      EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"}) << where;
+      FileFaultsReset();
+      if (rc != 0) {
+        EXPECT_EQ(ReadFileBytes("lib.rlb"), original) << where;
+        // The open library still reads its old file, and a later save keeps every change.
+        EXPECT_EQ(DataOf("DRVR", 10), Fill(20000, 3)) << where;
+        UnloadRes("DRVR", 10);
+        EXPECT_EQ(SaveResFile(h), 0) << where;
+      }
+      ExpectChangedContent(ReadFileBytes("lib.rlb"));
+      ResLibReset();
+      EXPECT_EQ(MemLiveBlocks(), live_ + 1) << where;  // only the test's own block
+    }
+  }
+
+  // Allocations: the copy buffer falls back to smaller ones, down to a fixed one.
+  WriteFileBytes("lib.rlb", original);
+  h = OpenAndChange(added);
+  MemFaultsReset();
+  MemFaultsPlan(1, true);
+  EXPECT_EQ(SaveResFile(h), 0);
+  MemFaultsReset();
+  ExpectChangedContent(ReadFileBytes("lib.rlb"));
+  ResLibReset();
+  MemFree(added);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "reslib/res_wapr.h"
+
+#include <cstring>
+
+#include "fixture.h"
+
+namespace {
+
+class BindingTest : public ResLibTest {
+ protected:
+  void SetUp() override {
+    ResLibTest::SetUp();
+    Write("KVT.RLB", {{"DCFG", 10, Fill(50, 1), "RBX Configuration Table"},
+                      {"DCFG", 3, Fill(50, 2), ""},
+                      {"CARD", 1, Fill(28, 3), ""}});
+  }
+  std::string Name(const ResInfo& info) { return std::string(info.name, sizeof info.name); }
+};
+
+TEST_F(BindingTest, StringLimits) {
+  std::string path64 = std::string(57, 'p') + "KVT.RLB";
+  ASSERT_EQ(path64.size(), 64u);
+  EXPECT_EQ(res_wapr::LoadResFile(path64), BAD_PATH);  // accepted, but not there
+  EXPECT_EQ(res_wapr::LoadResFile(path64 + "x"), STRING_TO_BIG);
+  ASSERT_EQ(res_wapr::LoadResFile("KVT.RLB"), 1);
+  ResInfo info;
+  EXPECT_EQ(res_wapr::GetResInfo("DCFGX", 10, &info), STRING_TO_BIG);
+  EXPECT_EQ(ResError(), STRING_TO_BIG);
+  EXPECT_EQ(res_wapr::GetResInfo("DCFG", 10, &info), 0);
+  EXPECT_EQ(res_wapr::AddRes("XTBL", 1, std::string(65, 'n'), "data"), STRING_TO_BIG);
+}
+
+TEST_F(BindingTest, LoadResCopiesOnlyWhatFits) {
+  ASSERT_EQ(res_wapr::LoadResFile("KVT.RLB"), 1);
+  uint8_t record[50];
+  EXPECT_EQ(res_wapr::LoadRes("DCFG", 10, record, sizeof record), 0);
+  EXPECT_EQ(Bytes(record, record + 50), Fill(50, 1));
+  uint8_t small[28] = {};
+  EXPECT_EQ(res_wapr::LoadRes("DCFG", 10, small, sizeof small), RES_TOO_BIG);
+  EXPECT_EQ(Bytes(small, small + 28), Bytes(28, 0));
+  EXPECT_EQ(res_wapr::LoadRes("DCFG", 4, record, sizeof record), RES_NOT_FOUND);
+  std::string text;
+  EXPECT_EQ(res_wapr::LoadResStr("CARD", 1, &text), 0);
+  EXPECT_EQ(Bytes(text.begin(), text.end()), Fill(28, 3));
+  // The data stays loaded, so a change replaces the library's copy.
+  ASSERT_EQ(res_wapr::ChangeResDataStr("CARD", 1, "abc"), 0);
+  EXPECT_EQ(res_wapr::LoadResStr("CARD", 1, &text), 0);
+  EXPECT_EQ(text, "abc");
+}
+
+TEST_F(BindingTest, ResInfoNamesAreBlankPadded) {
+  ASSERT_EQ(res_wapr::LoadResFile("KVT.RLB"), 1);
+  ResInfo info;
+  ASSERT_EQ(res_wapr::GetResInfo("DCFG", 10, &info), 0);
+  EXPECT_EQ(Name(info), "RBX Configuration Table" + std::string(42, ' '));
+  EXPECT_EQ(info.size, 50);
+  ASSERT_EQ(res_wapr::GetResInfo("DCFG", 3, &info), 0);
+  EXPECT_EQ(Name(info), std::string(65, ' '));
+  // SetResInfo drops the trailing blanks; all blanks is no name.
+  std::memcpy(info.name, "Named  ", 7);
+  ASSERT_EQ(res_wapr::SetResInfo("DCFG", 3, &info), 0);
+  ResEntry e;
+  ASSERT_EQ(GetResInfo("DCFG", 3, &e), 0);
+  EXPECT_STREQ(e.name, "Named");
+}
+
+TEST_F(BindingTest, ListingsStepThroughTypesAndResources) {
+  int16_t h = res_wapr::LoadResFile("KVT.RLB");
+  ResInfo info;
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 0, &info), 0);
+  EXPECT_EQ(info.id, 10);
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 1, &info), 0);
+  EXPECT_EQ(info.id, 3);
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 1, &info), NO_RESOURCES_LEFT);
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "XTBL", 1, &info), TYPE_NOT_FOUND);
+  EXPECT_EQ(res_wapr::GetNextResInfo(h + 1, "DCFG", 0, &info), BAD_RES_REF);
+  ResTypeInfo type;
+  EXPECT_EQ(res_wapr::GetNextType(h, 0, &type), 0);
+  EXPECT_EQ(std::string(type.type, 4), "DCFG");
+  EXPECT_EQ(type.count, 2);
+  EXPECT_EQ(res_wapr::GetNextType(h, 5, &type), 0);  // any positive index steps on
+  EXPECT_EQ(std::string(type.type, 4), "CARD");
+  EXPECT_EQ(res_wapr::GetNextType(h, 1, &type), NO_TYPES_LEFT);
+  EXPECT_EQ(res_wapr::CountRes(h, "DCFG"), 2);
+}
+
+TEST_F(BindingTest, AddAndDeleteThroughTheBinding) {
+  ASSERT_EQ(res_wapr::NewResFile("KVT.RLB"), FILE_EXHISTS);
+  int16_t h = res_wapr::NewResFile("new.rlb");
+  ASSERT_EQ(h, 1);
+  ASSERT_EQ(res_wapr::AddRes("VERS", 1, "", "v1"), 0);
+  ASSERT_EQ(res_wapr::AddRes("XTBL", -1, "x", "12345"), 0);
+  ASSERT_EQ(res_wapr::DelRes("XTBL", 0), 0);
+  ASSERT_EQ(SaveResFile(h), 0);
+  ASSERT_EQ(CloseResFile(h), 0);
+  ParsedLib p = ParseSavedLibrary(ReadFileBytes("new.rlb"));
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), 1u);
+  EXPECT_EQ(p.resources[0].data, (Bytes{'v', '1'}));
+}
+
+TEST(ResCodesTest, EveryCodeHasANameAndAText) {
+  for (int16_t code = -1; code >= kFirstResCode; --code) {
+    ASSERT_NE(ResCodeName(code), nullptr) << code;
+    EXPECT_NE(ResCodeText(code), nullptr) << code;
+  }
+  EXPECT_STREQ(ResCodeName(FILE_EXHISTS), "FILE_EXHISTS");
+  EXPECT_STREQ(ResCodeName(STRING_TO_BIG), "STRING_TO_BIG");
+  EXPECT_EQ(ResCodeName(0), nullptr);
+  EXPECT_EQ(ResCodeName(-99), nullptr);
+}
+
+}  // namespace
