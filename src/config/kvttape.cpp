@@ -1,0 +1,203 @@
+#include "config/kvttape.h"
+
+#include <cstring>
+
+#include "platform/drivers/drivers.h"
+#include "platform/machine/machine.h"
+#include "reslib/format.h"
+#include "reslib/restrctd.h"
+
+namespace {
+
+inline constexpr uint16_t kMagic1 = 0xFDEC;
+inline constexpr uint16_t kMagic2 = 0x90CB;
+inline constexpr size_t kCardSize = 28;
+inline constexpr size_t kCcioSize = 8;
+inline constexpr uint16_t kImageCard = 20;
+inline constexpr uint16_t kImageCcio = 52;
+inline constexpr size_t kNameLimit = 21;
+
+struct DriverAccess {
+  int16_t loadPending = 1;
+  int16_t driverFailed = 0;
+  uint8_t selector = 0;
+  int16_t farMode = 0;
+  int16_t interfaceId = 0;
+  uint32_t entryPoint = 0;  // 0 = no driver
+  bool areaInUse = false;
+  ResFileHeader header;
+  uint8_t staging[kDriverAreaSize];  // resources pass through here on their way in
+};
+
+DriverAccess access;
+
+int32_t CallDriver(uint16_t request, uint32_t argument, uint16_t extra) {
+  if (access.entryPoint == 0) return -1;
+  return static_cast<int32_t>(DriverHostCall(static_cast<uint16_t>(access.entryPoint >> 16),
+                                             static_cast<uint16_t>(access.entryPoint & 0xFFFF),
+                                             request, argument, extra));
+}
+
+void PokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i)
+    MachinePoke(segment, static_cast<uint16_t>(offset + i), bytes[i]);
+}
+
+// Reads a resource of at most limit bytes into the staging buffer; its size, or -1 when it is
+// missing, larger than limit, or cannot be read.
+int32_t ReadResource(const char* type, int16_t id, size_t limit) {
+  ResEntry entry;
+  if (RestrictedGetResInfo(type, id, &entry) != 0 || entry.size > limit) return -1;
+  if (RestrictedLoadRes(type, id, access.staging) == nullptr) return -1;
+  return entry.size;
+}
+
+uint32_t PointerArgument(uint32_t argument) {
+  return access.farMode ? argument : DataFarPointer(static_cast<uint16_t>(argument & 0xFFFF));
+}
+
+int32_t Load() {
+  access.farMode = 0;
+  if (LoadDriver(access.selector) == 0) {
+    access.interfaceId = -1;
+    access.driverFailed = 1;
+    return -1;
+  }
+  access.loadPending = 0;
+  access.driverFailed = 0;
+  CallDriver(kReqConfigBuffer, DataFarPointer(kConfigBufferOffset), 0);
+  access.interfaceId = static_cast<int16_t>(CallDriver(kReqInterfaceId, 0, 0));
+  if (access.interfaceId == 0) {
+    access.driverFailed = 1;
+    return 0;
+  }
+  uint32_t name = static_cast<uint32_t>(CallDriver(kReqName, 0, 0));
+  for (size_t i = 0; i < kNameLimit; ++i) {
+    uint8_t c =
+        MachinePeek(static_cast<uint16_t>(name >> 16), static_cast<uint16_t>((name & 0xFFFF) + i));
+    MachinePoke(kProgramDataSegment, static_cast<uint16_t>(kDriverNameOffset + i), c);
+    if (c == 0) break;
+  }
+  MachinePoke(kProgramDataSegment, kDriverNameOffset + kNameLimit, 0);
+  CallDriver(kReqFarModeOn, 0, 0);
+  return access.interfaceId;
+}
+
+}  // namespace
+
+int32_t DriverCall(uint16_t request, uint32_t argument, uint16_t extra) {
+  if (request == kReqSelect) {
+    if (!access.loadPending) {
+      if (!access.driverFailed) {
+        int32_t answer = CallDriver(kReqReselect, 0, 0);
+        if (static_cast<int16_t>(answer) == -8) return answer;
+      }
+      UnloadDriver();
+      access.driverFailed = 0;
+      access.loadPending = 1;
+    }
+    access.selector = static_cast<uint8_t>(argument & 0xFF);
+  }
+  if (access.loadPending && request != kReqName) return Load();
+  if (access.driverFailed && request != kReqInterfaceId && request != kReqName) return -1;
+
+  switch (request) {
+    case kReqName:
+      return static_cast<int32_t>(DataFarPointer(kDriverNameOffset));
+    case kReqInterfaceId:
+      return access.interfaceId;
+    case kReqFarModeOff:
+      access.farMode = 0;
+      return 0;
+    case kReqFarModeOn:
+      access.farMode = 1;
+      return 0;
+    case kReqVersioned:
+      if (MachinePeekWord(kDriverAreaSegment, 4) != 2) return -1;
+      return CallDriver(request, PointerArgument(argument), 0);
+    case kReqWithExtra:
+      return CallDriver(request, PointerArgument(argument),
+                        access.farMode ? extra : static_cast<uint16_t>(argument >> 16));
+    case 0:
+    case 2:
+    case 8:
+    case 37:
+    case 38:
+    case 40:
+    case 41:
+    case 217:
+      return CallDriver(request, PointerArgument(argument), 0);
+    default:
+      return CallDriver(request, argument, 0);
+  }
+}
+
+uint32_t LoadDriver(uint8_t selector) {
+  if (RestrictedOpenResFile("KVT.RLB", &access.header) != 1) return 0;
+  uint32_t result = 0;
+  uint8_t card[kCardSize] = {};
+  int32_t size = ReadResource("CARD", 1, kCardSize);
+  if (size >= 0) {
+    std::memcpy(card, access.staging, static_cast<size_t>(size));
+    if (access.areaInUse) UnloadDriver();
+    access.areaInUse = true;
+    int16_t driverId = selector;
+    int16_t ccioId = selector;
+    if (selector <= 1) {
+      driverId = static_cast<int16_t>(card[4 * selector] | card[4 * selector + 1] << 8);
+      ccioId = static_cast<int16_t>(driverId + 256 * selector);
+    }
+    size = ReadResource("DRVR", driverId, kDriverAreaSize);
+    if (size >= 0) {
+      PokeBytes(kDriverAreaSegment, 0, access.staging, static_cast<size_t>(size));
+      PokeBytes(kDriverAreaSegment, kImageCard, card, kCardSize);
+      // An old 28-byte parallel-port record gives its first 8 bytes.
+      size = ReadResource("CCIO", ccioId, kDriverAreaSize);
+      if (size >= 0) {
+        uint8_t ccio[kCcioSize] = {};
+        std::memcpy(ccio, access.staging,
+                    static_cast<size_t>(size) < kCcioSize ? static_cast<size_t>(size) : kCcioSize);
+        PokeBytes(kDriverAreaSegment, kImageCcio, ccio, kCcioSize);
+      }
+      size = ReadResource("DCFG", driverId, kConfigBufferSize);
+      if (size >= 0) {
+        PokeBytes(kProgramDataSegment, kConfigBufferOffset, access.staging,
+                  static_cast<size_t>(size));
+      }
+      result = CheckDriver();
+    }
+  }
+  RestrictedCloseResFile();
+  return result;
+}
+
+uint32_t CheckDriver() {
+  if (!access.areaInUse) return 0;
+  if (MachinePeekWord(kDriverAreaSegment, 0) != kMagic1 ||
+      MachinePeekWord(kDriverAreaSegment, 2) != kMagic2) {
+    UnloadDriver();
+    return 0;
+  }
+  access.entryPoint =
+      static_cast<uint32_t>(kDriverAreaSegment) << 16 | MachinePeekWord(kDriverAreaSegment, 6);
+  return static_cast<uint32_t>(kDriverAreaSegment) << 16 | MachinePeekWord(kDriverAreaSegment, 8);
+}
+
+void UnloadDriver() {
+  access.areaInUse = false;
+  access.entryPoint = 0;
+}
+
+void DriverAccessReset() {
+  RestrictedReset();
+  DriverHostReset();
+  access.loadPending = 1;
+  access.driverFailed = 0;
+  access.selector = 0;
+  access.farMode = 0;
+  access.interfaceId = 0;
+  access.entryPoint = 0;
+  access.areaInUse = false;
+  for (uint16_t i = 0; i < 22; ++i)
+    MachinePoke(kProgramDataSegment, static_cast<uint16_t>(kDriverNameOffset + i), 0);
+}
