@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                 SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFatalSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                 SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
 constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
 // CGA colour number -> ANSI colour number.
-constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kCgaToAnsi[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 // Rough brightness of the CGA colours, for the monochrome rendering.
 constexpr int kLuminance[16] = {0, 1, 2, 3, 1, 2, 3, 5, 4, 5, 6, 7, 5, 6, 7, 8};
@@ -35,7 +35,7 @@ struct NcursesState {
   bool haveSaved = false;
   std::array<char, 256> restore{};  // bytes that put the terminal's modes back
   size_t restoreLength = 0;
-  struct sigaction previous[kSignalCount]{};
+  struct sigaction previous[kSignalCount] {};
   bool atexitDone = false;
   SCREEN* screen = nullptr;
 };
@@ -70,7 +70,7 @@ void OnFatalSignal(int sig) {
 }
 
 void InstallSignalHandlers() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
@@ -134,7 +134,8 @@ class NcursesScreen : public Screen {
     int c = getch();
     if (c == ERR) {
       // A closed or broken input answers at once, time after time; report it as the end.
-      if (timeoutMs != 0 && isatty(STDIN_FILENO) == 0) return InputEvent{.kind = InputKind::kClosed};
+      if (timeoutMs != 0 && isatty(STDIN_FILENO) == 0)
+        return InputEvent{.kind = InputKind::kClosed};
       return InputEvent{};
     }
     if (c == KEY_RESIZE) {
@@ -252,18 +253,38 @@ class NcursesScreen : public Screen {
 
   static chtype NarrowGlyph(uint8_t ch) {
     switch (ch) {
-      case 0xB3: case 0xBA: return ACS_VLINE;
-      case 0xC4: case 0xCD: return ACS_HLINE;
-      case 0xDA: case 0xC9: return ACS_ULCORNER;
-      case 0xBF: case 0xBB: return ACS_URCORNER;
-      case 0xC0: case 0xC8: return ACS_LLCORNER;
-      case 0xD9: case 0xBC: return ACS_LRCORNER;
-      case 0xB0: case 0xB1: case 0xB2: return ACS_CKBOARD;
-      case 0xDB: return ACS_BLOCK;
-      case 0x19: return ACS_DARROW;
-      case 0x18: return ACS_UARROW;
-      case 0x00: return ' ';
-      default: break;
+      case 0xB3:
+      case 0xBA:
+        return ACS_VLINE;
+      case 0xC4:
+      case 0xCD:
+        return ACS_HLINE;
+      case 0xDA:
+      case 0xC9:
+        return ACS_ULCORNER;
+      case 0xBF:
+      case 0xBB:
+        return ACS_URCORNER;
+      case 0xC0:
+      case 0xC8:
+        return ACS_LLCORNER;
+      case 0xD9:
+      case 0xBC:
+        return ACS_LRCORNER;
+      case 0xB0:
+      case 0xB1:
+      case 0xB2:
+        return ACS_CKBOARD;
+      case 0xDB:
+        return ACS_BLOCK;
+      case 0x19:
+        return ACS_DARROW;
+      case 0x18:
+        return ACS_UARROW;
+      case 0x00:
+        return ' ';
+      default:
+        break;
     }
     if (ch < 0x20 || ch >= 0x7F) return '?';
     return ch;

@@ -1,0 +1,77 @@
+#include "forms/display.h"
+
+#include <algorithm>
+#include <string>
+
+#include "forms/kit.h"
+#include "forms/msgbox_internal.h"
+#include "forms/palette.h"
+#include "forms/state.h"
+#include "platform/screen/screen.h"
+
+void AttachScreen(Screen* screen) {
+  Forms().screen = screen;
+  Forms().textMode = false;
+}
+
+Screen* AttachedScreen() {
+  return Forms().screen;
+}
+
+int ScreenHeight() {
+  Screen* s = Forms().screen;
+  return s != nullptr ? std::max(25, s->Rows()) : 25;
+}
+
+int ScreenWidth() {
+  Screen* s = Forms().screen;
+  return s != nullptr ? std::max(80, s->Cols()) : 80;
+}
+
+bool ScreenIsMonochrome() {
+  Screen* s = Forms().screen;
+  return s != nullptr && s->Monochrome();
+}
+
+void LeaveFormsDisplay() {
+  FormsState& st = Forms();
+  if (st.textMode) return;
+  st.textMode = true;
+  if (st.screen != nullptr) st.screen->EnterTextMode();
+}
+
+void ReturnToFormsDisplay() {
+  FormsState& st = Forms();
+  if (!st.textMode) return;
+  st.textMode = false;
+  if (st.screen != nullptr) st.screen->LeaveTextMode();
+}
+
+bool InFormsDisplay() {
+  return !Forms().textMode;
+}
+
+void ConsolePrint(std::string_view text) {
+  Screen* s = Forms().screen;
+  if (s == nullptr) return;
+  size_t start = 0;
+  while (true) {
+    size_t cr = text.find('\r', start);
+    std::string line(
+        text.substr(start, cr == std::string_view::npos ? std::string_view::npos : cr - start));
+    s->PrintLine(line);
+    if (cr == std::string_view::npos) break;
+    start = cr + 1;
+    if (start < text.size() && text[start] == '\n') ++start;
+  }
+}
+
+void ResetForms() {
+  Screen* screen = Forms().screen;
+  bool wasText = Forms().textMode;
+  ResetFormsState();
+  ResetPalette();
+  ResetMsgBoxes();
+  ResetKit();
+  if (wasText && screen != nullptr) screen->LeaveTextMode();
+}

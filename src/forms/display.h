@@ -1,0 +1,31 @@
+// The screen the forms toolkit draws on: attaching a backend, its size, and leaving the forms
+// display for plain console output.
+//
+// The layout needs 80 x 25 cells. A smaller screen shows "needs 80x25, have WxH" instead of
+// the forms (and ignores keys and mouse until it is large enough again); a larger one keeps
+// every position and the desktop fills the rest. ScreenHeight and ScreenWidth report the
+// screen's size, never less than 25 rows and 80 columns.
+#pragma once
+
+#include <string_view>
+
+class Screen;
+
+// The screen the toolkit uses from now on (not owned); null detaches it.
+void AttachScreen(Screen* screen);
+Screen* AttachedScreen();
+int ScreenHeight();
+int ScreenWidth();
+bool ScreenIsMonochrome();
+
+// Leaves the forms display: the screen returns to plain text output, after which
+// ConsolePrint writes lines. ReturnToFormsDisplay draws the forms again.
+void LeaveFormsDisplay();
+void ReturnToFormsDisplay();
+bool InFormsDisplay();
+// Prints text on the console; each carriage return (character 13) starts a new line.
+void ConsolePrint(std::string_view text);
+
+// Puts the whole toolkit back to its start (forms removed without events, colours, focus,
+// message box, kit); the attached screen stays attached. For tests.
+void ResetForms();

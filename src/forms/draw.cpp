@@ -1,0 +1,431 @@
+#include "forms/draw.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "forms/clock.h"
+#include "forms/events.h"
+#include "forms/msgbox_internal.h"
+#include "forms/palette.h"
+
+namespace {
+
+uint8_t Slot(SystemColorSlot s) {
+  return static_cast<uint8_t>(GetSystemColor(s) & 0x0F);
+}
+bool SlotOn(SystemColorSlot s) {
+  return GetSystemColor(s) != 0;
+}
+
+uint8_t SelectedAttr() {
+  return MakeAttr(Slot(SystemColorSlot::kMenuSelectedForeColor),
+                  Slot(SystemColorSlot::kMenuSelectedBackColor));
+}
+
+// Draws a caption's text with its access letter in the access-key colour.
+void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
+                 uint8_t attr, bool enabled) {
+  std::string_view text(cap.text);
+  text = text.substr(start, length);
+  p.Text(r, c, text, attr);
+  if (!enabled || cap.access < 0) return;
+  auto access = static_cast<size_t>(cap.access);
+  if (access >= start && access < start + text.size()) {
+    uint8_t a = MakeAttr(Slot(SystemColorSlot::kAccessKeyForeColor), attr >> 4);
+    p.Put(r, c + static_cast<int>(access - start), static_cast<uint8_t>(cap.text[access]), a);
+  }
+}
+
+int AlignedColumn(int left, int width, int length, int alignment) {
+  if (alignment == 1) return left + std::max(0, width - length);
+  if (alignment == 2) return left + std::max(0, (width - length) / 2);
+  return left;
+}
+
+size_t TrimmedLength(const std::string& text, size_t start, size_t length) {
+  while (length > 0 && text[start + length - 1] == ' ') --length;
+  return length;
+}
+
+void DrawText(Painter& p, const Rect& area, const ParsedCaption& cap, int alignment, uint8_t attr,
+              bool enabled) {
+  if (area.height <= 0 || area.width <= 0) return;
+  auto lines = LayoutLines(cap.text, area.width, area.height > 1);
+  for (size_t i = 0; i < lines.size() && static_cast<int>(i) < area.height; ++i) {
+    auto [start, length] = lines[i];
+    if (alignment != 0) length = TrimmedLength(cap.text, start, length);
+    int col = AlignedColumn(area.left, area.width, static_cast<int>(length), alignment);
+    CaptionText(p, area.top + static_cast<int>(i), col, cap, start, length, attr, enabled);
+  }
+}
+
+void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
+  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  uint8_t attr = MakeAttr(fore, c.back);
+  p.Fill(r, attr);
+  Rect inside = r;
+  if (c.border != 0) {
+    p.Box(r, attr);
+    inside = r.Shrink(1);
+  }
+  DrawText(p, inside, ParseCaption(c.caption), c.alignment, attr, enabled);
+}
+
+void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
+  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  uint8_t attr = MakeAttr(fore, c.back);
+  p.Fill(r, attr);
+  p.Box(r, attr);
+  ParsedCaption cap = ParseCaption(c.caption);
+  if (!cap.text.empty() && r.width > 2)
+    CaptionText(p, r.top, r.left + 1, cap, 0,
+                std::min<size_t>(cap.text.size(), static_cast<size_t>(r.width - 2)), attr, enabled);
+}
+
+void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
+  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  uint8_t attr = MakeAttr(fore, c.back);
+  Rect row{r.top, r.left, std::min(r.height, 1), r.width};
+  p.Fill(row, attr);
+  uint8_t textAttr = focused ? SelectedAttr() : attr;
+  Rect text{r.top, r.left, 1, std::max(0, r.width - 1)};
+  p.Fill(text, textAttr);
+  if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
+    p.Text(r.top, r.left, c.items[static_cast<size_t>(c.listIndex)], textAttr, text.width);
+  if (r.width > 0) p.Put(r.top, r.left + r.width - 1, glyph::kDownArrow, attr);
+}
+
+void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
+  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  uint8_t attr = MakeAttr(fore, c.back);
+  p.Fill(r, attr);
+  int box = c.alignment == 1 ? r.left + r.width - 3 : r.left;
+  p.Text(r.top, box, c.value != 0 ? "[X]" : "[ ]", attr);
+  ParsedCaption cap = ParseCaption(c.caption);
+  uint8_t capAttr = focused ? SelectedAttr() : attr;
+  int capLeft = c.alignment == 1 ? r.left : r.left + 4;
+  int capWidth = std::max(0, r.width - 4);
+  size_t length = std::min(cap.text.size(), static_cast<size_t>(capWidth));
+  CaptionText(p, r.top, capLeft, cap, 0, length, capAttr, enabled);
+}
+
+void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
+  int fore = enabled ? Slot(SystemColorSlot::kComButtonForeColor)
+                     : Slot(SystemColorSlot::kDisabledItemForeColor);
+  uint8_t attr = MakeAttr(fore, c.back);
+  p.Fill(r, attr);
+  ParsedCaption cap = ParseCaption(c.caption);
+  if (r.height >= 3) {
+    if (SlotOn(SystemColorSlot::kThreeD))
+      p.Box(r, MakeAttr(15, c.back), focused, MakeAttr(0, c.back));
+    else
+      p.Box(r, attr, focused);
+    Rect inside = r.Shrink(1);
+    int row = inside.top + (inside.height - 1) / 2;
+    size_t length = std::min(cap.text.size(), static_cast<size_t>(std::max(0, inside.width)));
+    int col = AlignedColumn(inside.left, inside.width, static_cast<int>(length), 2);
+    CaptionText(p, row, col, cap, 0, length, focused ? SelectedAttr() : attr, enabled);
+    return;
+  }
+  ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1};
+  int length = std::min(static_cast<int>(shown.text.size()), r.width);
+  int col = AlignedColumn(r.left, r.width, length, 2);
+  CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length), focused ? SelectedAttr() : attr,
+              enabled);
+}
+
+void DrawClock(Painter& p, const ControlInst& c, const Rect& r) {
+  uint8_t attr = MakeAttr(c.fore, c.back);
+  p.Fill(r, attr);
+  Screen* screen = Forms().screen;
+  int32_t now = screen != nullptr ? screen->Now().msOfDay : 0;
+  std::string text = FormatClockTime(now, c.style);
+  int col = AlignedColumn(r.left, r.width, static_cast<int>(text.size()), c.alignment);
+  p.Text(r.top, col, text, attr, r.width);
+}
+
+void DrawPopup(CellGrid& grid, const FormInst& f, int16_t index, CursorState& cursor) {
+  const ControlInst& c = f.controls[static_cast<size_t>(index)];
+  int rows = 0;
+  Rect box = PopupRect(f, index, &rows);
+  Painter p(grid, Rect{0, 0, grid.rows, grid.cols});
+  if (SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(box);
+  uint8_t attr = MakeAttr(c.fore, c.back);
+  p.Fill(box, attr);
+  p.Box(box, attr);
+  FormsState& st = Forms();
+  for (int i = 0; i < rows; ++i) {
+    int item = st.openScroll + i;
+    if (item < 0 || static_cast<size_t>(item) >= c.items.size()) break;
+    bool lit = item == st.openHighlight;
+    uint8_t a = lit ? SelectedAttr() : attr;
+    Rect line{box.top + 1 + i, box.left + 1, 1, box.width - 2};
+    p.Fill(line, a);
+    p.Text(line.top, line.left, c.items[static_cast<size_t>(item)], a, line.width);
+    if (lit) cursor = CursorState{line.top, line.left, true};
+  }
+  if (static_cast<int>(c.items.size()) > rows && rows > 0) {
+    uint8_t track = MakeAttr(Slot(SystemColorSlot::kScrollBarForeColor),
+                             Slot(SystemColorSlot::kScrollBarBackColor));
+    int col = box.left + box.width - 1;
+    for (int i = 0; i < rows; ++i) p.Put(box.top + 1 + i, col, glyph::kShade, track);
+    int maxScroll = static_cast<int>(c.items.size()) - rows;
+    int thumb = maxScroll > 0 ? (st.openScroll * (rows - 1) + maxScroll / 2) / maxScroll : 0;
+    p.Put(box.top + 1 + thumb, col, glyph::kBlock, track);
+  }
+}
+
+void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& cursor) {
+  Rect all{0, 0, grid.rows, grid.cols};
+  Painter p(grid, all);
+  Rect r = FormRect(f);
+  if (f.border != 0 && SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(r);
+  p.Fill(r, MakeAttr(f.fore, f.back));
+  if (f.border != 0) {
+    uint8_t borderAttr = active ? MakeAttr(Slot(SystemColorSlot::kActiveBorderForeColor),
+                                           Slot(SystemColorSlot::kActiveBorderBackColor))
+                                : MakeAttr(f.fore, f.back);
+    p.Box(r, borderAttr);
+    if (!f.caption.empty() && r.width > 4) {
+      std::string title = " " + f.caption + " ";
+      int length = std::min(static_cast<int>(title.size()), r.width - 2);
+      int col = AlignedColumn(r.left + 1, r.width - 2, length, 2);
+      p.Text(r.top, col, title,
+             MakeAttr(Slot(SystemColorSlot::kTitleBarForeColor),
+                      Slot(SystemColorSlot::kTitleBarBackColor)),
+             length);
+    }
+  }
+  for (size_t i = 0; i < f.controls.size(); ++i) {
+    auto index = static_cast<int16_t>(i);
+    if (!EffectivelyVisible(f, index)) continue;
+    const ControlInst& c = f.controls[i];
+    Placement place = PlaceControl(f, index);
+    Painter cp(grid, place.clip.Intersect(all));
+    bool enabled = EffectivelyEnabled(f, index);
+    bool focused = active && f.focus == index;
+    const Rect& cr = place.rect;
+    switch (c.kind) {
+      case ControlKind::kLabel:
+        DrawLabel(cp, c, cr, enabled);
+        break;
+      case ControlKind::kFrame:
+        DrawFrame(cp, c, cr, enabled);
+        break;
+      case ControlKind::kDropDown:
+        DrawDropDown(cp, c, cr, enabled, focused);
+        if (focused) cursor = CursorState{cr.top, cr.left, true};
+        break;
+      case ControlKind::kCheckBox:
+        DrawCheckBox(cp, c, cr, enabled, focused);
+        if (focused)
+          cursor =
+              CursorState{cr.top, (c.alignment == 1 ? cr.left + cr.width - 3 : cr.left) + 1, true};
+        break;
+      case ControlKind::kButton:
+        DrawButton(cp, c, cr, enabled, focused);
+        if (focused)
+          cursor = CursorState{cr.top + (cr.height >= 3 ? 1 : 0),
+                               cr.left + (cr.height >= 3 ? 1 : 0), true};
+        break;
+      case ControlKind::kClock:
+        DrawClock(cp, c, cr);
+        break;
+      default:
+        break;
+    }
+    if (focused && !place.clip.Intersect(all).Contains(cursor.row, cursor.col))
+      cursor.visible = false;
+  }
+}
+
+}  // namespace
+
+Rect Rect::Intersect(const Rect& o) const {
+  int t = std::max(top, o.top);
+  int l = std::max(left, o.left);
+  int b = std::min(top + height, o.top + o.height);
+  int r = std::min(left + width, o.left + o.width);
+  return Rect{t, l, std::max(0, b - t), std::max(0, r - l)};
+}
+
+ParsedCaption ParseCaption(std::string_view caption) {
+  ParsedCaption out;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) {
+      ++i;
+      if (caption[i] != '&' && out.access < 0) out.access = static_cast<int>(out.text.size());
+    }
+    out.text += caption[i];
+  }
+  return out;
+}
+
+char AccessKeyOf(std::string_view caption) {
+  ParsedCaption cap = ParseCaption(caption);
+  if (cap.access < 0) return 0;
+  return static_cast<char>(
+      std::toupper(static_cast<unsigned char>(cap.text[static_cast<size_t>(cap.access)])));
+}
+
+std::vector<std::pair<size_t, size_t>> LayoutLines(const std::string& text, int width, bool wrap) {
+  std::vector<std::pair<size_t, size_t>> lines;
+  if (width <= 0) return lines;
+  auto w = static_cast<size_t>(width);
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    size_t p = pos;
+    if (!wrap) {
+      lines.emplace_back(p, std::min(end - p, w));
+    } else {
+      while (end - p > w) {
+        size_t blank = text.rfind(' ', p + w);
+        if (blank != std::string::npos && blank > p && blank < end) {
+          lines.emplace_back(p, blank - p);
+          p = blank + 1;
+        } else {
+          lines.emplace_back(p, w);
+          p += w;
+        }
+      }
+      lines.emplace_back(p, end - p);
+    }
+    if (end >= text.size()) break;
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    if (pos == text.size()) break;
+  }
+  return lines;
+}
+
+Rect FormRect(const FormInst& f) {
+  return Rect{f.top, f.left, f.height, f.width};
+}
+
+Rect FormInside(const FormInst& f) {
+  return f.border != 0 ? FormRect(f).Shrink(1) : FormRect(f);
+}
+
+Placement PlaceControl(const FormInst& f, int16_t index) {
+  const ControlInst& c = f.controls[static_cast<size_t>(index)];
+  Rect originArea;
+  Rect clip;
+  if (c.parent < 0) {
+    originArea = FormInside(f);
+    clip = originArea;
+  } else {
+    Placement frame = PlaceControl(f, c.parent);
+    originArea = frame.rect.Shrink(1);
+    clip = originArea.Intersect(frame.clip);
+  }
+  Rect r{originArea.top + c.top, originArea.left + c.left, c.height, c.width};
+  if (c.kind == ControlKind::kDropDown) r.height = std::min(r.height, 1);
+  return Placement{r, clip};
+}
+
+Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
+  const ControlInst& c = f.controls[static_cast<size_t>(index)];
+  Rect at = PlaceControl(f, index).rect;
+  int screenRows = Forms().screen != nullptr ? Forms().screen->Rows() : 25;
+  int n = std::min(static_cast<int>(c.items.size()), kDropRows);
+  int below = screenRows - (at.top + 1) - 2;
+  int above = at.top - 2;
+  bool up = below < n && above > below;
+  n = std::max(0, std::min(n, up ? above : below));
+  if (rows != nullptr) *rows = n;
+  int height = n + 2;
+  return Rect{up ? at.top - height : at.top + 1, at.left, height, std::max(at.width, 3)};
+}
+
+void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
+  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
+  grid_.At(r, c) = Cell{ch, attr};
+}
+
+void Painter::SetAttr(int r, int c, uint8_t attr) {
+  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
+  grid_.At(r, c).attr = attr;
+}
+
+void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {
+  size_t n = width < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(width));
+  for (size_t i = 0; i < n; ++i)
+    Put(r, c + static_cast<int>(i), static_cast<uint8_t>(text[i]), attr);
+}
+
+void Painter::Fill(const Rect& rect, uint8_t attr, uint8_t ch) {
+  for (int r = rect.top; r < rect.top + rect.height; ++r)
+    for (int c = rect.left; c < rect.left + rect.width; ++c) Put(r, c, ch, attr);
+}
+
+void Painter::Box(const Rect& b, uint8_t attr, bool dbl, int lowAttr) {
+  if (b.height <= 0 || b.width <= 0) return;
+  uint8_t low = lowAttr < 0 ? attr : static_cast<uint8_t>(lowAttr);
+  uint8_t h = dbl ? glyph::kDH : glyph::kH, v = dbl ? glyph::kDV : glyph::kV;
+  int bottom = b.top + b.height - 1, right = b.left + b.width - 1;
+  if (b.width == 1) {
+    for (int r = b.top; r <= bottom; ++r) Put(r, b.left, v, attr);
+    return;
+  }
+  if (b.height == 1) {
+    for (int c = b.left; c <= right; ++c) Put(b.top, c, h, attr);
+    return;
+  }
+  for (int c = b.left + 1; c < right; ++c) {
+    Put(b.top, c, h, attr);
+    Put(bottom, c, h, low);
+  }
+  for (int r = b.top + 1; r < bottom; ++r) {
+    Put(r, b.left, v, attr);
+    Put(r, right, v, low);
+  }
+  Put(b.top, b.left, dbl ? glyph::kDTL : glyph::kTL, attr);
+  Put(b.top, right, dbl ? glyph::kDTR : glyph::kTR, low);
+  Put(bottom, b.left, dbl ? glyph::kDBL : glyph::kBL, low);
+  Put(bottom, right, dbl ? glyph::kDBR : glyph::kBR, low);
+}
+
+void Painter::Shadow(const Rect& b) {
+  constexpr uint8_t kShadow = 0x08;
+  for (int r = b.top + 1; r <= b.top + b.height; ++r)
+    for (int c = b.left + b.width; c < b.left + b.width + 2; ++c) SetAttr(r, c, kShadow);
+  for (int c = b.left + 2; c < b.left + b.width; ++c) SetAttr(b.top + b.height, c, kShadow);
+}
+
+bool ScreenTooSmall() {
+  Screen* s = Forms().screen;
+  return s != nullptr && (s->Rows() < 25 || s->Cols() < 80);
+}
+
+void ComposeScreen(CellGrid& grid, CursorState& cursor) {
+  FormsState& st = Forms();
+  Screen* s = st.screen;
+  int rows = s != nullptr ? s->Rows() : 25, cols = s != nullptr ? s->Cols() : 80;
+  cursor = CursorState{};
+  if (ScreenTooSmall()) {
+    grid.Resize(rows, cols);
+    std::string message = "needs 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+    Painter p(grid, Rect{0, 0, rows, cols});
+    p.Text(0, 0, message, 0x07);
+    return;
+  }
+  uint8_t fill = static_cast<uint8_t>(GetSystemColor(SystemColorSlot::kDesktopPattern));
+  grid.Resize(rows, cols,
+              Cell{fill, MakeAttr(Slot(SystemColorSlot::kDesktopForeColor),
+                                  Slot(SystemColorSlot::kDesktopBackColor))});
+  Ctl active = ActiveForm();
+  for (int16_t slot : st.zorder) {
+    FormInst* f = st.forms[static_cast<size_t>(slot)].get();
+    if (f == nullptr || !f->visible) continue;
+    CursorState formCursor;
+    bool isActive = active.form == slot;
+    DrawForm(grid, *f, isActive, formCursor);
+    if (isActive) cursor = formCursor;
+    if (st.openList.form == slot && ControlPtr(st.openList) != nullptr)
+      DrawPopup(grid, *f, st.openList.index, cursor);
+  }
+  DrawMsgBoxes(grid, cursor);
+}

@@ -1,0 +1,77 @@
+// Composing the screen from the forms (internal to the toolkit): geometry, captions and the
+// painter that the message box shares.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "forms/state.h"
+#include "platform/screen/screen.h"
+
+struct Rect {
+  int top = 0;
+  int left = 0;
+  int height = 0;
+  int width = 0;
+  bool Contains(int r, int c) const {
+    return r >= top && c >= left && r < top + height && c < left + width;
+  }
+  Rect Intersect(const Rect& o) const;
+  Rect Shrink(int n) const { return Rect{top + n, left + n, height - 2 * n, width - 2 * n}; }
+};
+
+// The cells of code page 437 the toolkit draws with.
+namespace glyph {
+inline constexpr uint8_t kH = 0xC4, kV = 0xB3, kTL = 0xDA, kTR = 0xBF, kBL = 0xC0, kBR = 0xD9;
+inline constexpr uint8_t kDH = 0xCD, kDV = 0xBA, kDTL = 0xC9, kDTR = 0xBB, kDBL = 0xC8, kDBR = 0xBC;
+inline constexpr uint8_t kDownArrow = 0x19, kShade = 0xB0, kBlock = 0xDB;
+}  // namespace glyph
+
+inline constexpr int kDropRows = 8;  // items an open list shows at once
+
+// A caption without its "&" marks, and the position of its access key (-1: none).
+struct ParsedCaption {
+  std::string text;
+  int access = -1;
+};
+ParsedCaption ParseCaption(std::string_view caption);
+// The access key letter of a caption in upper case; 0 when it has none.
+char AccessKeyOf(std::string_view caption);
+// Lines of text for an area width wide: split at carriage returns (and line feeds) and, when
+// wrap, broken after blanks (a word longer than the width is cut). Each is {start, length}.
+std::vector<std::pair<size_t, size_t>> LayoutLines(const std::string& text, int width, bool wrap);
+
+Rect FormRect(const FormInst& form);
+Rect FormInside(const FormInst& form);
+// Where a control is on the screen, and the area it is clipped to.
+struct Placement {
+  Rect rect;
+  Rect clip;
+};
+Placement PlaceControl(const FormInst& form, int16_t index);
+// The open item list of a drop-down list and the number of item rows it shows.
+Rect PopupRect(const FormInst& form, int16_t index, int* rows);
+
+class Painter {
+ public:
+  Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip) {}
+  void Put(int r, int c, uint8_t ch, uint8_t attr);
+  void SetAttr(int r, int c, uint8_t attr);
+  // Text from (r, c), at most width cells (negative: no limit).
+  void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
+  void Fill(const Rect& rect, uint8_t attr, uint8_t ch = ' ');
+  // A box; width 1 draws a vertical line, height 1 a horizontal one. lowAttr colours the
+  // bottom and right edges (for the three-dimensional look).
+  void Box(const Rect& rect, uint8_t attr, bool doubleLine = false, int lowAttr = -1);
+  // The window shadow below and to the right of rect.
+  void Shadow(const Rect& rect);
+
+ private:
+  CellGrid& grid_;
+  Rect clip_;
+};
+
+bool ScreenTooSmall();
+void ComposeScreen(CellGrid& grid, CursorState& cursor);

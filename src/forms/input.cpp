@@ -1,0 +1,357 @@
+// Keyboard and mouse handling of the forms (the message box has its own, in msgbox.cpp).
+#include <algorithm>
+#include <cctype>
+
+#include "forms/draw.h"
+#include "forms/events.h"
+#include "forms/msgbox_internal.h"
+#include "forms/state.h"
+
+namespace {
+
+bool Alt(const InputEvent& e) {
+  return (e.shift & keys::kAltMask) != 0;
+}
+bool Ctrl(const InputEvent& e) {
+  return (e.shift & keys::kCtrlMask) != 0;
+}
+
+int PopupRows(Ctl list) {
+  FormInst* f = FormPtr(list);
+  if (f == nullptr) return 1;
+  int rows = 1;
+  PopupRect(*f, list.index, &rows);
+  return std::max(rows, 1);
+}
+
+void MoveHighlight(int to) {
+  FormsState& st = Forms();
+  ControlInst* c = ControlPtr(st.openList);
+  if (c == nullptr || c->items.empty()) return;
+  int n = static_cast<int>(c->items.size());
+  to = std::clamp(to, 0, n - 1);
+  int rows = PopupRows(st.openList);
+  st.openHighlight = static_cast<int16_t>(to);
+  if (to < st.openScroll) st.openScroll = static_cast<int16_t>(to);
+  if (to >= st.openScroll + rows) st.openScroll = static_cast<int16_t>(to - rows + 1);
+}
+
+// The next item after from (wrapping) whose text starts with ch; -1 when none.
+int FindByLetter(const ControlInst& c, int from, uint16_t ch) {
+  int n = static_cast<int>(c.items.size());
+  int want = std::toupper(ch);
+  for (int k = 1; k <= n; ++k) {
+    int i = ((from < 0 ? -1 : from) + k) % n;
+    const std::string& text = c.items[static_cast<size_t>(i)];
+    if (!text.empty() && std::toupper(static_cast<unsigned char>(text[0])) == want) return i;
+  }
+  return -1;
+}
+
+bool Printable(const InputEvent& e) {
+  return e.ch > 32 && e.ch < 256 && !Alt(e) && !Ctrl(e);
+}
+
+void OpenListKey(const InputEvent& e) {
+  FormsState& st = Forms();
+  Ctl list = st.openList;
+  ControlInst* c = ControlPtr(list);
+  if (c == nullptr) {
+    CloseOpenList();
+    return;
+  }
+  int h = st.openHighlight;
+  int rows = PopupRows(list);
+  switch (e.key) {
+    case keys::kUp:
+      if (Alt(e)) {
+        CloseOpenList();
+        return;
+      }
+      MoveHighlight(h - 1);
+      return;
+    case keys::kDown:
+      if (Alt(e)) {
+        CloseOpenList();
+        return;
+      }
+      MoveHighlight(h + 1);
+      return;
+    case keys::kHome:
+      MoveHighlight(0);
+      return;
+    case keys::kEnd:
+      MoveHighlight(static_cast<int>(c->items.size()) - 1);
+      return;
+    case keys::kPageUp:
+      MoveHighlight(h - rows);
+      return;
+    case keys::kPageDown:
+      MoveHighlight(h + rows);
+      return;
+    case keys::kReturn:
+      CloseOpenList();
+      ChooseListItem(list, static_cast<int16_t>(h));
+      return;
+    case keys::kEscape:
+    case keys::kTab:
+    case keys::kF4:
+      CloseOpenList();
+      return;
+    default:
+      break;
+  }
+  if (Printable(e)) {
+    int found = FindByLetter(*c, h, e.ch);
+    if (found >= 0) MoveHighlight(found);
+  }
+}
+
+void ClosedListKey(Ctl list, const InputEvent& e, int16_t key) {
+  ControlInst* c = ControlPtr(list);
+  if (c == nullptr) return;
+  if ((key == keys::kDown && Alt(e)) || key == keys::kF4) {
+    OpenList(list);
+    return;
+  }
+  if (Alt(e) || Ctrl(e) || c->items.empty()) return;
+  int n = static_cast<int>(c->items.size());
+  int cur = c->listIndex;
+  int target = -1;
+  switch (key) {
+    case keys::kUp:
+      target = cur < 0 ? 0 : cur - 1;
+      break;
+    case keys::kDown:
+      target = cur < 0 ? 0 : cur + 1;
+      break;
+    case keys::kHome:
+      target = 0;
+      break;
+    case keys::kEnd:
+      target = n - 1;
+      break;
+    case keys::kPageUp:
+      target = cur < 0 ? 0 : cur - kDropRows;
+      break;
+    case keys::kPageDown:
+      target = cur < 0 ? 0 : cur + kDropRows;
+      break;
+    default:
+      if (Printable(e) && key == e.key) target = FindByLetter(*c, cur, e.ch);
+      if (target < 0) return;
+      break;
+  }
+  target = std::clamp(target, 0, n - 1);
+  if (target != cur) ChooseListItem(list, static_cast<int16_t>(target));
+}
+
+void Toggle(Ctl box) {
+  ControlInst* c = ControlPtr(box);
+  if (c == nullptr) return;
+  c->value = c->value != 0 ? 0 : 1;
+  RaiseEvent(EventKind::kClick, box);
+}
+
+// Alt and a letter: the control whose caption has that access key. True when one was found.
+bool AccessKey(Ctl form, int16_t key) {
+  FormInst* f = FormPtr(form);
+  if (f == nullptr) return false;
+  for (size_t i = 0; i < f->controls.size(); ++i) {
+    auto index = static_cast<int16_t>(i);
+    const ControlInst& c = f->controls[i];
+    if (!EffectivelyVisible(*f, index) || !EffectivelyEnabled(*f, index)) continue;
+    if (AccessKeyOf(c.caption) != key) continue;
+    switch (c.kind) {
+      case ControlKind::kLabel: {
+        int16_t next = NextInTabOrder(*f, index, +1);
+        if (next >= 0) FocusControl(form.form, next, false);
+        return true;
+      }
+      case ControlKind::kFrame: {
+        int16_t target = -1;
+        for (int16_t candidate : TabOrder(*f)) {
+          int16_t p = f->controls[static_cast<size_t>(candidate)].parent;
+          while (p >= 0 && p != index) p = f->controls[static_cast<size_t>(p)].parent;
+          if (p == index) {
+            target = candidate;
+            break;
+          }
+        }
+        if (target < 0) target = NextInTabOrder(*f, index, +1);
+        if (target >= 0) FocusControl(form.form, target, false);
+        return true;
+      }
+      case ControlKind::kButton: {
+        Ctl button = ControlHandle(form.form, index);
+        if (CanFocus(*f, index)) FocusControl(form.form, index, false);
+        if (ControlPtr(button) != nullptr && !FormsEnding()) RaiseEvent(EventKind::kClick, button);
+        return true;
+      }
+      default:
+        if (CanFocus(*f, index)) FocusControl(form.form, index, false);
+        return true;
+    }
+  }
+  return false;
+}
+
+void PressCancel(Ctl form) {
+  FormInst* f = FormPtr(form);
+  if (f == nullptr) return;
+  for (size_t i = 0; i < f->controls.size(); ++i) {
+    auto index = static_cast<int16_t>(i);
+    const ControlInst& c = f->controls[i];
+    if (c.kind == ControlKind::kButton && c.cancel && EffectivelyVisible(*f, index) &&
+        EffectivelyEnabled(*f, index)) {
+      RaiseEvent(EventKind::kClick, ControlHandle(form.form, index));
+      return;
+    }
+  }
+}
+
+int16_t HitControl(const FormInst& f, int row, int col) {
+  for (size_t i = f.controls.size(); i-- > 0;) {
+    auto index = static_cast<int16_t>(i);
+    if (!EffectivelyVisible(f, index)) continue;
+    Placement place = PlaceControl(f, index);
+    if (place.rect.Intersect(place.clip).Contains(row, col)) return index;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void OpenList(Ctl list) {
+  ControlInst* c = ControlPtr(list);
+  FormsState& st = Forms();
+  if (c == nullptr || c->items.empty()) return;
+  st.openList = list;
+  st.openScroll = 0;
+  MoveHighlight(std::max<int>(0, c->listIndex));
+}
+
+void CloseOpenList() {
+  FormsState& st = Forms();
+  st.openList = Ctl{};
+  st.openHighlight = -1;
+  st.openScroll = 0;
+}
+
+void HandleKey(const InputEvent& e) {
+  if (ScreenTooSmall()) return;
+  if (MsgBoxOpen()) {
+    MsgBoxInput(e);
+    return;
+  }
+  FormsState& st = Forms();
+  if (st.openList.form >= 0) {
+    if (ControlPtr(st.openList) != nullptr) {
+      OpenListKey(e);
+      return;
+    }
+    CloseOpenList();
+  }
+  Ctl form = ActiveForm();
+  FormInst* f = FormPtr(form);
+  if (f == nullptr) return;
+  if (e.key == keys::kTab && !Alt(e) && !Ctrl(e)) {
+    int16_t next = NextInTabOrder(*f, f->focus, (e.shift & keys::kShiftMask) != 0 ? -1 : +1);
+    if (next >= 0 && next != f->focus) FocusControl(form.form, next, false);
+    return;
+  }
+  Ctl target = f->focus >= 0 ? ControlHandle(form.form, f->focus) : form;
+  int16_t key = RaiseKeyDown(target, e.key, e.shift);
+  if (key == 0 || FormsEnding()) return;
+  f = FormPtr(form);
+  if (f == nullptr) return;
+  if (Alt(e) && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) && AccessKey(form, key))
+    return;
+  f = FormPtr(form);
+  if (f == nullptr) return;
+  if (f->focus >= 0 && CanFocus(*f, f->focus)) {
+    Ctl focused = ControlHandle(form.form, f->focus);
+    switch (f->controls[static_cast<size_t>(f->focus)].kind) {
+      case ControlKind::kDropDown:
+        if (key != keys::kEscape) {
+          ClosedListKey(focused, e, key);
+          return;
+        }
+        break;
+      case ControlKind::kCheckBox:
+        if (key == keys::kSpace && !Alt(e)) {
+          Toggle(focused);
+          return;
+        }
+        break;
+      case ControlKind::kButton:
+        if ((key == keys::kReturn || key == keys::kSpace) && !Alt(e)) {
+          RaiseEvent(EventKind::kClick, focused);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (key == keys::kEscape) PressCancel(form);
+}
+
+void HandleMouse(const InputEvent& e) {
+  if (ScreenTooSmall()) return;
+  if (MsgBoxOpen()) {
+    MsgBoxInput(e);
+    return;
+  }
+  FormsState& st = Forms();
+  if (st.openList.form >= 0) {
+    Ctl list = st.openList;
+    FormInst* lf = FormPtr(list);
+    if (lf != nullptr && ControlPtr(list) != nullptr) {
+      int rows = 0;
+      Rect box = PopupRect(*lf, list.index, &rows);
+      Rect items{box.top + 1, box.left + 1, rows, box.width - 2};
+      if (items.Contains(e.row, e.col)) {
+        int item = st.openScroll + (e.row - items.top);
+        CloseOpenList();
+        ChooseListItem(list, static_cast<int16_t>(item));
+        return;
+      }
+      CloseOpenList();
+      if (PlaceControl(*lf, list.index).rect.Contains(e.row, e.col)) return;
+    } else {
+      CloseOpenList();
+    }
+  }
+  int16_t hitSlot = -1;
+  for (auto it = st.zorder.rbegin(); it != st.zorder.rend(); ++it) {
+    FormInst* f = st.forms[static_cast<size_t>(*it)].get();
+    if (f != nullptr && f->visible && FormRect(*f).Contains(e.row, e.col)) {
+      hitSlot = *it;
+      break;
+    }
+  }
+  if (hitSlot < 0) return;
+  if (!st.modal.empty() && st.modal.back() != hitSlot) return;
+  Ctl form = FormHandle(hitSlot);
+  FormInst* f = FormPtr(form);
+  int16_t index = HitControl(*f, e.row, e.col);
+  if (index < 0 || !EffectivelyEnabled(*f, index)) return;
+  if (st.modal.empty() && !TabOrder(*f).empty()) {
+    st.zorder.erase(std::remove(st.zorder.begin(), st.zorder.end(), hitSlot), st.zorder.end());
+    st.zorder.push_back(hitSlot);
+  }
+  Ctl ctl = ControlHandle(hitSlot, index);
+  ControlKind kind = f->controls[static_cast<size_t>(index)].kind;
+  if (kind != ControlKind::kDropDown && kind != ControlKind::kCheckBox &&
+      kind != ControlKind::kButton)
+    return;
+  if (CanFocus(*f, index)) FocusControl(hitSlot, index, false);
+  if (ControlPtr(ctl) == nullptr || FormsEnding()) return;
+  if (kind == ControlKind::kDropDown)
+    OpenList(ctl);
+  else if (kind == ControlKind::kCheckBox)
+    Toggle(ctl);
+  else
+    RaiseEvent(EventKind::kClick, ctl);
+}
