@@ -1,0 +1,71 @@
+// list, verify and extract: commands that open a library and change nothing.
+#include "commands.h"
+#include "datafile.h"
+#include "library.h"
+#include "platform/support.h"
+#include "reslib/ldrfile.h"
+
+int RunList(const Invocation& inv, Console& console) {
+  const std::string& path = inv.args[0].text;
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return ReportCode(console, path, handle);
+  std::vector<ResLine> lines;
+  int16_t rc = CollectResources(handle, &lines);
+  CloseResFile(handle);
+  if (rc != 0) return ReportCode(console, path, rc);
+
+  const bool tsv = inv.Has("--tsv");
+  if (!tsv) console.out << ListHeading() << "\n";
+  for (const ResLine& line : lines)
+    console.out << (tsv ? ListLineTsv(line) : ListLine(line)) << "\n";
+  console.out.flush();
+  return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
+}
+
+int RunVerify(const Invocation& inv, Console& console) {
+  const std::string& path = inv.args[0].text;
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) {
+    console.out << path << ": " << DescribeCode(handle) << "\n";
+    return kExitFailure;
+  }
+  CloseResFile(handle);
+  console.out << path << ": ok\n";
+  return kExitOk;
+}
+
+int RunExtract(const Invocation& inv, Console& console) {
+  const std::string& path = inv.args[0].text;
+  const std::string& type = inv.args[1].text;
+  const int16_t id = inv.args[2].id;
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return ReportCode(console, path, handle);
+
+  const std::string subject = path + ": " + Escaped(type) + " " + std::to_string(id);
+  int status = kExitOk;
+  ResEntry entry;
+  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
+    status = ReportCode(console, subject, rc);
+  } else {
+    const uint8_t* data = LoadRes(type.c_str(), id, nullptr);
+    if (data == nullptr && (ResError() != 0 || entry.size != 0)) {
+      std::string hint;
+      if (entry.size > kMaxReadCount) {
+        hint = "the resource holds " + std::to_string(entry.size) +
+               " bytes; the library loads at most " + std::to_string(kMaxReadCount);
+      }
+      status = ReportCode(console, subject, ResError(), hint);
+    } else {
+      const Value* out = inv.Find("-o");
+      if (out == nullptr || out->text == "-") {
+        console.out.write(reinterpret_cast<const char*>(data), entry.size);
+        console.out.flush();
+        if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
+      } else if (std::string error = WriteDataFile(out->text, data, entry.size); !error.empty()) {
+        status = ReportFailure(console, out->text, error);
+      }
+    }
+  }
+  CloseResFile(handle);
+  return status;
+}

@@ -1,0 +1,84 @@
+#include "commands.h"
+
+namespace {
+
+constexpr Positional kFile[] = {{"FILE", ArgKind::Path}};
+constexpr Positional kFileTypeId[] = {
+    {"FILE", ArgKind::Path}, {"TYPE", ArgKind::Type}, {"ID", ArgKind::Id}};
+constexpr Positional kAddArgs[] = {{"FILE", ArgKind::Path},
+                                   {"TYPE", ArgKind::Type},
+                                   {"ID", ArgKind::IdOrNext},
+                                   {"DATAFILE", ArgKind::Path}};
+constexpr Positional kReplaceArgs[] = {{"FILE", ArgKind::Path},
+                                       {"TYPE", ArgKind::Type},
+                                       {"ID", ArgKind::Id},
+                                       {"DATAFILE", ArgKind::Path}};
+
+constexpr Option kListOptions[] = {
+    {"--tsv", nullptr, ArgKind::Flag, "tab-separated lines without a heading"}};
+constexpr Option kExtractOptions[] = {
+    {"-o", "OUT", ArgKind::Path, "write the bytes to OUT instead of standard output"}};
+constexpr Option kAddOptions[] = {
+    {"--name", "NAME", ArgKind::Name, "give the resource a name (at most 64 characters)"},
+    {"--preload", nullptr, ArgKind::Flag, "mark the resource to be read when the library opens"}};
+constexpr Option kRenameOptions[] = {
+    {"--id", "NEWID", ArgKind::Id, "give the resource a new id"},
+    {"--name", "NAME", ArgKind::Name, "give the resource a new name (at most 64 characters)",
+     "--no-name"},
+    {"--no-name", nullptr, ArgKind::Flag, "remove the resource's name", "--name"}};
+
+constexpr Command kCommands[] = {
+    {"list", "FILE [--tsv]", "list the resources of a library",
+     "Lists every resource in the order of the library's maps: type, id, size, whether it is\n"
+     "preloaded, and its name. Bytes outside printable ASCII in types and names are shown as\n"
+     "\\xHH, a backslash as \\\\.",
+     kFile, kListOptions, RunList},
+    {"verify",
+     "FILE",
+     "check that a library opens",
+     "Opens the library as the programs do. Prints \"FILE: ok\" and exits 0, or prints\n"
+     "\"FILE: NAME (CODE): text\" for the code the library reports and exits 1.",
+     kFile,
+     {},
+     RunVerify},
+    {"extract", "FILE TYPE ID [-o OUT]", "write a resource's bytes out",
+     "Writes the resource's data to OUT, or to standard output without -o (or with -o -).\n"
+     "Resources larger than 30000 bytes cannot be loaded by the library and are refused.",
+     kFileTypeId, kExtractOptions, RunExtract},
+    {"create",
+     "FILE",
+     "create an empty library",
+     "Creates a new library holding no resources. An existing FILE is refused.",
+     kFile,
+     {},
+     RunCreate},
+    {"add", "FILE TYPE ID DATAFILE [--name NAME] [--preload]", "add a resource",
+     "Adds the bytes of DATAFILE (\"-\" for standard input, at most 65535 bytes) as a new\n"
+     "resource. ID \"next\" takes the smallest free id >= 0 of the type and prints it.",
+     kAddArgs, kAddOptions, RunAdd},
+    {"replace",
+     "FILE TYPE ID DATAFILE",
+     "replace a resource's data",
+     "Replaces the resource's data by the bytes of DATAFILE (\"-\" for standard input, at most\n"
+     "65535 bytes). Its id, name and preload mark stay.",
+     kReplaceArgs,
+     {},
+     RunReplace},
+    {"delete",
+     "FILE TYPE ID",
+     "delete a resource",
+     "Deletes the resource and its name; a type left without resources disappears.",
+     kFileTypeId,
+     {},
+     RunDelete},
+    {"rename", "FILE TYPE ID [--id NEWID] [--name NAME | --no-name]",
+     "change a resource's id or name",
+     "Gives the resource a new id, a new name, or no name. At least one option is needed.",
+     kFileTypeId, kRenameOptions, RunRename},
+};
+
+}  // namespace
+
+std::span<const Command> Commands() {
+  return kCommands;
+}

@@ -1,0 +1,26 @@
+// kvt_rlb's commands: the table the program dispatches on, and the commands themselves.
+//
+// A command is one entry in the table: its name, its arguments and options with their kinds,
+// its help text and the function that runs it. Adding a command means adding its function and
+// one entry. Commands get only arguments the parser accepted; they return the exit status.
+#pragma once
+
+#include <span>
+
+#include "cli.h"
+#include "output.h"
+
+[[nodiscard]] std::span<const Command> Commands();
+
+// Reading: list, verify, extract.
+int RunList(const Invocation& inv, Console& console);
+int RunVerify(const Invocation& inv, Console& console);
+int RunExtract(const Invocation& inv, Console& console);
+
+// Changing: create, add, replace, delete, rename. Each saves the library when it succeeds and
+// leaves the file untouched when it fails.
+int RunCreate(const Invocation& inv, Console& console);
+int RunAdd(const Invocation& inv, Console& console);
+int RunReplace(const Invocation& inv, Console& console);
+int RunDelete(const Invocation& inv, Console& console);
+int RunRename(const Invocation& inv, Console& console);

@@ -1,0 +1,14 @@
+// kvt_rlb's help texts and usage errors, generated from the command table.
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "cli.h"
+#include "output.h"
+
+void PrintProgramHelp(std::ostream& out, std::span<const Command> commands);
+void PrintCommandHelp(std::ostream& out, const Command& command);
+// "kvt_rlb: message", the command's usage line (or the program's) and where to find help, on
+// the error stream; returns kExitUsage. command may be null.
+int UsageError(Console& console, const Command* command, const std::string& message);

@@ -1,0 +1,128 @@
+#include "library.h"
+
+#include <cstring>
+
+#include "platform/memory.h"
+#include "platform/support.h"
+#include "reslib/ldrfile.h"
+#include "reslib/saveresf.h"
+
+namespace {
+
+// What the loader can read in one piece: a type map, a resource map, the name list or a
+// preloaded resource larger than this makes the library impossible to open.
+constexpr size_t kMaxTypes = kMaxReadCount / kTypeEntrySize;
+constexpr size_t kMaxResPerType = kMaxReadCount / kResEntrySize;
+
+// The four characters of a type code, low byte first, zero bytes included.
+std::string TypeText(uint32_t type) {
+  std::string text(kMaxTypeLength, ' ');
+  for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
+  return text;
+}
+
+}  // namespace
+
+uint8_t* KeepBlock(EditSession& session, const uint8_t* data, size_t size) {
+  void* block = MemAlloc(size);
+  if (block == nullptr) return nullptr;
+  if (size != 0) std::memcpy(block, data, size);
+  session.blocks.push_back(block);
+  return static_cast<uint8_t*>(block);
+}
+
+std::string CheckReopenable(int16_t handle) {
+  std::string problem;
+  int16_t types = CountTypes(handle);
+  if (types > 0 && static_cast<size_t>(types) > kMaxTypes) {
+    return "the library would hold " + std::to_string(types) +
+           " types; it can be opened with at most " + std::to_string(kMaxTypes);
+  }
+  int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) -> int16_t {
+    std::string text = TypeText(type.type);
+    while (text.size() > 1 && text.back() == ' ') text.pop_back();
+    text = Escaped(text);
+    if (type.count > kMaxResPerType) {
+      problem = "type " + text + " would hold " + std::to_string(type.count) +
+                " resources; a library can be opened with at most " +
+                std::to_string(kMaxResPerType) + " of a type";
+      return 0;
+    }
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if ((e.attributes & kResPreload) && e.size > kMaxReadCount) {
+        problem = text + " " + std::to_string(e.id) + " is marked preload and holds " +
+                  std::to_string(e.size) +
+                  " bytes; a library with a preloaded resource of more than " +
+                  std::to_string(kMaxReadCount) + " bytes cannot be opened";
+        return 0;
+      }
+    }
+    if (lib.header.nameListSize > kMaxReadCount) {
+      problem = "the names would take " + std::to_string(lib.header.nameListSize) +
+                " bytes; a library can be opened with at most " + std::to_string(kMaxReadCount);
+      return 0;
+    }
+    return 1;
+  });
+  if (rc < 0 && problem.empty()) problem = DescribeCode(rc);
+  return problem;
+}
+
+bool FindEntry(int16_t handle, uint32_t type, int16_t id, ResEntry* entry) {
+  bool found = false;
+  int16_t rc = IterateTypes(handle, [&](const TypeEntry& t, ResFile&) -> int16_t {
+    if (t.type != type) return 1;
+    for (uint16_t r = 0; t.map != nullptr && r < t.count; ++r) {
+      if (t.map[r].id == id) {
+        *entry = t.map[r];
+        found = true;
+        return 0;
+      }
+    }
+    return 0;
+  });
+  return rc == 0 && found;
+}
+
+int16_t CollectResources(int16_t handle, std::vector<ResLine>* lines) {
+  return IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    const std::string text = TypeText(type.type);
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      ResLine line;
+      line.type = text;
+      line.id = e.id;
+      line.size = e.size;
+      line.preload = (e.attributes & kResPreload) != 0;
+      line.named = e.name != nullptr;
+      if (e.name != nullptr) line.name = e.name;
+      lines->push_back(std::move(line));
+    }
+    return 1;
+  });
+}
+
+int EditLibrary(Console& console, const std::string& path, const std::string& what, bool create,
+                const ChangeFn& change) {
+  EditSession session;
+  int16_t handle = create ? NewResFile(path.c_str()) : LoadResFile(path.c_str());
+  if (handle < 0) return ReportCode(console, path, handle);
+  session.handle = handle;
+
+  int status = kExitOk;
+  ChangeResult result = change(session);
+  const std::string subject = what.empty() ? path : path + ": " + what;
+  if (!result.message.empty()) {
+    status = ReportFailure(console, subject, result.message);
+  } else if (result.code != 0) {
+    status = ReportCode(console, subject, result.code, result.hint);
+  } else if (std::string problem = CheckReopenable(handle); !problem.empty()) {
+    status = ReportFailure(console, path, "refused: " + problem);
+  } else if (int16_t rc = SaveResFile(handle); rc != 0) {
+    status = ReportCode(console, path, rc, "the library was not saved");
+  }
+  CloseResFile(handle);
+  for (void* block : session.blocks) MemFree(block);
+  return status;
+}

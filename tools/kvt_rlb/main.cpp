@@ -1,0 +1,28 @@
+// kvt_rlb: the command-line tool to inspect, check, edit and create resource libraries.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "help.h"
+#include "output.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Console console{std::cout, std::cerr};
+  ParseResult parsed = ParseCommandLine(Commands(), args);
+  switch (parsed.kind) {
+    case ParseResult::Kind::ProgramHelp:
+      PrintProgramHelp(std::cout, Commands());
+      return kExitOk;
+    case ParseResult::Kind::CommandHelp:
+      PrintCommandHelp(std::cout, *parsed.invocation.command);
+      return kExitOk;
+    case ParseResult::Kind::UsageError:
+      return UsageError(console, parsed.invocation.command, parsed.error);
+    case ParseResult::Kind::Run:
+      break;
+  }
+  return parsed.invocation.command->run(parsed.invocation, console);
+}

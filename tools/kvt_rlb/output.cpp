@@ -1,0 +1,77 @@
+#include "output.h"
+
+#include <cstdio>
+
+#include "reslib/rescodes.h"
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c >= 0x7F) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string DescribeCode(int16_t code) {
+  const char* name = ResCodeName(code);
+  const char* text = ResCodeText(code);
+  if (name == nullptr || text == nullptr) return "code " + std::to_string(code);
+  return std::string(name) + " (" + std::to_string(code) + "): " + text;
+}
+
+namespace {
+
+std::string Padded(std::string text, size_t width, bool right) {
+  if (text.size() >= width) return text;
+  std::string fill(width - text.size(), ' ');
+  return right ? fill + text : text + fill;
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string ListHeading() {
+  return "TYPE      ID   SIZE  PRELOAD  NAME";
+}
+
+std::string ListLine(const ResLine& line) {
+  std::string s = Padded(Escaped(line.type), 4, false) + "  " +
+                  Padded(std::to_string(line.id), 6, true) + "  " +
+                  Padded(std::to_string(line.size), 5, true) + "  " +
+                  Padded(line.preload ? "preload" : "-", 7, false) + "  " + Escaped(line.name);
+  return line.name.empty() ? TrimRight(s) : s;
+}
+
+std::string ListLineTsv(const ResLine& line) {
+  std::string type = TrimRight(line.type);
+  if (type.empty()) type = line.type;
+  return Escaped(type) + "\t" + std::to_string(line.id) + "\t" + std::to_string(line.size) + "\t" +
+         (line.preload ? "preload" : "-") + "\t" + Escaped(line.name);
+}
+
+int ReportCode(Console& console, const std::string& subject, int16_t code,
+               const std::string& hint) {
+  console.err << "kvt_rlb: " << subject << ": " << DescribeCode(code);
+  if (!hint.empty()) console.err << " (" << hint << ")";
+  console.err << "\n";
+  return kExitFailure;
+}
+
+int ReportFailure(Console& console, const std::string& subject, const std::string& message) {
+  console.err << "kvt_rlb: " << subject << ": " << message << "\n";
+  return kExitFailure;
+}

@@ -1,0 +1,47 @@
+// What kvt_rlb writes: the streams it writes to, resource lines for list, and the reports of
+// library codes and other failures.
+//
+// Types and names come from the file and may hold any byte; they are printed with every byte
+// outside printable ASCII, and the backslash, written as \xHH (the backslash as \\), so that a
+// damaged or hostile file cannot send control sequences to the terminal or break the columns.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+struct Console {
+  std::ostream& out;
+  std::ostream& err;
+};
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+[[nodiscard]] std::string Escaped(std::string_view text);
+
+// "NAME (CODE): text" for a library code; a value that is no code is shown as a number.
+[[nodiscard]] std::string DescribeCode(int16_t code);
+
+// One resource as list shows it.
+struct ResLine {
+  std::string type;  // the four characters of the type code
+  int16_t id = 0;
+  uint16_t size = 0;
+  bool preload = false;
+  bool named = false;
+  std::string name;
+};
+
+[[nodiscard]] std::string ListHeading();
+[[nodiscard]] std::string ListLine(const ResLine& line);
+// Tab-separated: type (trailing blanks dropped), id, size, preload or -, name.
+[[nodiscard]] std::string ListLineTsv(const ResLine& line);
+
+// "kvt_rlb: SUBJECT: NAME (CODE): text" on the error stream; returns kExitFailure.
+int ReportCode(Console& console, const std::string& subject, int16_t code,
+               const std::string& hint = {});
+// "kvt_rlb: SUBJECT: message" on the error stream; returns kExitFailure.
+int ReportFailure(Console& console, const std::string& subject, const std::string& message);
