@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/machine/machine.h"
 #include "updater/kvt_updt.h"
 #ifdef KVT_HAVE_GETCARD
 #include "updater/getcard.h"
@@ -34,10 +35,13 @@ int RunGetcard(const std::string& path) {
 #endif
 }
 
-// The simulated PC is started here, before anything else happens; a machine that cannot be
-// started ends the program with status 2.
+// The simulated PC (KVT_MACHINE) is started before anything else happens; a machine file
+// that cannot be used is named with its line and the fault, and ends the program with 2.
 int StartMachine() {
-  return 0;
+  const std::string problem = MachineStartFromEnvironment();
+  if (problem.empty()) return 0;
+  std::fprintf(stderr, "%s\n", problem.c_str());
+  return 2;
 }
 
 }  // namespace

@@ -1,0 +1,319 @@
+// The update command on libraries written byte by byte: what the new library receives, what
+// it keeps, the checks of both libraries, and the untouched old file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/memory.h"
+#include "platform/support_faults.h"
+#include "updater/updater_fixtures.h"
+
+namespace {
+
+std::string Program() {
+  return BuildPath("src/updater/kvt_updt");
+}
+
+const FixtureRes& Get(const std::vector<FixtureRes>& resources, const std::string& type,
+                      int16_t id) {
+  for (const FixtureRes& r : resources) {
+    if (r.type == type && r.id == id) return r;
+  }
+  static const FixtureRes kMissing{"????", 0, {}, "", 0};
+  ADD_FAILURE() << "fixture has no " << type << " " << id;
+  return kMissing;
+}
+
+// Checks that the new library holds res's data (and, when given, its name).
+void ExpectRes(const ParsedLibrary& lib, const FixtureRes& res, const std::string& from) {
+  SCOPED_TRACE(res.type + " " + std::to_string(res.id) + " from the " + from + " library");
+  const FixtureRes* got = FindRes(lib, res.type, res.id);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->data, res.data);
+}
+
+struct Libraries {
+  TempDir dir;
+  std::string oldPath = dir / "old" + "/KVT.RLB";
+  std::string newPath = dir / "new" + "/KVT.RLB";
+  Bytes oldBytes;
+  Bytes newBytes;
+
+  Libraries(const std::vector<FixtureRes>& oldRes, const std::vector<FixtureRes>& newRes) {
+    RunCommand("mkdir -p '" + dir / "old" + "' '" + dir / "new" + "'");
+    oldBytes = BuildLibrary(oldRes);
+    newBytes = BuildLibrary(newRes);
+    WriteFileBytes(oldPath, oldBytes);
+    WriteFileBytes(newPath, newBytes);
+  }
+  ParsedLibrary Result() const { return ParseLibrary(ReadFileBytes(newPath)); }
+  void ExpectOldUnchanged() const { EXPECT_EQ(ReadFileBytes(oldPath), oldBytes); }
+  void ExpectNewUnchanged() const { EXPECT_EQ(ReadFileBytes(newPath), newBytes); }
+  // Only the two libraries remain: no temporary file is left beside either.
+  void ExpectNoStrayFiles() const {
+    EXPECT_EQ(RunCommand("ls -A '" + dir / "new" + "'").out, "KVT.RLB\n");
+    EXPECT_EQ(RunCommand("ls -A '" + dir / "old" + "'").out, "KVT.RLB\n");
+  }
+};
+
+TEST(Update, CurrentLayoutCarriesSettingsAndKeepsTheNewDrivers) {
+  const auto oldRes = OldLibraryResources();
+  const auto newRes = NewLibraryResources();
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  libs.ExpectOldUnchanged();
+  libs.ExpectNoStrayFiles();
+
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  EXPECT_TRUE(lib.saveLayout) << lib.problem;
+  EXPECT_EQ(lib.format, 10);
+  // Carried from the old library.
+  ExpectRes(lib, Get(oldRes, "CARD", 1), "old");
+  for (int id : {3, 10, 15, 20, 50, 99}) ExpectRes(lib, Get(oldRes, "DCFG", id), "old");
+  for (int id : {20, 261}) ExpectRes(lib, Get(oldRes, "CCIO", id), "old");
+  ExpectRes(lib, Get(oldRes, "XSET", 0), "old");
+  for (int id : {1, 2, 7}) ExpectRes(lib, Get(oldRes, "XTBL", id), "old");
+  // Kept from the new library.
+  ExpectRes(lib, Get(newRes, "VERS", 1), "new");
+  for (int id : {3, 5, 10, 15, 20, 50}) ExpectRes(lib, Get(newRes, "DRVR", id), "new");
+  ExpectRes(lib, Get(newRes, "CCIO", 5), "new");
+  ExpectRes(lib, Get(newRes, "DTBL", 1), "new");
+  ExpectRes(lib, Get(newRes, "XTBL", 3), "new");
+  // Resources the new library lacked were added with their old names; replaced ones keep
+  // the new library's names.
+  EXPECT_EQ(FindRes(lib, "DCFG", 99)->name, "Extra configuration");
+  EXPECT_EQ(FindRes(lib, "CCIO", 261)->name, "Second port");
+  EXPECT_EQ(FindRes(lib, "DRVR", 3)->name, "New driver 3");
+  EXPECT_EQ(FindRes(lib, "CARD", 1)->name, "Card");
+  EXPECT_EQ(FindRes(lib, "XTBL", 7)->name, "");
+  EXPECT_EQ(lib.resources.size(), newRes.size() + 3);
+}
+
+TEST(Update, OldStyleLibraryMovesEveryXtblIdUpByTwo) {
+  auto oldRes = OldLibraryResources();
+  Drop(oldRes, "VERS");
+  Drop(oldRes, "XTBL");
+  const std::vector<int16_t> oldIds = {-1, 1, 2, 3, 5, 32766};
+  for (int16_t id : oldIds) {
+    oldRes.push_back({"XTBL", id, Filled(30, static_cast<uint8_t>(id * 3)), "", 0});
+  }
+  oldRes.back().name = "Last table";
+  for (FixtureRes& r : oldRes) {
+    if (r.type == "XTBL" && r.id == 3) r.attributes = 0x0008;  // preloaded when opened
+  }
+  const auto newRes = NewLibraryResources();
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  libs.ExpectOldUnchanged();
+
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  EXPECT_TRUE(lib.saveLayout) << lib.problem;
+  for (int16_t id : oldIds) {
+    const auto moved = static_cast<int16_t>(static_cast<uint16_t>(id) + 2);
+    SCOPED_TRACE("old XTBL " + std::to_string(id));
+    const FixtureRes* got = FindRes(lib, "XTBL", moved);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->data, Get(oldRes, "XTBL", id).data);
+  }
+  EXPECT_EQ(FindRes(lib, "XTBL", -32768)->name, "Last table");
+  // The new library's own XTBL 2 was not replaced; its 1 and 3 were.
+  ExpectRes(lib, Get(newRes, "XTBL", 2), "new");
+  std::vector<int16_t> ids = IdsOf(lib, "XTBL");
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<int16_t>{-32768, 1, 2, 3, 4, 5, 7}));
+  // Everything else is carried as from a current library.
+  ExpectRes(lib, Get(oldRes, "CARD", 1), "old");
+  ExpectRes(lib, Get(oldRes, "DCFG", 15), "old");
+}
+
+TEST(Update, TypeTheNewLibraryLacksIsDroppedSilently) {
+  const auto oldRes = OldLibraryResources();
+  auto newRes = NewLibraryResources();
+  Drop(newRes, "XSET");
+  Drop(newRes, "CCIO");
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  EXPECT_TRUE(lib.saveLayout) << lib.problem;
+  EXPECT_TRUE(IdsOf(lib, "XSET").empty());
+  EXPECT_TRUE(IdsOf(lib, "CCIO").empty());
+  ExpectRes(lib, Get(oldRes, "CARD", 1), "old");
+  libs.ExpectOldUnchanged();
+}
+
+TEST(Update, NewLibraryWithoutVersIsRefusedAndLeftAlone) {
+  auto newRes = NewLibraryResources();
+  Drop(newRes, "VERS");
+  Libraries libs(OldLibraryResources(), newRes);
+  for (const std::string args : {"-u", "-v -u"}) {
+    const CommandResult r =
+        RunCommand(Program() + " " + args + " '" + libs.oldPath + "' '" + libs.newPath + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Can't update old style KVT.RLB\n");
+    EXPECT_EQ(r.out, "");
+    libs.ExpectNewUnchanged();
+    libs.ExpectOldUnchanged();
+    libs.ExpectNoStrayFiles();
+  }
+}
+
+// The first phase reports why a library cannot be used; nothing is written.
+TEST(Update, FirstPhaseFailuresAreReported) {
+  struct Case {
+    std::string name;
+    bool breakOld;  // otherwise the new library is broken
+    Bytes bytes;    // what the broken library file holds; empty: the file is missing
+    std::string out;
+  };
+  Bytes notLibrary = BuildLibrary(NewLibraryResources());
+  notLibrary[15] = 'X';
+  Bytes damaged = BuildLibrary(NewLibraryResources());
+  damaged[40] ^= 1;
+  Bytes mapDamaged = BuildLibrary(NewLibraryResources());
+  mapDamaged[mapDamaged.size() - 200] ^= 1;  // inside the maps
+  auto otherVers = NewLibraryResources();
+  for (FixtureRes& r : otherVers) {
+    if (r.type == "VERS") r.id = 2;
+  }
+  const std::vector<Case> cases = {
+      {"old missing", true, {}, "BAD_PATH\n"},
+      {"new missing", false, {}, "BAD_PATH\n"},
+      {"old not a library", true, notLibrary,
+       "The OLD file does not appear to be a KVT.RLB file\n"},
+      {"new not a library", false, notLibrary,
+       "The NEW file does not appear to be a KVT.RLB file\n"},
+      {"old damaged", true, damaged, "The OLD file appears to have been damaged.\n"},
+      {"new map damaged", false, mapDamaged, "The NEW file appears to have been damaged.\n"},
+      {"new without VERS 1", false, BuildLibrary(otherVers),
+       "There is no resource with an id of 1 in the VERS type.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Libraries libs(OldLibraryResources(), NewLibraryResources());
+    const std::string& broken = c.breakOld ? libs.oldPath : libs.newPath;
+    if (c.bytes.empty()) {
+      RunCommand("rm '" + broken + "'");
+    } else {
+      WriteFileBytes(broken, c.bytes);
+    }
+    const Bytes before = ReadFileBytes(c.breakOld ? libs.newPath : libs.oldPath);
+    std::string out = c.out;
+    const std::string word = c.breakOld ? "OLD" : "NEW";
+    if (out.find(word) != std::string::npos) out.replace(out.find(word), 3, broken);
+    const CommandResult r =
+        RunCommand(Program() + " -u '" + libs.oldPath + "' '" + libs.newPath + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(c.breakOld ? libs.newPath : libs.oldPath), before);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFileBytes(broken), c.bytes);
+    }
+  }
+}
+
+TEST(Update, VerboseTracesEveryLoadInOrder) {
+  Libraries libs(OldLibraryResources(), NewLibraryResources());
+  const std::string expected =
+      "Loading resource CARD:1 --OK\n"
+      "Loading resource DCFG:3 --OK\n"
+      "Loading resource DRVR:3 --OK\n"
+      "Loading resource DCFG:10 --OK\n"
+      "Loading resource DTBL:1 --OK\n"
+      "Loading resource DRVR:10 --OK\n"
+      "Loading resource DCFG:20 --OK\n"
+      "Loading resource STAK:1 --Error\n"
+      "There is no resource with an id of 1 in the STAK type.\n"
+      "Loading resource CCIO:20 --OK\n"
+      "Loading resource CCIO:261 --OK\n"
+      "Loading resource XSET:0 --OK\n"
+      "Loading resource DCFG:15 --OK\n"
+      "Loading resource DCFG:50 --OK\n"
+      "Loading resource DCFG:99 --OK\n"
+      "Loading resource XTBL:1 --OK\n"
+      "Loading resource XTBL:2 --OK\n"
+      "Loading resource XTBL:7 --OK\n";
+  for (const std::string args : {"-v -u OLD NEW", "-u OLD NEW -v", "-u OLD NEW -verbose"}) {
+    SCOPED_TRACE(args);
+    Libraries fresh(OldLibraryResources(), NewLibraryResources());
+    std::string line = args;
+    line.replace(line.find("OLD"), 3, "'" + fresh.oldPath + "'");
+    line.replace(line.find("NEW"), 3, "'" + fresh.newPath + "'");
+    const CommandResult r = RunCommand(Program() + " " + line);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    fresh.ExpectOldUnchanged();
+  }
+  // The program's result equals the in-process run.
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST(Update, MissingCarryListEntriesShowInTheTrace) {
+  auto oldRes = OldLibraryResources();
+  Drop(oldRes, "CCIO", 261);
+  Drop(oldRes, "XSET");
+  Drop(oldRes, "CARD");
+  Libraries libs(oldRes, NewLibraryResources());
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Loading resource CARD:1 --Error\n"
+                         "There is no resource with an id of 1 in the CARD type.\n"),
+            std::string::npos);
+  EXPECT_NE(run.out.find("Loading resource CCIO:261 --Error\n"
+                         "There is no resource with an id of 261 in the CCIO type.\n"),
+            std::string::npos);
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok);
+  ExpectRes(lib, Get(NewLibraryResources(), "CARD", 1), "new");
+}
+
+TEST(Update, FailedSaveReportsAndLeavesBothFiles) {
+  Libraries libs(OldLibraryResources(), NewLibraryResources());
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Write, 1, FaultMode::Fail, true});
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  FileFaultsReset();
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "A write error occured while trying to save the " + libs.newPath + " file.\n");
+  libs.ExpectNewUnchanged();
+  libs.ExpectOldUnchanged();
+  libs.ExpectNoStrayFiles();
+}
+
+// Whatever request of the memory service fails, the update ends with a status, releases
+// what it obtained, leaves the old file alone and the new one either as it was or updated.
+TEST(Update, MemoryFailuresAtEveryStep) {
+  Libraries libs(OldLibraryResources(), NewLibraryResources());
+  MemFaultsReset();
+  ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+  const int requests = MemRequestCount();
+  ASSERT_GT(requests, 10);
+  for (int n = 1; n <= requests; ++n) {
+    SCOPED_TRACE("request " + std::to_string(n));
+    WriteFileBytes(libs.newPath, libs.newBytes);
+    MemFaultsReset();
+    MemFaultsPlan(n);
+    const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+    MemFaultsReset();
+    EXPECT_TRUE(run.status == 0 || run.status == 1);
+    libs.ExpectOldUnchanged();
+    const ParsedLibrary lib = libs.Result();
+    EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  }
+}
+
+}  // namespace
