@@ -1,7 +1,9 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test check bench clean
+.PHONY: all build test check bench fuzz clean
+
+FUZZ_SECONDS ?= 60
 
 all: build
 
@@ -21,6 +23,12 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
+
+fuzz:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS) --target fuzz_reslib
+	mkdir -p build/fuzz/corpus/reslib
+	build/fuzz/fuzz/fuzz_reslib -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus/reslib
 
 clean:
 	rm -rf build
