@@ -27,9 +27,12 @@ std::vector<std::string> MachineExamples(const std::string& doc) {
 }
 
 TEST(MachineDocs, ExamplesAreAccepted) {
-  const char* source = std::getenv("KVT_SOURCE_DIR");
-  if (source == nullptr) GTEST_SKIP() << "KVT_SOURCE_DIR is not set";
-  Bytes doc = ReadFileBytes(std::string(source) + "/docs/machine.md");
+  // The source tree: KVT_SOURCE_DIR, or else where this file was compiled from.
+  const char* env = std::getenv("KVT_SOURCE_DIR");
+  std::string source = env != nullptr ? env : __FILE__;
+  if (env == nullptr) source = source.substr(0, source.rfind("/tests/machine/"));
+  Bytes doc = ReadFileBytes(source + "/docs/machine.md");
+  ASSERT_FALSE(doc.empty()) << source;
   std::vector<std::string> examples = MachineExamples(std::string(doc.begin(), doc.end()));
   EXPECT_GE(examples.size(), 12u);
   for (const std::string& e : examples) EXPECT_EQ(MachineConfigure(e, "docs"), "") << e;
