@@ -1,0 +1,68 @@
+#include "rlb.h"
+
+#include <gtest/gtest.h>
+
+std::string ShellQuote(const std::string& arg) {
+  std::string q = "'";
+  for (char c : arg) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+CommandResult Rlb(const std::vector<std::string>& args, const std::string& input) {
+  std::string command = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
+  for (const std::string& a : args) command += " " + ShellQuote(a);
+  return RunCommand(command, input);
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+namespace {
+
+std::string Trimmed(std::string type) {
+  while (type.size() > 1 && type.back() == ' ') type.pop_back();
+  return type;
+}
+
+}  // namespace
+
+void ExpectLibrary(const std::string& path, const std::vector<Expected>& expected) {
+  SCOPED_TRACE(path);
+  ParsedLib lib = ParseSavedLibrary(ReadFileBytes(path));
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  EXPECT_EQ(lib.flags & 0x8002, 0);
+  ASSERT_EQ(lib.resources.size(), expected.size());
+  std::string tsv;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const ParsedRes& got = lib.resources[i];
+    const Expected& want = expected[i];
+    SCOPED_TRACE(want.type + " " + std::to_string(want.id));
+    EXPECT_EQ(got.type, want.type);
+    EXPECT_EQ(got.id, want.id);
+    EXPECT_EQ(got.data, want.data);
+    EXPECT_EQ(got.named, !want.name.empty());
+    EXPECT_EQ(got.name, want.name);
+    EXPECT_EQ((got.attributes & 0x0008) != 0, want.preload);
+    tsv += Trimmed(want.type) + "\t" + std::to_string(want.id) + "\t" +
+           std::to_string(want.data.size()) + "\t" + (want.preload ? "preload" : "-") + "\t" +
+           want.name + "\n";
+
+    // The library loads at most 30000 bytes of one resource.
+    CommandResult x = Rlb({"extract", path, want.type, std::to_string(want.id)});
+    if (want.data.size() <= 30000) {
+      EXPECT_EQ(x.status, 0) << x.err;
+      EXPECT_EQ(Text(x.out), want.data);
+    } else {
+      EXPECT_EQ(x.status, 1);
+      EXPECT_NE(x.err.find("READ_ERROR (-15)"), std::string::npos) << x.err;
+    }
+  }
+  CommandResult list = Rlb({"list", "--tsv", path});
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, tsv);
+}
