@@ -192,6 +192,7 @@ TEST_F(MachineFile, StartFromEnvironment) {
       {"good.m", "", true},
       {"bad.m", "bad.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)", false},
       {"missing.m", "missing.m: cannot open the machine file", false},
+      {".", ".: cannot open the machine file", false},
   };
   for (const Case& c : cases) {
     if (c.machine == nullptr) {

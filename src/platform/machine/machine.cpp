@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -135,8 +136,9 @@ std::string MachineConfigure(const std::string& text, const std::string& fileNam
 }
 
 std::string MachineLoadFile(const char* path) {
+  std::error_code ec;
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!in || std::filesystem::is_directory(path, ec)) {
     BuildMachine(machine, MachineSpec{});
     return std::string(path) + ": cannot open the machine file";
   }
