@@ -317,3 +317,28 @@ TEST(Update, MemoryFailuresAtEveryStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paths are used whole, however long, and may begin with "/".
+TEST(Update, LongAbsolutePaths) {
+  TempDir dir;
+  const std::string deep = dir / std::string(90, 'd') + "/" + std::string(40, 'e');
+  RunCommand("mkdir -p '" + deep + "'");
+  const std::string oldPath = deep + "/OLD.RLB";
+  const std::string newPath = deep + "/KVT.RLB";
+  ASSERT_EQ(oldPath[0], '/');
+  const Bytes oldBytes = BuildLibrary(OldLibraryResources());
+  WriteFileBytes(oldPath, oldBytes);
+  WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
+  const CommandResult r = RunCommand(Program() + " -u " + oldPath + " " + newPath);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
+  const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
+  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  EXPECT_EQ(FindRes(lib, "CARD", 1)->data, CardRecord(10, 2100));
+  EXPECT_EQ(RunCommand("ls -A '" + deep + "'").out, "KVT.RLB\nOLD.RLB\n");
+}
+
+}  // namespace
