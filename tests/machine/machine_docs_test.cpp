@@ -27,12 +27,8 @@ std::vector<std::string> MachineExamples(const std::string& doc) {
 }
 
 TEST(MachineDocs, ExamplesAreAccepted) {
-  // The source tree: KVT_SOURCE_DIR, or else where this file was compiled from.
-  const char* env = std::getenv("KVT_SOURCE_DIR");
-  std::string source = env != nullptr ? env : __FILE__;
-  if (env == nullptr) source = source.substr(0, source.rfind("/tests/machine/"));
-  Bytes doc = ReadFileBytes(source + "/docs/machine.md");
-  ASSERT_FALSE(doc.empty()) << source;
+  Bytes doc = ReadFileBytes(SourcePath("docs/machine.md"));
+  ASSERT_FALSE(doc.empty());
   std::vector<std::string> examples = MachineExamples(std::string(doc.begin(), doc.end()));
   EXPECT_GE(examples.size(), 12u);
   for (const std::string& e : examples) EXPECT_EQ(MachineConfigure(e, "docs"), "") << e;

@@ -70,6 +70,9 @@ CommandResult RunCommand(const std::string& command, const std::string& input) {
 }
 
 std::string BuildPath(const std::string& relative) {
-  const char* dir = std::getenv("KVT_BUILD_DIR");
-  return std::string(dir ? dir : ".") + "/" + relative;
+  return std::string(KVT_BUILD_DIR) + "/" + relative;
+}
+
+std::string SourcePath(const std::string& relative) {
+  return std::string(KVT_SOURCE_DIR) + "/" + relative;
 }

@@ -35,5 +35,7 @@ struct CommandResult {
   int status = -1;
 };
 CommandResult RunCommand(const std::string& command, const std::string& input = "");
-// A file of the build tree (KVT_BUILD_DIR), such as "tools/kvt_rlb".
+// A file of the build tree, such as "tools/kvt_rlb/kvt_rlb".
 std::string BuildPath(const std::string& relative);
+// A file of the source tree, such as "docs/machine.md".
+std::string SourcePath(const std::string& relative);
