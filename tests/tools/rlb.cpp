@@ -20,7 +20,9 @@ CommandResult Rlb(const std::vector<std::string>& args, const std::string& input
   return RunCommand(command, input);
 }
 
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes Text(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 namespace {
 

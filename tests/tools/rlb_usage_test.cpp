@@ -79,12 +79,23 @@ TEST(RlbUsage, IdForms) {
   struct Case {
     const char* id;
     const char* data;
-  } cases[] = {{"3", "three"},       {"+3", "three"},    {"003", "three"},
-               {"0x3", "three"},     {"0X03", "three"},  {"-16", "minus sixteen"},
-               {"-0x10", "minus sixteen"}, {"32767", "highest"}, {"0x7fff", "highest"},
-               {"0x7FFF", "highest"}, {"-32768", "lowest"}, {"-0x8000", "lowest"},
-               {"0", "zero"},        {"-0", "zero"},     {"0x0", "zero"},
-               {"7", "seven"},       {"-1", "minus one"}};
+  } cases[] = {{"3", "three"},
+               {"+3", "three"},
+               {"003", "three"},
+               {"0x3", "three"},
+               {"0X03", "three"},
+               {"-16", "minus sixteen"},
+               {"-0x10", "minus sixteen"},
+               {"32767", "highest"},
+               {"0x7fff", "highest"},
+               {"0x7FFF", "highest"},
+               {"-32768", "lowest"},
+               {"-0x8000", "lowest"},
+               {"0", "zero"},
+               {"-0", "zero"},
+               {"0x0", "zero"},
+               {"7", "seven"},
+               {"-1", "minus one"}};
   TempDir dir;
   WriteFileBytes("lib.rlb", Fixture().bytes);
   for (const Case& c : cases) {

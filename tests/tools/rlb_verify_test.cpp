@@ -23,13 +23,12 @@ TEST(RlbVerify, DamageAndTheLineItGives) {
     const char* expected;  // the line's start after "lib.rlb: "
   } cases[] = {
       {"intact", [](Bytes&) {}, "ok\n"},
-      {"scattered with gaps", [](Bytes& b) { b = BuildLibrary(Resources(), Layout::Scattered).bytes; },
-       "ok\n"},
+      {"scattered with gaps",
+       [](Bytes& b) { b = BuildLibrary(Resources(), Layout::Scattered).bytes; }, "ok\n"},
       {"no types", [](Bytes& b) { b = BuildLibrary({}).bytes; }, "ok\n"},
       {"data byte", [&](Bytes& b) { b[image.dataOffsets[0]] ^= 1; }, "ok\n"},
       {"name byte", [&](Bytes& b) { b[image.nameListOffset] ^= 1; }, "ok\n"},
-      {"signature without its zero", [](Bytes& b) { b[15] = '!'; },
-       "NOT_RES_FILE (-1): "},
+      {"signature without its zero", [](Bytes& b) { b[15] = '!'; }, "NOT_RES_FILE (-1): "},
       {"not a library", [](Bytes& b) { b.assign(200, 'x'); }, "NOT_RES_FILE (-1): "},
       {"header byte", [](Bytes& b) { b[16] ^= 1; }, "FILE_DAMAGED (-2): "},
       {"type map byte", [&](Bytes& b) { b[typeMap + 12] ^= 1; }, "FILE_DAMAGED (-2): "},
