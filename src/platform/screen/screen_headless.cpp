@@ -36,6 +36,7 @@ void HeadlessScreen::Present(const CellGrid& grid, const CursorState& cursor) {
     for (int c = 0; c < cols_ && c < grid.cols; ++c) shown_.At(r, c) = grid.At(r, c);
   cursor_ = cursor;
   ++presents_;
+  if (onPresent) onPresent();
 }
 
 InputEvent HeadlessScreen::WaitEvent(int timeoutMs) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ class HeadlessScreen : public Screen {
   size_t Pending() const { return input_.size(); }
 
   void SetMonochrome(bool mono) { mono_ = mono; }
+  // Called after every Present (a test looks at the screen while a modal box is open).
+  std::function<void()> onPresent;
   // Sets the time of day (and moves the monotonic clock on by the same difference).
   void SetTimeOfDay(int hours, int minutes, int seconds, int ms = 0);
   void Advance(int ms);

@@ -1,0 +1,179 @@
+// Loading, focus, tab order, access keys and the buttons' keys.
+#include "forms_fixture.h"
+
+using Strings = std::vector<std::string>;
+
+TEST_F(FormsTest, LoadRunsOnFirstReferenceOnlyAndShowFocusesTheFirstTabStop) {
+  Ctl form = Form(kTestDialog);
+  Ctl again = Form(kTestDialog);
+  EXPECT_EQ(form, again);
+  EXPECT_EQ(TakeLog(), Strings{"Form_Load"});
+  Check(Show(form));
+  Pump();
+  EXPECT_EQ(TakeLog(), (Strings{"Form_Paint", "cboActiveDriver_GotFocus"}));
+  EXPECT_EQ(FocusedControl(), Find(form, "cboActiveDriver"));
+}
+
+TEST_F(FormsTest, UnloadRaisesUnloadInvalidatesHandlesAndEndsTheLoop) {
+  OpenDialog();
+  Ctl list = C("cboList1");
+  Log().cancelUnloads = true;
+  Key(keys::kEscape);
+  EXPECT_EQ(RunEventLoop(), LoopEnd::kNoForms);
+  EXPECT_EQ(TakeLog(), (Strings{"cboActiveDriver_KeyDown 27 0", "cmdCancel_Click", "Form_Unload"}));
+  EXPECT_FALSE(IsLoaded(kTestDialog));
+  EXPECT_FALSE(IsValid(list));
+  EXPECT_EQ(SetProp(list, Prop::kListIndex, 0), FormsError::kObjectNotSet);
+  EXPECT_EQ(GetProp(list, Prop::kListCount), 0);
+  // A new reference loads a fresh form.
+  Ctl fresh = Form(kTestDialog);
+  EXPECT_NE(fresh, dialog_);
+  EXPECT_EQ(GetProp(Find(fresh, "cboList1"), Prop::kListCount), 0);
+}
+
+TEST_F(FormsTest, TabOrderSkipsHiddenAndDisabledControls) {
+  OpenDialog();
+  struct Step {
+    int16_t shift;
+    const char* focus;
+  };
+  // cmdReScan (tab 13) is hidden; the labels and the frame take no focus.
+  const Step forward[] = {{0, "cboList1"},        {0, "chkStopStart"},
+                          {0, "cmdOk"},           {0, "cmdCancel"},
+                          {0, "cboActiveDriver"}, {keys::kShiftMask, "cmdCancel"}};
+  for (const Step& s : forward) {
+    Key(keys::kTab, s.shift);
+    Pump();
+    EXPECT_EQ(FocusName(), s.focus);
+  }
+  Check(SetProp(C("cboList1"), Prop::kEnabled, 0));
+  Check(SetProp(C("cmdReScan"), Prop::kVisible, -1));
+  Check(SetFocus(C("cboActiveDriver")));
+  const char* expected[] = {"chkStopStart", "cmdOk", "cmdCancel", "cmdReScan", "cboActiveDriver"};
+  for (const char* name : expected) {
+    Key(keys::kTab);
+    Pump();
+    EXPECT_EQ(FocusName(), name);
+  }
+  // A hidden frame hides what is inside it.
+  Check(SetProp(C("Frame1"), Prop::kVisible, 0));
+  Key(keys::kTab);
+  Pump();
+  EXPECT_EQ(FocusName(), "cmdOk");
+  EXPECT_EQ(SetFocus(C("chkStopStart")), FormsError::kIllegalFunctionCall);
+}
+
+TEST_F(FormsTest, FocusLeavesAControlThatIsHiddenAfterTheHandlerEnds) {
+  OpenDialog();
+  Check(SetFocus(C("cboList1")));
+  TakeLog();
+  // Hidden and shown again inside one step: the focus stays.
+  Check(SetProp(C("cboList1"), Prop::kVisible, 0));
+  Check(SetProp(C("cboList1"), Prop::kVisible, -1));
+  Pump();
+  EXPECT_EQ(FocusName(), "cboList1");
+  Check(SetProp(C("cboList1"), Prop::kVisible, 0));
+  Pump();
+  EXPECT_EQ(FocusName(), "chkStopStart");
+  EXPECT_EQ(TakeLog(), Strings{"chkStopStart_GotFocus"});
+}
+
+TEST_F(FormsTest, EscPressesTheCancelButtonAndEnterOnlyTheFocusedButton) {
+  OpenDialog();
+  struct Case {
+    const char* focus;
+    int16_t key;
+    Strings clicks;
+  };
+  const Case cases[] = {
+      {"cboActiveDriver", keys::kEscape, {"cmdCancel_Click"}},
+      {"chkStopStart", keys::kEscape, {"cmdCancel_Click"}},
+      {"cmdOk", keys::kEscape, {"cmdCancel_Click"}},
+      {"cboActiveDriver", keys::kReturn, {}},  // no default button
+      {"chkStopStart", keys::kReturn, {}},
+      {"cmdOk", keys::kReturn, {"cmdOk_Click"}},
+      {"cmdOk", keys::kSpace, {"cmdOk_Click"}},
+      {"cmdCancel", keys::kReturn, {"cmdCancel_Click"}},
+  };
+  for (const Case& c : cases) {
+    Check(SetFocus(C(c.focus)));
+    TakeLog();
+    Key(c.key);
+    Pump();
+    Strings clicks;
+    for (const std::string& line : TakeLog())
+      if (line.ends_with("_Click")) clicks.push_back(line);
+    EXPECT_EQ(clicks, c.clicks) << c.focus << " key " << c.key;
+  }
+  // A disabled cancel button is not pressed.
+  Check(SetProp(C("cmdCancel"), Prop::kEnabled, 0));
+  Check(SetFocus(C("cmdOk")));
+  TakeLog();
+  Key(keys::kEscape);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{"cmdOk_KeyDown 27 0"});
+}
+
+TEST_F(FormsTest, AccessKeysFocusControlsAndPressButtons) {
+  OpenDialog();
+  struct Case {
+    int16_t key;
+    const char* focus;
+    bool clicked;
+  };
+  const Case cases[] = {
+      {'P', "cboList1", false},         // a label's key focuses the control after it
+      {'S', "chkStopStart", false},     // a check box's own key
+      {'I', "cboActiveDriver", false},  // the label before the interface list
+      {'C', "cmdCancel", true},         // a button is pressed
+  };
+  for (const Case& c : cases) {
+    TakeLog();
+    Key(c.key, keys::kAltMask);
+    Pump();
+    EXPECT_EQ(FocusName(), c.focus);
+    Strings log = TakeLog();
+    bool clicked = std::find(log.begin(), log.end(), std::string(c.focus) + "_Click") != log.end();
+    EXPECT_EQ(clicked, c.clicked) << c.focus;
+  }
+  // The hidden Re-Scan button's key does nothing; a plain letter is no access key.
+  Key('R', keys::kAltMask);
+  Key('P');
+  Pump();
+  EXPECT_EQ(FocusName(), "cmdCancel");
+  for (const std::string& line : TakeLog()) EXPECT_FALSE(line.ends_with("_Click")) << line;
+}
+
+TEST_F(FormsTest, KeyDownCarriesTheAltBitAndMayConsumeTheKey) {
+  OpenDialog();
+  Check(SetFocus(C("cmdOk")));
+  TakeLog();
+  Key('B', keys::kAltMask | keys::kShiftMask);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{"cmdOk_KeyDown 66 5"});
+  // Tab moves the focus without a KeyDown.
+  Key(keys::kTab);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{"cmdCancel_GotFocus"});
+  // A consumed Esc presses nothing.
+  Check(SetFocus(C("cmdOk")));
+  Log().swallow = keys::kEscape;
+  TakeLog();
+  Key(keys::kEscape);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{"cmdOk_KeyDown 27 0"});
+}
+
+TEST_F(FormsTest, FindIgnoresCaseAndReportsKindAndParent) {
+  OpenDialog();
+  Ctl help = Find(dialog_, "CBOLIST1");
+  EXPECT_EQ(help, C("cboList1"));
+  EXPECT_EQ(Kind(help), ControlKind::kDropDown);
+  EXPECT_TRUE(IsListKind(Kind(help)));
+  EXPECT_EQ(Parent(help), C("Frame1"));
+  EXPECT_EQ(Parent(C("Frame1")), dialog_);
+  EXPECT_EQ(Kind(dialog_), ControlKind::kForm);
+  EXPECT_EQ(Kind(Find(dialog_, "nothing")), ControlKind::kNone);
+  EXPECT_EQ(ControlCount(dialog_), 9u);
+  EXPECT_EQ(Name(ControlAt(dialog_, 2)), "Frame1");
+}

@@ -1,0 +1,248 @@
+// What the screen shows: hidden controls, frames, labels, buttons, the clock, colours, size.
+#include "forms/clock.h"
+#include "forms/kit.h"
+#include "forms/msgbox.h"
+#include "forms_fixture.h"
+
+namespace {
+
+using K = ControlKind;
+
+const ControlDef kWithHidden[] = {
+    {K::kLabel, "lblShown", nullptr, 0, 0, 1, 10, "Shown", 0, 0},
+    {K::kLabel, "lblGone", nullptr, 2, 2, 3, 12, "Gone text", 1, design::kBorder | design::kHidden},
+    {K::kButton, "cmdGone", nullptr, 6, 2, 1, 10, "Gone", 2, design::kHidden},
+};
+const ControlDef kWithout[] = {
+    {K::kLabel, "lblShown", nullptr, 0, 0, 1, 10, "Shown", 0, 0},
+};
+const FormDef kHiddenForm = {"frmA", "Box", 3, 10, 10, 30, design::kBorder, kWithHidden, {}};
+const FormDef kPlainForm = {"frmB", "Box", 3, 10, 10, 30, design::kBorder, kWithout, {}};
+
+const ControlDef kTitleControls[] = {
+    {K::kLabel, "Label1", nullptr, 0, 0, 4, 80, nullptr, 0, design::kBorder | design::kAlignCenter},
+    {K::kLabel, "lblWrap", nullptr, 4, 0, 2, 20, "You must use the Reference Disk", 1, 0},
+};
+const FormDef kTitleForm = {"frmTitle", nullptr, 0, 0, 6, 80, 0, kTitleControls, {}};
+
+}  // namespace
+
+TEST_F(FormsTest, HiddenControlsLeaveNoTrace) {
+  Ctl a = Form(kHiddenForm);
+  Check(Show(a));
+  Pump();
+  CellGrid hidden = screen_.Grid();
+  ResetForms();
+  Ctl b = Form(kPlainForm);
+  Check(Show(b));
+  Pump();
+  EXPECT_TRUE(hidden == screen_.Grid());
+  // Shown again, the label appears.
+  ResetForms();
+  a = Form(kHiddenForm);
+  Check(SetProp(Find(a, "lblGone"), Prop::kVisible, -1));
+  Check(Show(a));
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 7, 13, 11), "│Gone text ");
+}
+
+TEST_F(FormsTest, FormAndFrameDrawTheirCaptionsInTheTopBorder) {
+  OpenDialog();
+  // The dialog's caption is centred in its top border, the frame's starts after the corner.
+  EXPECT_EQ(CellText(screen_.Grid(), 5, 16, 48),
+            "┌──────────────── Test Dialog ─────────────────┐");
+  EXPECT_EQ(CellText(screen_.Grid(), 8, 18, 44), "┌Configuration:────────────────────────────┐");
+  EXPECT_EQ(CellText(screen_.Grid(), 14, 18, 1), "└");
+  // The right-aligned label ends just before its list; its access letter stands out.
+  EXPECT_EQ(CellText(screen_.Grid(), 9, 20, 14), "     Use Port:");
+  EXPECT_EQ(screen_.AttrAt(9, 29) & 0x0F, GetSystemColor(SystemColorSlot::kAccessKeyForeColor));
+  // A button of three rows is a box; the focused one's box is double.
+  Check(SetFocus(C("cmdOk")));
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 16, 34, 12), "╔══════════╗");
+  EXPECT_EQ(CellText(screen_.Grid(), 17, 34, 12), "║    Ok    ║");
+  EXPECT_EQ(CellText(screen_.Grid(), 17, 50, 12), "│  Cancel  │");
+}
+
+TEST_F(FormsTest, LabelsCentreLinesAndWrapAtBlanks) {
+  Ctl form = Form(kTitleForm);
+  Check(SetCaption(Find(form, "Label1"), "Trelane Configuration Program\rVersion 1.1a"));
+  Check(Show(form));
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 0, 0, 2), "┌─");
+  EXPECT_EQ(CellText(screen_.Grid(), 1, 25, 30), "Trelane Configuration Program ");
+  EXPECT_EQ(CellText(screen_.Grid(), 2, 33, 14), " Version 1.1a ");
+  EXPECT_EQ(CellText(screen_.Grid(), 3, 79, 1), "┘");
+  EXPECT_EQ(CellText(screen_.Grid(), 4, 0, 20), "You must use the    ");
+  EXPECT_EQ(CellText(screen_.Grid(), 5, 0, 20), "Reference Disk      ");
+}
+
+TEST_F(FormsTest, ClockShowsTwelveHourTimeInElevenColumnsAndKeepsCurrent) {
+  screen_.SetTimeOfDay(13, 5, 9);
+  Ctl bar = Form(kTestStatusBar);
+  Check(SetProp(bar, Prop::kTop, ScreenHeight() - 1));
+  Ctl clock = Find(bar, "clkTicker");
+  Check(SetProp(clock, Prop::kStyle, 1));
+  Check(SetProp(clock, Prop::kForeColor, 15));
+  Check(SetProp(clock, Prop::kBackColor, 7));
+  Check(Show(bar));
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 24, 66, 14), "│ 01:05:09 pm ");
+  EXPECT_EQ(screen_.AttrAt(24, 68), MakeAttr(15, 7));
+  screen_.Advance(1000);
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 24, 68, 11), "01:05:10 pm");
+  EXPECT_EQ(SetProp(clock, Prop::kStyle, 4), FormsError::kInvalidPropertyValue);
+}
+
+TEST_F(FormsTest, ClockStylesFormatTheTimeOfDay) {
+  struct Case {
+    int h, m, s, style;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, "12:00:00 am"}, {12, 0, 0, 1, "12:00:00 pm"}, {23, 59, 59, 1, "11:59:59 pm"},
+      {9, 7, 5, 1, "09:07:05 am"}, {13, 5, 9, 0, "01:05 pm"},    {13, 5, 9, 2, "13:05"},
+      {13, 5, 9, 3, "13:05:09"},   {0, 30, 0, 0, "12:30 am"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatClockTime(((c.h * 60 + c.m) * 60 + c.s) * 1000 + 999, c.style), c.text);
+}
+
+TEST_F(FormsTest, SystemColorSlotsTakeTheirRanges) {
+  struct Case {
+    int slot;
+    int32_t value;
+    FormsError result;
+  };
+  const Case cases[] = {
+      {0, 15, FormsError::kNone},
+      {0, 16, FormsError::kInvalidPropertyValue},
+      {5, -1, FormsError::kInvalidPropertyValue},
+      {3, -1, FormsError::kNone},
+      {3, 12345, FormsError::kNone},
+      {15, -32768, FormsError::kNone},
+      {15, 40000, FormsError::kOverflow},
+      {7, 255, FormsError::kNone},
+      {7, 256, FormsError::kInvalidPropertyValue},
+      {7, 176, FormsError::kNone},
+      {17, 14, FormsError::kNone},
+      {18, 1, FormsError::kIllegalFunctionCall},
+      {-1, 1, FormsError::kIllegalFunctionCall},
+  };
+  for (const Case& c : cases) {
+    int16_t before = GetSystemColor(c.slot);
+    EXPECT_EQ(SetSystemColor(c.slot, c.value), c.result) << c.slot << " " << c.value;
+    EXPECT_EQ(GetSystemColor(c.slot), c.result == FormsError::kNone ? c.value : before);
+  }
+  EXPECT_STREQ(FormsErrorText(FormsError::kInvalidPropertyValue), "Invalid property value");
+  EXPECT_STREQ(FormsErrorText(FormsError::kOverflow), "Overflow");
+  EXPECT_STREQ(FormsErrorText(FormsError::kOutOfMemory), "Out of memory");
+}
+
+TEST_F(FormsTest, DesktopShadowAndThreeDimensionalLookFollowTheSlots) {
+  Check(SetSystemColor(5, 1));
+  Check(SetSystemColor(6, 14));
+  Check(SetSystemColor(7, 176));
+  Check(SetSystemColor(3, 0));
+  Check(SetSystemColor(15, 0));
+  OpenDialog();
+  EXPECT_EQ(screen_.CharAt(0, 0), 176);
+  EXPECT_EQ(screen_.AttrAt(0, 0), MakeAttr(14, 1));
+  EXPECT_EQ(screen_.AttrAt(6, 64), MakeAttr(14, 1));  // no shadow right of the dialog
+  int button = GetSystemColor(SystemColorSlot::kComButtonForeColor);
+  EXPECT_EQ(screen_.AttrAt(16, 50) & 0x0F, button);  // flat: every edge alike
+  EXPECT_EQ(screen_.AttrAt(18, 61) & 0x0F, button);
+  Check(SetSystemColor(3, -1));
+  Check(SetSystemColor(15, -1));
+  Pump();
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x08);
+  EXPECT_EQ(screen_.AttrAt(20, 20), 0x08);
+  EXPECT_EQ(screen_.CharAt(6, 64), 176);         // the shadow keeps what is under it
+  EXPECT_EQ(screen_.AttrAt(16, 50) & 0x0F, 15);  // raised: light top and left
+  EXPECT_EQ(screen_.AttrAt(18, 61) & 0x0F, 0);   // dark bottom and right
+}
+
+TEST_F(FormsTest, ASmallScreenSaysSoAndRedrawsWhenItGrows) {
+  OpenDialog();
+  CellGrid full = screen_.Grid();
+  screen_.PushResize(24, 70);
+  screen_.PushKey(keys::kEscape);  // ignored while the forms cannot be seen
+  Pump();
+  EXPECT_EQ(screen_.Row(0).substr(0, 23), "needs 80x25, have 70x24");
+  EXPECT_EQ(ScreenHeight(), 25);
+  screen_.PushResize(25, 80);
+  Pump();
+  EXPECT_TRUE(screen_.Grid() == full);
+  std::vector<std::string> log = TakeLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Form_Paint"), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "cmdCancel_Click"), 0);
+  // A larger screen keeps the positions; the desktop fills the rest.
+  screen_.PushResize(30, 100);
+  Pump();
+  EXPECT_EQ(ScreenHeight(), 30);
+  EXPECT_EQ(ScreenWidth(), 100);
+  EXPECT_EQ(CellText(screen_.Grid(), 5, 16, 1), "┌");
+}
+
+TEST_F(FormsTest, PlainTextOutputAndBoxesShownMeanwhile) {
+  OpenDialog();
+  LeaveFormsDisplay();
+  EXPECT_TRUE(screen_.InTextMode());
+  ConsolePrint("first\rsecond");
+  screen_.PushKey(keys::kReturn);
+  EXPECT_EQ(MsgBox("Problem", 0, "Error: X").answer, msgbox::kOk);
+  EXPECT_TRUE(screen_.InTextMode());
+  ConsolePrint("third");
+  EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"first", "second", "third"}));
+}
+
+TEST_F(FormsTest, KitStartsOnlyWithAScreen) {
+  KitWork work;
+  EXPECT_TRUE(KitStartup(&work));
+  EXPECT_EQ(work.screenRows, 25);
+  EXPECT_EQ(work.screenCols, 80);
+  EXPECT_TRUE(KitStarted());
+  ResetForms();
+  AttachScreen(nullptr);
+  EXPECT_FALSE(KitStartup(&work));
+  EXPECT_FALSE(KitStarted());
+  AttachScreen(&screen_);
+}
+
+TEST_F(FormsTest, PropertyWritesAreCheckedAndRefusedValuesChangeNothing) {
+  OpenDialog();
+  struct Case {
+    const char* control;
+    Prop prop;
+    int32_t value;
+    FormsError result;
+  };
+  const Case cases[] = {
+      {"Label1", Prop::kForeColor, 15, FormsError::kNone},
+      {"Label1", Prop::kForeColor, 16, FormsError::kInvalidPropertyValue},
+      {"Label1", Prop::kBackColor, -1, FormsError::kInvalidPropertyValue},
+      {"Label1", Prop::kTop, 40000, FormsError::kOverflow},
+      {"Label1", Prop::kWidth, -1, FormsError::kInvalidPropertyValue},
+      {"Label1", Prop::kAlignment, 2, FormsError::kNone},
+      {"Label1", Prop::kAlignment, 3, FormsError::kInvalidPropertyValue},
+      {"Label1", Prop::kBorderStyle, 2, FormsError::kInvalidPropertyValue},
+      {"Label1", Prop::kListIndex, 0, FormsError::kIllegalFunctionCall},
+      {"cmdOk", Prop::kValue, 1, FormsError::kIllegalFunctionCall},
+      {"cboList1", Prop::kListCount, 1, FormsError::kReadOnlyProperty},
+  };
+  for (const Case& c : cases) {
+    int32_t before = GetProp(C(c.control), c.prop);
+    EXPECT_EQ(SetProp(C(c.control), c.prop, c.value), c.result) << c.control;
+    EXPECT_EQ(GetProp(C(c.control), c.prop), c.result == FormsError::kNone ? c.value : before);
+  }
+  EXPECT_EQ(GetProp(C("cmdOk"), Prop::kVisible), -1);
+  Check(SetTag(C("cboList1"), "Select printer port."));
+  EXPECT_EQ(GetTag(C("cboList1")), "Select printer port.");
+  Check(SetCaption(dialog_, "Other"));
+  EXPECT_EQ(GetCaption(dialog_), "Other");
+  // A form moved by its Top property.
+  Check(SetProp(dialog_, Prop::kTop, 6));
+  Pump();
+  EXPECT_EQ(CellText(screen_.Grid(), 6, 16, 1), "┌");
+}
