@@ -342,3 +342,65 @@ TEST(Update, LongAbsolutePaths) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Update, EmptyResourcesAreCarriedToo) {
+  auto oldRes = OldLibraryResources();
+  oldRes.push_back({"XTBL", 9, {}, "Empty table", 0});
+  oldRes.push_back({"DCFG", 77, {}, "", 0});
+  auto newRes = NewLibraryResources();
+  newRes.push_back({"XTBL", 9, Filled(10, 1), "", 0});
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  ASSERT_NE(FindRes(lib, "XTBL", 9), nullptr);
+  EXPECT_TRUE(FindRes(lib, "XTBL", 9)->data.empty());
+  ASSERT_NE(FindRes(lib, "DCFG", 77), nullptr);
+  EXPECT_TRUE(FindRes(lib, "DCFG", 77)->data.empty());
+  libs.ExpectOldUnchanged();
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever file call fails, the old file stays as it was; a failed update leaves the new file
+// as it was too, and a finished one leaves it a whole library.
+TEST(Update, FileFailuresAtEveryCall) {
+  Libraries libs(OldLibraryResources(), NewLibraryResources());
+  const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
+                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync};
+  for (FileCall kind : kinds) {
+    for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
+      if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write) continue;
+      WriteFileBytes(libs.newPath, libs.newBytes);
+      FileFaultsReset();
+      ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+      const int calls = FileCallCount(kind);
+      for (int n = 1; n <= calls; ++n) {
+        SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind)) + " number " +
+                     std::to_string(n) + (mode == FaultMode::Short ? " short" : ""));
+        WriteFileBytes(libs.newPath, libs.newBytes);
+        FileFaultsReset();
+        FileFaultsPlan({kind, n, mode, false});
+        const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+        FileFaultsReset();
+        libs.ExpectOldUnchanged();
+        const ParsedLibrary lib = libs.Result();
+        EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+        if (run.status == 1) {
+          libs.ExpectNewUnchanged();
+        } else {
+          EXPECT_EQ(run.status, 0);
+        }
+      }
+    }
+  }
+  FileFaultsReset();
+}
+
+}  // namespace

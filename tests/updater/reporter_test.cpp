@@ -1,0 +1,106 @@
+// The error reporter's texts and the traced load, in this process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
+#include "updater/kvt_updt.h"
+#include "updater/rlb_fixture.h"
+
+namespace {
+
+std::string Reported(int16_t code) {
+  testing::internal::CaptureStdout();
+  ReportResCode("/x/KVT.RLB", 7, code);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(ReportResError, EveryCodeHasItsText) {
+  struct Case {
+    int16_t code;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {-1, "The /x/KVT.RLB file does not appear to be a KVT.RLB file\n"},
+      {-2, "The /x/KVT.RLB file appears to have been damaged.\n"},
+      {-3, "BAD_PATH\n"},
+      {-4, "There is no resource with an id of 7 in the /x/KVT.RLB type.\n"},
+      {-5, "Can't open /x/KVT.RLB.\n"},
+      {-6, "There is no resource with an id of 7 in the /x/KVT.RLB type.\n"},
+      {-7, "The type /x/KVT.RLB does not exist.\n"},
+      {-8, "DISK FULL -- There is not enough room on the disk to complete this operation.\n"},
+      {-9, ""},
+      {-10, "BAD_TYPE_MAP\n"},
+      {-11, "BAD_RES_MAP\n"},
+      {-12, "FILE_EXHISTS\n"},
+      {-13, "BAD_RES_REF\n"},
+      {-14, "There is not enough free memory to load the /x/KVT.RLB - 7 resource.\n"},
+      {-15, "A read error occured while trying to read the /x/KVT.RLB file.\n"},
+      {-16, "A seek error occured while trying to load /x/KVT.RLB - 7\n"},
+      {-17, "A write error occured while trying to save the /x/KVT.RLB file.\n"},
+      {-18, "STRING_TO_BIG\n"},
+      {-19, ""},
+      {-20, ""},
+      {-21, "NO_TYPES_LEFT\n"},
+      {-22, "NO_RESOURCES_LEFT\n"},
+      {-23, ""},
+      {0, ""},
+      {1, ""},
+      {-32768, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Reported(c.code), c.text) << c.code;
+  // A subject with a conversion in it is printed as text.
+  testing::internal::CaptureStdout();
+  ReportResCode("%s%n", -5, -5);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open %s%n.\n");
+}
+
+class TracedLoad : public ::testing::Test {
+ protected:
+  TempDir dir;
+  void SetUp() override {
+    ResLibReset();
+    UpdtStateReset();
+    WriteFileBytes(dir / "KVT.RLB", BuildLibrary({{"CARD", 1, Bytes(28, 3), "", 0}}));
+    ASSERT_GT(LoadResFile((dir / "KVT.RLB").c_str()), 0);
+  }
+  void TearDown() override { ResLibReset(); }
+};
+
+TEST_F(TracedLoad, QuietUnlessVerbose) {
+  testing::internal::CaptureStdout();
+  const uint8_t* card = LoadResTraced("CARD", 1);
+  const uint8_t* missing = LoadResTraced("CARD", 2);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card[27], 3);
+  EXPECT_EQ(missing, nullptr);
+}
+
+TEST_F(TracedLoad, VerboseTraceAndTheLibrarysLastError) {
+  gUpdt.verbose = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_NE(LoadResTraced("CARD", 1), nullptr);
+  EXPECT_EQ(LoadResTraced("CARD", -3), nullptr);
+  EXPECT_EQ(LoadResTraced("DRVR", 10), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Loading resource CARD:1 --OK\n"
+            "Loading resource CARD:-3 --Error\n"
+            "There is no resource with an id of -3 in the CARD type.\n"
+            "Loading resource DRVR:10 --Error\n"
+            "There is no resource with an id of 10 in the DRVR type.\n");
+  // ReportResError prints what the library last left, whatever number it is handed.
+  testing::internal::CaptureStdout();
+  ReportResError("XTBL", 99);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "There is no resource with an id of 99 in the XTBL type.\n");
+  gUpdt.verbose = 0;
+  EXPECT_NE(LoadResTraced("CARD", 1), nullptr);
+  testing::internal::CaptureStdout();
+  ReportResError("CARD", 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+}  // namespace
