@@ -4,10 +4,8 @@
 #include <string>
 
 #include "platform/machine/machine.h"
-#include "updater/kvt_updt.h"
-#ifdef KVT_HAVE_GETCARD
 #include "updater/getcard.h"
-#endif
+#include "updater/kvt_updt.h"
 
 namespace {
 
@@ -22,17 +20,6 @@ int ShowUsage() {
       "     -v       Print information while performing chosen function.\n"
       "     -?       Print this information.\n");
   return 1;
-}
-
-int RunGetcard(const std::string& path) {
-#ifdef KVT_HAVE_GETCARD
-  return GetcardExitStatus(getcard(path.c_str()));
-#else
-  (void)path;
-  std::fflush(stdout);
-  std::fputs("kvt_updt: the getcard command is not available in this build\n", stderr);
-  return GetcardExitStatus(-1);
-#endif
 }
 
 // The simulated PC (KVT_MACHINE) is started before anything else happens; a machine file
@@ -53,7 +40,7 @@ int main(int argc, char** argv) {
   std::string getcardPath;
   switch (ReadCommandLine(argc, argv, &getcardPath)) {
     case UpdtCommand::kGetcard:
-      return RunGetcard(getcardPath);
+      return GetcardExitStatus(getcard(getcardPath.c_str()));
     case UpdtCommand::kUpdate:
       return update();
     case UpdtCommand::kUsage:
