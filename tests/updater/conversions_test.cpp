@@ -34,6 +34,7 @@ Converted Update(const std::vector<FixtureRes>& oldRes) {
   c.lib = ParseLibrary(ReadFileBytes(newPath));
   c.oldUnchanged = ReadFileBytes(oldPath) == oldBytes;
   EXPECT_TRUE(c.lib.ok && c.lib.saveLayout) << c.lib.problem;
+  EXPECT_TRUE(c.oldUnchanged);
   return c;
 }
 
@@ -116,7 +117,6 @@ TEST(ConvertRb6, SettingsFromTheDriverTable) {
     const Converted r = Update(oldRes);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, "");
-    EXPECT_TRUE(r.oldUnchanged);
     const FixtureRes* dcfg = FindRes(r.lib, "DCFG", 3);
     ASSERT_NE(dcfg, nullptr);
     if (c.converts) {
@@ -229,7 +229,6 @@ TEST(ConvertRbx, SettingsFromThePatchAreaAndTheDriveTable) {
     const Converted r = Update(oldRes);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, "");
-    EXPECT_TRUE(r.oldUnchanged);
     const FixtureRes* dcfg = FindRes(r.lib, "DCFG", 10);
     ASSERT_NE(dcfg, nullptr);
     if (!c.converts) {
