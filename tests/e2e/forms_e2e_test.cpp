@@ -1,0 +1,163 @@
+// The demo form program in a real terminal: tmux at 80 x 25, driven with send-keys and read
+// back with capture-pane. Each test runs its own tmux server on a private socket and removes
+// it afterwards.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/tempdir.h"
+
+namespace {
+
+bool HaveTmux() {
+  return RunCommand("command -v tmux >/dev/null 2>&1").status == 0;
+}
+
+class Tmux {
+ public:
+  Tmux() {
+    static int counter = 0;
+    socket_ = "kvt-forms-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+  ~Tmux() { RunCommand(Base() + " kill-server 2>/dev/null"); }
+  Tmux(const Tmux&) = delete;
+  Tmux& operator=(const Tmux&) = delete;
+
+  std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+
+  // Runs the demo in a shell that reports its exit status and then stays, so the screen
+  // after exit can be read.
+  bool Start() {
+    std::string demo = BuildPath("tests/e2e/forms_demo");
+    // Quoted for the calling shell (single quotes), then for the shell tmux starts.
+    std::string cmd =
+        Base() +
+        " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c \"\\\"" + demo +
+        "\\\"; echo EXIT=\\$?; sleep 60\"'";
+    return RunCommand(cmd).status == 0;
+  }
+  void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
+  std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
+  std::string Format(const std::string& format) {
+    std::string out = RunCommand(Base() + " display-message -p -t demo '" + format + "'").out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // Waits up to five seconds for text to appear on the screen.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::string Line(int row) {
+    std::string screen = Capture();
+    size_t pos = 0;
+    for (int i = 0; i < row && pos != std::string::npos; ++i) {
+      pos = screen.find('\n', pos);
+      if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return {};
+    return screen.substr(pos, screen.find('\n', pos) - pos);
+  }
+
+ private:
+  std::string socket_;
+};
+
+#define NEED_TMUX() \
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
+
+void ExpectTerminalRestored(Tmux& t) {
+  EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+  EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
+  EXPECT_EQ(t.Format("#{mouse_any_flag}"), "0");
+  EXPECT_EQ(t.Format("#{keypad_cursor_flag}"), "0");
+}
+
+}  // namespace
+
+TEST(FormsEndToEnd, KeysMoveTheFocusAndPressAButton) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Interface Options...")) << t.Capture();
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  EXPECT_EQ(t.Format("#{alternate_on}"), "1");
+  EXPECT_NE(t.Line(8).find("┌Configuration:"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Line(7).find("Active Interface:RBX"), std::string::npos) << t.Capture();
+  // The clock on the last row: "hh:mm:ss am" from column 68.
+  std::string last = t.Line(24);
+  ASSERT_GE(last.size(), 4u);
+  EXPECT_TRUE(last.find(" am") != std::string::npos || last.find(" pm") != std::string::npos)
+      << last;
+  // Down changes the interface; Tab, Tab, Space ticks the check box; Tab reaches Ok.
+  t.Keys("Down");
+  ASSERT_TRUE(t.WaitFor("Chosen: QM/3")) << t.Capture();
+  t.Keys("Tab Tab Space Tab");
+  ASSERT_TRUE(t.WaitFor("Focus: cmdOk")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("[X] Stacker Installed"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Line(16).find("╔══════════╗"), std::string::npos) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  EXPECT_NE(t.Capture().find("result: ok QM/3 check=1"), std::string::npos) << t.Capture();
+  ExpectTerminalRestored(t);
+}
+
+TEST(FormsEndToEnd, AltLetterEscAndAMessageBox) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // Alt+M opens the box; N answers No (7) and the box goes away.
+  t.Keys("M-m");
+  ASSERT_TRUE(t.WaitFor("Write the settings?")) << t.Capture();
+  EXPECT_TRUE(t.WaitFor("< Yes >  < No >"));
+  t.Keys("n");
+  ASSERT_TRUE(t.WaitFor("Answer: 7")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Write the settings?"), std::string::npos);
+  // Alt+P focuses the list after the "Use Port:" label; Esc alone presses Cancel.
+  t.Keys("M-p");
+  ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  EXPECT_NE(t.Capture().find("result: cancel"), std::string::npos) << t.Capture();
+  ExpectTerminalRestored(t);
+}
+
+TEST(FormsEndToEnd, ASmallTerminalSaysSoAndTheFormsComeBack) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  RunCommand(t.Base() + " resize-window -t demo -x 60 -y 20");
+  ASSERT_TRUE(t.WaitFor("needs 80x25, have 60x20")) << t.Capture();
+  RunCommand(t.Base() + " resize-window -t demo -x 80 -y 25");
+  ASSERT_TRUE(t.WaitFor("Interface Options...")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("needs 80x25"), std::string::npos);
+}
+
+TEST(FormsEndToEnd, FatalSignalsRestoreTheTerminalAndEndTheProgramBySignal) {
+  NEED_TMUX();
+  struct Case {
+    const char* signal;
+    const char* exit;
+  };
+  for (Case c : {Case{"INT", "EXIT=130"}, Case{"TERM", "EXIT=143"}}) {
+    Tmux t;
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+    // The demo is the only child of the pane's shell.
+    std::string shell = t.Format("#{pane_pid}");
+    std::string demo = RunCommand("pgrep -P " + shell).out;
+    while (!demo.empty() && demo.back() == '\n') demo.pop_back();
+    ASSERT_FALSE(demo.empty());
+    RunCommand(std::string("kill -") + c.signal + " " + demo);
+    ASSERT_TRUE(t.WaitFor(c.exit)) << t.Capture();
+    ExpectTerminalRestored(t);
+  }
+}
