@@ -40,10 +40,9 @@ int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* blo
   const int16_t result = AddRes(type, id, name, block, size);
   ResEntry entry;
   if (GetResInfo(type, id, &entry) == 0 && entry.data == block) {
-    // Added (perhaps without its name): give the block to the library.
-    if (AttachRes(type, id, block, size) != 0) {
-      // The library keeps it as caller data; nothing better can be done.
-    }
+    // Added (perhaps without its name): the library owns the block from now on. AttachRes
+    // cannot fail on a resource that was just found.
+    (void)AttachRes(type, id, block, size);
   } else {
     MemFree(block);
   }
