@@ -127,7 +127,9 @@ TEST(RlbRoundTrip, EditingKeepsResourcesItDoesNotTouch) {
   };
   WriteFileBytes("lib.rlb", BuildLibrary(res, Layout::Scattered).bytes);
   Ok({"rename", "lib.rlb", "DRVR", "6", "--id", "7"});
-  ExpectLibrary("lib.rlb", {{"DRVR", 5, res[0].data, "Five", true},
+  WriteFileBytes("data", Text("replaced"));
+  Ok({"replace", "lib.rlb", "DRVR", "5", "data"});
+  ExpectLibrary("lib.rlb", {{"DRVR", 5, Text("replaced"), "Five", true},
                             {"DRVR", 7, res[2].data, std::string(64, 'L')},
                             {"DCFG", 5, res[1].data}});
 }
