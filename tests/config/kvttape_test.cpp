@@ -184,7 +184,7 @@ TEST_F(KvtTapeTest, FailedLoadsAnswerMinusOneUntilALoadSucceeds) {
   const Case cases[] = {
       {"no library", [] {}, 0},
       {"no CARD",
-       [this] {
+       [] {
          WriteFileBytes("KVT.RLB", BuildLibrary({{"VERS", 1, Bytes{1}}}).bytes);
        },
        0},
