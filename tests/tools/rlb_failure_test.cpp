@@ -71,6 +71,8 @@ TEST(RlbFailure, RefusedChangesLeaveTheFileAsItWas) {
       {"extract into a directory",
        {"extract", "lib.rlb", "DRVR", "3", "-o", "."},
        ".: cannot be created"},
+      {"extract over the library", {"extract", "lib.rlb", "DRVR", "3", "-o", "./lib.rlb"},
+       "./lib.rlb: is the library itself"},
       {"extract of more than the library loads",
        {"extract", "lib.rlb", "BIG", "1"},
        "READ_ERROR (-15)"},

@@ -1,4 +1,6 @@
 // list, verify and extract: commands that open a library and change nothing.
+#include <filesystem>
+
 #include "commands.h"
 #include "datafile.h"
 #include "library.h"
@@ -38,6 +40,11 @@ int RunExtract(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   const std::string& type = inv.args[1].text;
   const int16_t id = inv.args[2].id;
+  const Value* out = inv.Find("-o");
+  std::error_code ec;
+  if (out != nullptr && std::filesystem::equivalent(path, out->text, ec)) {
+    return ReportFailure(console, out->text, "is the library itself; refusing to overwrite it");
+  }
   int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) return ReportCode(console, path, handle);
 
@@ -56,7 +63,6 @@ int RunExtract(const Invocation& inv, Console& console) {
       }
       status = ReportCode(console, subject, ResError(), hint);
     } else {
-      const Value* out = inv.Find("-o");
       if (out == nullptr || out->text == "-") {
         console.out.write(reinterpret_cast<const char*>(data), entry.size);
         console.out.flush();
