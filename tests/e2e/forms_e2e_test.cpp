@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
 #include <string>
 #include <thread>
 
@@ -30,17 +33,24 @@ class Tmux {
 
   // Runs the demo in a shell that reports its exit status and then stays, so the screen
   // after exit can be read.
-  bool Start() {
+  bool Start(const std::string& env = "") {
     std::string demo = BuildPath("tests/e2e/forms_demo");
     // Quoted for the calling shell (single quotes), then for the shell tmux starts.
-    std::string cmd =
-        Base() +
-        " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c \"\\\"" + demo +
-        "\\\"; echo EXIT=\\$?; sleep 60\"'";
+    std::string cmd = Base() +
+                      " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
+                      env + " sh -c \"\\\"" + demo + "\\\"; echo EXIT=\\$?; sleep 60\"'";
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
   std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
+  // The screen with its colours and attributes as escape sequences.
+  std::string CaptureStyled() { return RunCommand(Base() + " capture-pane -p -e -t demo").out; }
+  // The process id of the demo, the only child of the pane's shell.
+  std::string DemoPid() {
+    std::string pid = RunCommand("pgrep -P " + Format("#{pane_pid}")).out;
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
+  }
   std::string Format(const std::string& format) {
     std::string out = RunCommand(Base() + " display-message -p -t demo '" + format + "'").out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -151,13 +161,69 @@ TEST(FormsEndToEnd, FatalSignalsRestoreTheTerminalAndEndTheProgramBySignal) {
     Tmux t;
     ASSERT_TRUE(t.Start());
     ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
-    // The demo is the only child of the pane's shell.
-    std::string shell = t.Format("#{pane_pid}");
-    std::string demo = RunCommand("pgrep -P " + shell).out;
-    while (!demo.empty() && demo.back() == '\n') demo.pop_back();
+    std::string demo = t.DemoPid();
     ASSERT_FALSE(demo.empty());
     RunCommand(std::string("kill -") + c.signal + " " + demo);
     ASSERT_TRUE(t.WaitFor(c.exit)) << t.Capture();
     ExpectTerminalRestored(t);
   }
+}
+
+TEST(FormsEndToEnd, NoColorGivesAMonochromeDisplay) {
+  NEED_TMUX();
+  Tmux colour;
+  ASSERT_TRUE(colour.Start());
+  ASSERT_TRUE(colour.WaitFor("Focus: cboActiveDriver")) << colour.Capture();
+  // A colour escape: an SGR sequence with a foreground or background colour parameter.
+  auto hasColour = [](const std::string& s) {
+    static const std::regex sgr("\x1b\\[([0-9;]*)m");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), sgr); it != std::sregex_iterator();
+         ++it) {
+      std::string params = (*it)[1].str();
+      size_t start = 0;
+      while (start <= params.size()) {
+        size_t end = params.find(';', start);
+        if (end == std::string::npos) end = params.size();
+        int p = std::atoi(params.substr(start, end - start).c_str());
+        if ((p >= 30 && p <= 38) || (p >= 40 && p <= 48) || (p >= 90 && p <= 97) ||
+            (p >= 100 && p <= 107))
+          return true;
+        start = end + 1;
+      }
+    }
+    return false;
+  };
+  EXPECT_TRUE(hasColour(colour.CaptureStyled()));
+  Tmux mono;
+  ASSERT_TRUE(mono.Start("NO_COLOR=1"));
+  ASSERT_TRUE(mono.WaitFor("Focus: cboActiveDriver")) << mono.Capture();
+  std::string styled = mono.CaptureStyled();
+  EXPECT_FALSE(hasColour(styled)) << styled;
+  EXPECT_NE(styled.find("[7m"), std::string::npos);  // reverse video instead
+}
+
+TEST(FormsEndToEnd, AnIdleFormWithARunningClockUsesUnderOnePercentOfACore) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  std::string pid = t.DemoPid();
+  ASSERT_FALSE(pid.empty());
+  // Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks.
+  auto cpuTicks = [&] {
+    std::string stat = RunCommand("cut -d' ' -f14,15 /proc/" + pid + "/stat").out;
+    long user = 0, system = 0;
+    std::sscanf(stat.c_str(), "%ld %ld", &user, &system);
+    return user + system;
+  };
+  long ticksPerSecond = sysconf(_SC_CLK_TCK);
+  long before = cpuTicks();
+  std::string clockBefore = t.Line(24);
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  long used = cpuTicks() - before;
+  EXPECT_NE(t.Line(24), clockBefore);  // the clock kept itself current meanwhile
+  EXPECT_LE(static_cast<double>(used) / static_cast<double>(ticksPerSecond), 0.03)
+      << used << " ticks";
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0"));
 }
