@@ -116,7 +116,7 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
   if (!result.message.empty()) {
     status = ReportFailure(console, subject, result.message);
   } else if (result.code != 0) {
-    status = ReportCode(console, subject, result.code, result.hint);
+    status = ReportCode(console, subject, result.code);
   } else if (std::string problem = CheckReopenable(handle); !problem.empty()) {
     status = ReportFailure(console, path, "refused: " + problem);
   } else if (int16_t rc = SaveResFile(handle); rc != 0) {

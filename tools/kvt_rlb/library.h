@@ -27,7 +27,6 @@ struct EditSession {
 struct ChangeResult {
   int16_t code = 0;
   std::string message;  // set for the tool's own refusals (code stays 0)
-  std::string hint;     // extra words for a library code
   [[nodiscard]] bool ok() const { return code == 0 && message.empty(); }
 };
 
