@@ -11,12 +11,16 @@ std::string ShellQuote(const std::string& arg) {
       q += c;
     }
   }
-  return q + "'";
+  q += '\'';
+  return q;
 }
 
 CommandResult Rlb(const std::vector<std::string>& args, const std::string& input) {
   std::string command = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
-  for (const std::string& a : args) command += " " + ShellQuote(a);
+  for (const std::string& a : args) {
+    command += ' ';
+    command += ShellQuote(a);
+  }
   return RunCommand(command, input);
 }
 
