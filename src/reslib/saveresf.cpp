@@ -224,7 +224,9 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);
   const char* oldName = EntryName(t.lib, *e);
   std::string old = oldName ? oldName : "";
-  if (old != newName) {
+  // The name given is compared whole: a stored name longer than 64 characters that is given
+  // back unchanged stays as it is.
+  if (old != (info->name != nullptr ? info->name : "")) {
     size_t newLength = std::strlen(newName);
     if (!old.empty() && old.size() == newLength) {
       std::memcpy(t.lib->header.nameList + e->nameOffset, newName, newLength);

@@ -223,6 +223,21 @@ TEST_F(SaveResFileTest, SetResInfoRenumbersResizesAndRenames) {
   EXPECT_EQ(p.resources[2].name, "third");
 }
 
+TEST_F(SaveResFileTest, SetResInfoKeepsALongStoredNameThatIsGivenBack) {
+  std::string longName(70, 'L');
+  Write("lib.rlb", {{"DRVR", 6, Fill(4, 1), longName}});
+  int16_t h = LoadResFile("lib.rlb");
+  ResEntry e;
+  ASSERT_EQ(GetResInfo("DRVR", 6, &e), 0);
+  e.id = 7;
+  e.name = longName.c_str();
+  ASSERT_EQ(SetResInfo("DRVR", 6, &e), 0);
+  ParsedLib p = SaveAndParse(h, "lib.rlb");
+  ASSERT_EQ(p.resources.size(), 1u);
+  EXPECT_EQ(p.resources[0].id, 7);
+  EXPECT_EQ(p.resources[0].name, longName);
+}
+
 TEST_F(SaveResFileTest, AttachResGivesTheBlockToTheLibrary) {
   Write("lib.rlb", {{"STAK", 1, Fill(10, 1)}});
   ASSERT_EQ(LoadResFile("lib.rlb"), 1);
