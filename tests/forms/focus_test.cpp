@@ -177,3 +177,37 @@ TEST_F(FormsTest, FindIgnoresCaseAndReportsKindAndParent) {
   EXPECT_EQ(ControlCount(dialog_), 9u);
   EXPECT_EQ(Name(ControlAt(dialog_, 2)), "Frame1");
 }
+
+namespace {
+
+void HideOnClick(EventArgs& e) {
+  Log().lines.push_back("modal " + Name(e.control));
+  (void)Hide(e.form);
+}
+
+const ControlDef kModalControls[] = {
+    {ControlKind::kButton, "cmdA", nullptr, 1, 1, 1, 8, "&A", 0, 0},
+    {ControlKind::kButton, "cmdB", nullptr, 1, 10, 1, 8, "&B", 1, 0},
+};
+const EventBinding kModalEvents[] = {{"cmdA", EventKind::kClick, HideOnClick},
+                                     {"cmdB", EventKind::kClick, HideOnClick}};
+const FormDef kModal = {"frmModal",      "Modal",        8,           20, 4, 30,
+                        design::kBorder, kModalControls, kModalEvents};
+
+}  // namespace
+
+TEST_F(FormsTest, AModalFormTakesAllInputUntilItIsHidden) {
+  OpenDialog();
+  // Esc and Alt+C would press the dialog's Cancel; the modal form has the keyboard.
+  Key(keys::kEscape);
+  Key('C', keys::kAltMask);
+  Key(keys::kTab);
+  Key(keys::kReturn);
+  Key(keys::kEscape);  // after the modal form: reaches the dialog again
+  Check(Show(Form(kModal), true));
+  EXPECT_EQ(TakeLog(), Strings{"modal cmdB"});
+  EXPECT_EQ(ActiveForm(), dialog_);
+  Pump();
+  Strings after = TakeLog();
+  EXPECT_NE(std::find(after.begin(), after.end(), "cmdCancel_Click"), after.end());
+}
