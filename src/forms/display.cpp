@@ -54,6 +54,7 @@ bool InFormsDisplay() {
 void ConsolePrint(std::string_view text) {
   Screen* s = Forms().screen;
   if (s == nullptr) return;
+  LeaveFormsDisplay();  // console lines never land on top of the forms
   size_t start = 0;
   while (true) {
     size_t cr = text.find('\r', start);

@@ -23,7 +23,8 @@ bool ScreenIsMonochrome();
 void LeaveFormsDisplay();
 void ReturnToFormsDisplay();
 bool InFormsDisplay();
-// Prints text on the console; each carriage return (character 13) starts a new line.
+// Prints text on the console (leaving the forms display first if need be); each carriage
+// return (character 13) starts a new line.
 void ConsolePrint(std::string_view text);
 
 // Puts the whole toolkit back to its start (forms removed without events, colours, focus,

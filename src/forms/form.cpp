@@ -204,6 +204,8 @@ FormsError Hide(Ctl form) {
 FormsError Unload(Ctl form) {
   FormInst* f = FormPtr(form);
   if (f == nullptr || form.index >= 0) return FormsError::kObjectNotSet;
+  if (f->unloading) return FormsError::kNone;  // Unload called again from its own Unload event
+  f->unloading = true;
   RaiseEvent(EventKind::kUnload, form);
   if (FormPtr(form) == nullptr) return FormsError::kNone;  // the handler unloaded it already
   if (g_forms.openList.form == form.form) CloseOpenList();

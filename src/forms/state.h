@@ -52,6 +52,7 @@ struct FormInst {
   int16_t back = 7;
   int16_t border = 0;
   bool enabled = true;
+  bool unloading = false;  // its Unload event is running
   std::vector<ControlInst> controls;
   int16_t focus = -1;  // index of the focused control, -1: none
 };

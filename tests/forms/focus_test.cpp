@@ -211,3 +211,22 @@ TEST_F(FormsTest, AModalFormTakesAllInputUntilItIsHidden) {
   Strings after = TakeLog();
   EXPECT_NE(std::find(after.begin(), after.end(), "cmdCancel_Click"), after.end());
 }
+
+namespace {
+
+void UnloadAgain(EventArgs& e) {
+  Log().lines.push_back("unload");
+  (void)Unload(e.form);  // a second Unload from the Unload event itself
+}
+
+const EventBinding kUnloadEvents[] = {{"Form", EventKind::kUnload, UnloadAgain}};
+const FormDef kUnloadTwice = {"frmTwice", nullptr, 0, 0, 3, 10, 0, {}, kUnloadEvents};
+
+}  // namespace
+
+TEST_F(FormsTest, UnloadFromTheUnloadEventRunsTheEventOnce) {
+  Ctl form = Form(kUnloadTwice);
+  Check(Unload(form));
+  EXPECT_EQ(TakeLog(), Strings{"unload"});
+  EXPECT_FALSE(IsLoaded(kUnloadTwice));
+}
