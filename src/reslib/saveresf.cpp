@@ -1,5 +1,6 @@
 #include "reslib/saveresf.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -269,7 +270,11 @@ std::string TempPath(const char* path) {
   return p + kTempExtension;
 }
 
-// The open temporary file of a save and the copy buffer.
+// Output is gathered into pieces of this size, so that the file is written in large,
+// aligned pieces whatever the sizes of the resources.
+inline constexpr size_t kOutputPiece = 32768;
+
+// The open temporary file of a save, the copy buffer and the output being gathered.
 struct SaveJob {
   ResFile* lib = nullptr;
   int out = -1;
@@ -277,17 +282,47 @@ struct SaveJob {
   uint8_t* buffer = nullptr;
   size_t bufferSize = 0;
   bool bufferOwned = false;
+  uint8_t* pending = nullptr;  // null: every write goes straight to the file
+  size_t pendingSize = 0;
 };
 
-int16_t Write(SaveJob& job, const void* bytes, size_t size) {
-  const auto* p = static_cast<const uint8_t*>(bytes);
+int16_t WriteOut(int out, const uint8_t* p, size_t size) {
   while (size > 0) {
     uint16_t piece = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
     uint16_t written = 0;
-    if (FileWrite(job.out, p, piece, &written) != 0 || written != piece) return WRITE_ERROR;
+    if (FileWrite(out, p, piece, &written) != 0 || written != piece) return WRITE_ERROR;
     p += piece;
     size -= piece;
-    job.position += piece;
+  }
+  return 0;
+}
+
+int16_t Flush(SaveJob& job) {
+  if (job.pendingSize == 0) return 0;
+  int16_t rc = WriteOut(job.out, job.pending, job.pendingSize);
+  job.pendingSize = 0;
+  return rc;
+}
+
+int16_t Write(SaveJob& job, const void* bytes, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  job.position += static_cast<uint32_t>(size);
+  if (job.pending == nullptr) return WriteOut(job.out, p, size);
+  while (size > 0) {
+    size_t n;
+    if (job.pendingSize == 0 && size >= kOutputPiece) {
+      n = size - size % kOutputPiece;  // whole pieces go out directly
+      if (int16_t rc = WriteOut(job.out, p, n)) return rc;
+    } else {
+      n = std::min(kOutputPiece - job.pendingSize, size);
+      std::memcpy(job.pending + job.pendingSize, p, n);
+      job.pendingSize += n;
+      if (job.pendingSize == kOutputPiece) {
+        if (int16_t rc = Flush(job)) return rc;
+      }
+    }
+    p += n;
+    size -= n;
   }
   return 0;
 }
@@ -456,6 +491,7 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
   if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  job.pending = static_cast<uint8_t*>(MemAlloc(kOutputPiece));
   if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
 
   // The largest copy buffer to be had, else the small fixed one the job starts with.
@@ -476,8 +512,9 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
   written.flags &= static_cast<uint16_t>(~(kFileChanged | kFileReadOnly));
   written.checkWord = HeaderCheckWord(written);
   EncodeHeader(written, headerBytes);
+  if (int16_t rc = Flush(job)) return rc;
   if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
-  if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
+  if (int16_t rc = WriteOut(job.out, headerBytes, kHeaderSize)) return rc;
   if (FileSync(job.out) != 0) return WRITE_ERROR;
   int out = job.out;
   job.out = -1;
@@ -513,6 +550,7 @@ int16_t SaveResFile(int16_t handle) {
   job.bufferSize = sizeof fixed;
   int16_t rc = WriteLibrary(job, temp);
   if (job.bufferOwned) MemFree(job.buffer);
+  MemFree(job.pending);
   if (rc != 0) {
     if (job.out != -1) FileClose(job.out);
     FileDelete(temp.c_str());
