@@ -42,6 +42,14 @@ class Tmux {
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
+  // A left-button press and release at a 0-based row and column, as an xterm reports it.
+  void Click(int row, int col) {
+    char hex[64];
+    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x", 33 + col, 33 + row);
+    RunCommand(Base() + " send-keys -t demo -H " + hex);
+    std::snprintf(hex, sizeof hex, "1b 5b 4d 23 %x %x", 33 + col, 33 + row);
+    RunCommand(Base() + " send-keys -t demo -H " + hex);
+  }
   std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
   // The screen with its colours and attributes as escape sequences.
   std::string CaptureStyled() { return RunCommand(Base() + " capture-pane -p -e -t demo").out; }
@@ -226,4 +234,21 @@ TEST(FormsEndToEnd, AnIdleFormWithARunningClockUsesUnderOnePercentOfACore) {
       << used << " ticks";
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("EXIT=0"));
+}
+
+TEST(FormsEndToEnd, TheMouseTogglesOpensPicksAndPresses) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  t.Click(13, 21);  // the check box
+  ASSERT_TRUE(t.WaitFor("[X] Stacker Installed")) << t.Capture();
+  t.Click(7, 40);  // the interface list opens below itself
+  ASSERT_TRUE(t.WaitFor("Windows NT")) << t.Capture();
+  t.Click(11, 40);  // its third item
+  ASSERT_TRUE(t.WaitFor("Chosen: LMQ")) << t.Capture();
+  t.Click(17, 38);  // Ok
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  EXPECT_NE(t.Capture().find("result: ok LMQ check=1"), std::string::npos) << t.Capture();
+  ExpectTerminalRestored(t);
 }
