@@ -416,7 +416,8 @@ void ComposeScreen(CellGrid& grid, CursorState& cursor) {
   grid.Resize(rows, cols,
               Cell{fill, MakeAttr(Slot(SystemColorSlot::kDesktopForeColor),
                                   Slot(SystemColorSlot::kDesktopBackColor))});
-  Ctl active = ActiveForm();
+  // While a message box is open it is the active window; the forms below show no focus.
+  Ctl active = MsgBoxOpen() ? Ctl{} : ActiveForm();
   for (int16_t slot : st.zorder) {
     FormInst* f = st.forms[static_cast<size_t>(slot)].get();
     if (f == nullptr || !f->visible) continue;

@@ -17,6 +17,7 @@ namespace {
 
 struct DemoState {
   std::string result = "none";
+  bool printMode = false;
 };
 DemoState g_demo;
 
@@ -28,6 +29,14 @@ void SetHelp(const std::string& text) {
 }
 
 void Form_Load(EventArgs& e) {
+  if (g_demo.printMode) {
+    // The command-line style: no dialog, lines on the plain console, then the end.
+    LeaveFormsDisplay();
+    ConsolePrint("printed line one\rprinted line two");
+    g_demo.result = "printed";
+    (void)Unload(e.form);
+    return;
+  }
   Ctl list = Find(e.form, "cboActiveDriver");
   for (const char* item : {"ASPI", "Parallel Port", "LMQ", "RB-6", "RBX", "QM/3", "Windows NT"})
     (void)AddItem(list, item);
@@ -120,7 +129,8 @@ const FormDef kStatus = {"frmStatus", nullptr, 23, 0, 1, 80, 0, kStatusControls,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  g_demo.printMode = argc > 1 && std::string(argv[1]) == "--print";
   std::unique_ptr<Screen> screen = OpenNcursesScreen();
   if (!screen) {
     std::fputs("forms_demo: needs a terminal\n", stderr);
@@ -131,8 +141,11 @@ int main() {
   if (!KitStartup(&work)) return 1;
   Ctl status = Form(kStatus);
   (void)SetProp(status, Prop::kTop, ScreenHeight() - 1);
-  (void)Show(status);
-  (void)Show(Form(kDialog));
+  Ctl dialog = Form(kDialog);
+  if (IsValid(dialog)) {
+    (void)Show(status);
+    (void)Show(dialog);
+  }
   LoopEnd end = RunEventLoop();
   AttachScreen(nullptr);
   screen.reset();

@@ -33,12 +33,12 @@ class Tmux {
 
   // Runs the demo in a shell that reports its exit status and then stays, so the screen
   // after exit can be read.
-  bool Start(const std::string& env = "") {
+  bool Start(const std::string& env = "", const std::string& args = "") {
     std::string demo = BuildPath("tests/e2e/forms_demo");
     // Quoted for the calling shell (single quotes), then for the shell tmux starts.
-    std::string cmd = Base() +
-                      " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " +
-                      env + " sh -c \"\\\"" + demo + "\\\"; echo EXIT=\\$?; sleep 60\"'";
+    std::string cmd =
+        Base() + " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env +
+        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; sleep 60\"'";
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
@@ -250,5 +250,17 @@ TEST(FormsEndToEnd, TheMouseTogglesOpensPicksAndPresses) {
   t.Click(17, 38);  // Ok
   ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
   EXPECT_NE(t.Capture().find("result: ok LMQ check=1"), std::string::npos) << t.Capture();
+  ExpectTerminalRestored(t);
+}
+
+TEST(FormsEndToEnd, LinesPrintedAfterLeavingTheFormsDisplayStayOnTheConsole) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start("", "--print"));
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  std::string screen = t.Capture();
+  size_t one = screen.find("printed line one\nprinted line two\n");
+  EXPECT_NE(one, std::string::npos) << screen;
+  EXPECT_NE(screen.find("result: printed"), std::string::npos) << screen;
   ExpectTerminalRestored(t);
 }

@@ -77,6 +77,9 @@ TEST_F(FormsTest, MessageBoxShowsItsLinesTitleAndButtonsInTheSlotColours) {
   EXPECT_EQ(open.At(14, 32).attr, MakeAttr(0, 7));   // the other button
   EXPECT_EQ(open.At(14, 34).attr, MakeAttr(14, 7));  // its letter in the access-key colour
   EXPECT_EQ(open.At(10, 52).attr, 0x08);             // the window shadow
+  // The box is the active window: the dialog's focused list shows no focus meanwhile.
+  EXPECT_NE(open.At(7, 36).attr, MakeAttr(15, 1));
+  EXPECT_EQ(screen_.AttrAt(7, 36), MakeAttr(15, 1));
 }
 
 TEST_F(FormsTest, MessageBoxFitsLongAndManyLinesToTheScreen) {
