@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "config/records.h"
 #include "platform/drivers/drivers.h"
 #include "platform/machine/machine.h"
 #include "reslib/format.h"
@@ -9,12 +10,6 @@
 
 namespace {
 
-inline constexpr uint16_t kMagic1 = 0xFDEC;
-inline constexpr uint16_t kMagic2 = 0x90CB;
-inline constexpr size_t kCardSize = 28;
-inline constexpr size_t kCcioSize = 8;
-inline constexpr uint16_t kImageCard = 20;
-inline constexpr uint16_t kImageCcio = 52;
 inline constexpr size_t kNameLimit = 21;
 
 struct DriverAccess {
@@ -113,7 +108,7 @@ int32_t DriverCall(uint16_t request, uint32_t argument, uint16_t extra) {
       access.farMode = 1;
       return 0;
     case kReqVersioned:
-      if (MachinePeekWord(kDriverAreaSegment, 4) != 2) return -1;
+      if (MachinePeekWord(kDriverAreaSegment, kDrvrVersion) != kDrvrInterfaceVersion) return -1;
       return CallDriver(request, PointerArgument(argument), 0);
     case kReqWithExtra:
       return CallDriver(request, PointerArgument(argument),
@@ -143,21 +138,22 @@ uint32_t LoadDriver(uint8_t selector) {
     access.areaInUse = true;
     int16_t driverId = selector;
     int16_t ccioId = selector;
-    if (selector <= 1) {
-      driverId = static_cast<int16_t>(card[4 * selector] | card[4 * selector + 1] << 8);
-      ccioId = static_cast<int16_t>(driverId + 256 * selector);
+    uint16_t slotId = 0, driverSize = 0;
+    if (selector <= 1 && CardSlotGet(card, kCardSize, selector, &slotId, &driverSize)) {
+      driverId = static_cast<int16_t>(slotId);
+      ccioId = CcioIdFor(slotId, selector);
     }
     size = ReadResource("DRVR", driverId, kDriverAreaSize);
     if (size >= 0) {
       PokeBytes(kDriverAreaSegment, 0, access.staging, static_cast<size_t>(size));
-      PokeBytes(kDriverAreaSegment, kImageCard, card, kCardSize);
+      PokeBytes(kDriverAreaSegment, kDrvrCardCopy, card, kCardSize);
       // An old 28-byte parallel-port record gives its first 8 bytes.
       size = ReadResource("CCIO", ccioId, kDriverAreaSize);
       if (size >= 0) {
         uint8_t ccio[kCcioSize] = {};
         std::memcpy(ccio, access.staging,
                     static_cast<size_t>(size) < kCcioSize ? static_cast<size_t>(size) : kCcioSize);
-        PokeBytes(kDriverAreaSegment, kImageCcio, ccio, kCcioSize);
+        PokeBytes(kDriverAreaSegment, kDrvrCcioCopy, ccio, kCcioSize);
       }
       size = ReadResource("DCFG", driverId, kConfigBufferSize);
       if (size >= 0) {
@@ -173,14 +169,15 @@ uint32_t LoadDriver(uint8_t selector) {
 
 uint32_t CheckDriver() {
   if (!access.areaInUse) return 0;
-  if (MachinePeekWord(kDriverAreaSegment, 0) != kMagic1 ||
-      MachinePeekWord(kDriverAreaSegment, 2) != kMagic2) {
+  if (MachinePeekWord(kDriverAreaSegment, kDrvrMagic1) != kDrvrMagicWord1 ||
+      MachinePeekWord(kDriverAreaSegment, kDrvrMagic2) != kDrvrMagicWord2) {
     UnloadDriver();
     return 0;
   }
-  access.entryPoint =
-      static_cast<uint32_t>(kDriverAreaSegment) << 16 | MachinePeekWord(kDriverAreaSegment, 6);
-  return static_cast<uint32_t>(kDriverAreaSegment) << 16 | MachinePeekWord(kDriverAreaSegment, 8);
+  access.entryPoint = static_cast<uint32_t>(kDriverAreaSegment) << 16 |
+                      MachinePeekWord(kDriverAreaSegment, kDrvrEntryPoint);
+  return static_cast<uint32_t>(kDriverAreaSegment) << 16 |
+         MachinePeekWord(kDriverAreaSegment, kDrvrInfoBlock);
 }
 
 void UnloadDriver() {

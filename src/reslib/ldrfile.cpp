@@ -4,23 +4,13 @@
 
 #include "platform/memory.h"
 #include "platform/support.h"
+#include "reslib/fileio.h"
 #include "reslib/libstate.h"
 #include "reslib/rescodes.h"
 
 namespace {
 
 ResLibState state;
-
-// Reads exactly size bytes at position, as every map, name list and data block is read.
-int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
-  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
-  if (size > kMaxReadCount) return READ_ERROR;
-  uint16_t got = 0;
-  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
-    return READ_ERROR;
-  }
-  return 0;
-}
 
 void CopyPath(ResFileHeader* header, const char* path) {
   std::strncpy(header->path, path, kMaxNameLength);

@@ -4,6 +4,7 @@
 
 #include "config/findfile.h"
 #include "platform/support.h"
+#include "reslib/fileio.h"
 #include "reslib/rescodes.h"
 
 namespace {
@@ -18,16 +19,6 @@ RestrictedState restricted;
 
 int16_t Fail(int16_t code) {
   return restricted.lastError = code;
-}
-
-int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
-  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
-  if (size > kMaxReadCount) return READ_ERROR;
-  uint16_t got = 0;
-  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
-    return READ_ERROR;
-  }
-  return 0;
 }
 
 // Reads the map entry of type and id from the open file.

@@ -1,0 +1,14 @@
+#include "reslib/fileio.h"
+
+#include "platform/support.h"
+#include "reslib/rescodes.h"
+
+int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
+  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
+  if (size > kMaxReadCount) return READ_ERROR;
+  uint16_t got = 0;
+  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
+    return READ_ERROR;
+  }
+  return 0;
+}

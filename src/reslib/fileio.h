@@ -1,0 +1,10 @@
+// Positioned whole reads of library files, shared by the full and the read-only access.
+// Internal to reslib.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Reads exactly size bytes at position: 0, SEEK_ERROR, or READ_ERROR (also for more than
+// 30000 bytes, which one read cannot transfer, and for a file that ends early).
+[[nodiscard]] int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size);
