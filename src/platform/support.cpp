@@ -156,6 +156,12 @@ bool FileExists(const char* path) {
   return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+int FileCopyMode(const char* path, int handle) {
+  struct stat st;
+  if (::stat(path, &st) != 0) return ErrorNumber();
+  return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : ErrorNumber();
+}
+
 int FileSync(int handle) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
   return ::fsync(handle) == 0 ? 0 : ErrorNumber();

@@ -29,6 +29,9 @@ int FileClose(int handle);
 int FileDelete(const char* path);
 [[nodiscard]] int FileRename(const char* from, const char* to);
 [[nodiscard]] bool FileExists(const char* path);
+// Gives an open file the permission bits of the file at path; nonzero when path does not exist
+// or the bits cannot be set.
+int FileCopyMode(const char* path, int handle);
 // Flushes a file's data to the disk.
 [[nodiscard]] int FileSync(int handle);
 // Flushes the directory that holds path, so that a rename in it is durable.

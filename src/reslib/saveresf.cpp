@@ -265,7 +265,11 @@ inline constexpr size_t kFixedCopyBuffer = 256;
 std::string TempPath(const char* path) {
   std::string p(path);
   for (size_t i = p.size(); i-- > 1;) {
-    if (p[i] == '.') return p.substr(0, i) + kTempExtension;
+    if (p[i] == '.') {
+      std::string temp = p.substr(0, i) + kTempExtension;
+      // A library whose own extension is ".&'!" must not be emptied as its temporary file.
+      return temp != p ? temp : p + kTempExtension;
+    }
   }
   return p + kTempExtension;
 }
@@ -488,6 +492,8 @@ void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
 int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
   ResFile* lib = job.lib;
   if (FileOpen(temp.c_str(), kOpenCreate | kOpenWrite, &job.out) != 0) return NO_RES_FILE;
+  // The new file gets the library's permissions (a library that is new keeps the default).
+  (void)FileCopyMode(lib->fullPath, job.out);
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
   if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;

@@ -169,6 +169,26 @@ TEST_F(SaveResFileTest, TemporaryFileTakesThePlaceOfTheExtension) {
   }
 }
 
+TEST_F(SaveResFileTest, ALibraryNamedLikeItsTemporaryFileIsNotEmptied) {
+  Write("KVT.&'!", {{"CARD", 1, Fill(28, 2)}, {"DRVR", 1, Fill(900, 3)}});
+  int16_t h = LoadResFile("KVT.&'!");
+  ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+  ParsedLib p = SaveAndParse(h, "KVT.&'!");
+  ASSERT_EQ(p.resources.size(), 2u);
+  EXPECT_EQ(p.resources[1].data, Fill(900, 3));
+}
+
+TEST_F(SaveResFileTest, SaveKeepsTheLibrarysPermissions) {
+  Write("lib.rlb", {{"CARD", 1, Fill(28, 2)}});
+  ASSERT_EQ(::chmod("lib.rlb", 0600), 0);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+  SaveAndParse(h, "lib.rlb");
+  struct stat st;
+  ASSERT_EQ(::stat("lib.rlb", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST_F(SaveResFileTest, LongPathsWork) {
   std::string deep = std::string(70, 'd') + "/" + std::string(70, 'e');
   std::filesystem::create_directories(deep);
