@@ -131,13 +131,18 @@ class NcursesScreen : public Screen {
   InputEvent WaitEvent(int timeoutMs) override {
     if (!g_state.curses) return InputEvent{.kind = InputKind::kClosed};
     timeout(timeoutMs < 0 ? -1 : timeoutMs);
+    int64_t before = Now().monotonicMs;
     int c = getch();
     if (c == ERR) {
-      // A closed or broken input answers at once, time after time; report it as the end.
-      if (timeoutMs != 0 && isatty(STDIN_FILENO) == 0)
+      // A closed or broken input answers at once, time after time: after a run of such
+      // answers report the end instead of spinning.
+      bool early = timeoutMs < 0 || (timeoutMs >= 20 && Now().monotonicMs - before < timeoutMs / 2);
+      quickErrors_ = early ? quickErrors_ + 1 : 0;
+      if (quickErrors_ > 50 || (timeoutMs != 0 && isatty(STDIN_FILENO) == 0))
         return InputEvent{.kind = InputKind::kClosed};
       return InputEvent{};
     }
+    quickErrors_ = 0;
     if (c == KEY_RESIZE) {
       last_ = CellGrid{};
       clearok(curscr, TRUE);
@@ -296,6 +301,7 @@ class NcursesScreen : public Screen {
   std::array<short, 256> pairs_{};
   std::array<short, 64> pairs8_{};
   int nextPair_ = 1;
+  int quickErrors_ = 0;
   CellGrid last_;
   CursorState lastCursor_;
   int lastRows_ = 0;
