@@ -1,7 +1,9 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test check bench fuzz clean
+.PHONY: all build test check bench fuzz install clean
+
+PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 60
 
@@ -29,6 +31,11 @@ fuzz:
 	cmake --build --preset fuzz -j $(JOBS) --target fuzz_reslib
 	mkdir -p build/fuzz/corpus/reslib
 	build/fuzz/fuzz/fuzz_reslib -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus/reslib
+
+install:
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
 
 clean:
 	rm -rf build
