@@ -1,0 +1,322 @@
+// Writing a library: the whole file through a temporary file renamed over the library.
+#include "reslib/saveresf.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/memory.h"
+#include "platform/support.h"
+#include "reslib/libstate.h"
+#include "reslib/rescodes.h"
+
+namespace {
+
+inline constexpr char kTempExtension[] = ".&'!";
+inline constexpr size_t kLargestCopyBuffer = 16384;
+inline constexpr size_t kSmallestCopyBuffer = 2048;
+inline constexpr size_t kFixedCopyBuffer = 256;
+
+// The library's path with its extension replaced by ".&'!": the extension starts at the last
+// "." from the last character down to the second one, directories included.
+std::string TempPath(const char* path) {
+  std::string p(path);
+  for (size_t i = p.size(); i-- > 1;) {
+    if (p[i] == '.') {
+      std::string temp = p.substr(0, i) + kTempExtension;
+      // A library whose own extension is ".&'!" must not be emptied as its temporary file.
+      return temp != p ? temp : p + kTempExtension;
+    }
+  }
+  return p + kTempExtension;
+}
+
+// Output is gathered into pieces of this size, so that the file is written in large,
+// aligned pieces whatever the sizes of the resources.
+inline constexpr size_t kOutputPiece = 32768;
+
+// The open temporary file of a save, the copy buffer and the output being gathered.
+struct SaveJob {
+  ResFile* lib = nullptr;
+  int out = -1;
+  uint32_t position = 0;
+  uint8_t* buffer = nullptr;
+  size_t bufferSize = 0;
+  bool bufferOwned = false;
+  uint8_t* pending = nullptr;  // null: every write goes straight to the file
+  size_t pendingSize = 0;
+};
+
+int16_t WriteOut(int out, const uint8_t* p, size_t size) {
+  while (size > 0) {
+    uint16_t piece = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
+    uint16_t written = 0;
+    if (FileWrite(out, p, piece, &written) != 0 || written != piece) return WRITE_ERROR;
+    p += piece;
+    size -= piece;
+  }
+  return 0;
+}
+
+int16_t Flush(SaveJob& job) {
+  if (job.pendingSize == 0) return 0;
+  int16_t rc = WriteOut(job.out, job.pending, job.pendingSize);
+  job.pendingSize = 0;
+  return rc;
+}
+
+int16_t Write(SaveJob& job, const void* bytes, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  job.position += static_cast<uint32_t>(size);
+  if (job.pending == nullptr) return WriteOut(job.out, p, size);
+  while (size > 0) {
+    size_t n;
+    if (job.pendingSize == 0 && size >= kOutputPiece) {
+      n = size - size % kOutputPiece;  // whole pieces go out directly
+      if (int16_t rc = WriteOut(job.out, p, n)) return rc;
+    } else {
+      n = std::min(kOutputPiece - job.pendingSize, size);
+      std::memcpy(job.pending + job.pendingSize, p, n);
+      job.pendingSize += n;
+      if (job.pendingSize == kOutputPiece) {
+        if (int16_t rc = Flush(job)) return rc;
+      }
+    }
+    p += n;
+    size -= n;
+  }
+  return 0;
+}
+
+// Copies size bytes at offset of the library's file to the temporary file.
+int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+  int in = job.lib->header.fileHandle;
+  if (FileSeek(in, offset) != 0) return SEEK_ERROR;
+  while (size > 0) {
+    uint16_t piece = static_cast<uint16_t>(size < job.bufferSize ? size : job.bufferSize);
+    uint16_t got = 0;
+    if (FileRead(in, job.buffer, piece, &got) != 0 || got != piece) return READ_ERROR;
+    if (int16_t rc = Write(job, job.buffer, piece)) return rc;
+    size = static_cast<uint16_t>(size - piece);
+  }
+  return 0;
+}
+
+// Whether the save writes the entry's data from memory.
+bool FromMemory(const ResEntry& e) {
+  return (e.attributes & kResLoaded) && (e.attributes & kResChanged);
+}
+
+// The entry as the new file stores it at data offset dataOffset.
+ResEntry Saved(const ResEntry& e, uint32_t dataOffset) {
+  ResEntry s = e;
+  s.dataOffset = dataOffset;
+  if (FromMemory(e)) s.attributes &= static_cast<uint16_t>(~kResChanged);
+  return s;
+}
+
+// The layout of the new file, type by type: where each type's data and map begin, and the
+// checksum of its map as written.
+struct TypeLayout {
+  uint32_t dataStart = 0;
+  uint32_t mapOffset = 0;
+  uint16_t checksum = 0;
+};
+
+TypeLayout LayoutOf(const TypeEntry& type, uint32_t dataStart, uint32_t mapOffset) {
+  TypeLayout l{dataStart, mapOffset, 0};
+  uint8_t bytes[kResEntrySize];
+  uint32_t offset = dataStart;
+  for (uint16_t r = 0; r < type.count; ++r) {
+    EncodeResEntry(Saved(type.map[r], offset), bytes);
+    l.checksum = static_cast<uint16_t>(l.checksum + WordSum(bytes, kResEntrySize));
+    offset += type.map[r].size;
+  }
+  return l;
+}
+
+uint32_t DataSize(const TypeEntry& type) {
+  uint32_t total = 0;
+  for (uint16_t r = 0; r < type.count; ++r) total += type.map[r].size;
+  return total;
+}
+
+int16_t WriteData(SaveJob& job) {
+  const ResFileHeader& h = job.lib->header;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    for (uint16_t r = 0; r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      int16_t rc = 0;
+      if (FromMemory(e) && e.data != nullptr) {
+        rc = Write(job, e.data, e.size);
+      } else if (FromMemory(e)) {
+        // Added without data: the new file holds zeros.
+        std::memset(job.buffer, 0, job.bufferSize);
+        for (uint16_t left = e.size; left > 0 && rc == 0;) {
+          uint16_t piece = static_cast<uint16_t>(left < job.bufferSize ? left : job.bufferSize);
+          rc = Write(job, job.buffer, piece);
+          left = static_cast<uint16_t>(left - piece);
+        }
+      } else {
+        rc = CopyFromOld(job, e.dataOffset, e.size);
+      }
+      if (rc != 0) return rc;
+    }
+  }
+  return 0;
+}
+
+// Writes the resource maps, the type map and the name list after the data, and fills in the
+// header's offsets and checksum.
+int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
+  const ResFileHeader& h = job.lib->header;
+  header->firstMapOffset = job.position;
+  uint32_t dataStart = kHeaderSize;
+  uint8_t bytes[kResEntrySize];
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    uint32_t offset = dataStart;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      EncodeResEntry(Saved(type.map[r], offset), bytes);
+      offset += type.map[r].size;
+      // Entries go out through the copy buffer, many at a time.
+      size_t used = (r % (job.bufferSize / kResEntrySize)) * kResEntrySize;
+      std::memcpy(job.buffer + used, bytes, kResEntrySize);
+      bool last = r + 1 == type.count || used + 2 * kResEntrySize > job.bufferSize;
+      if (last) {
+        if (int16_t rc = Write(job, job.buffer, used + kResEntrySize)) return rc;
+      }
+    }
+    dataStart = offset;
+  }
+  header->typeMapOffset = job.position;
+  uint32_t mapOffset = header->firstMapOffset;
+  dataStart = kHeaderSize;
+  uint16_t typeSum = 0;
+  uint8_t typeBytes[kTypeEntrySize];
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry saved = h.typeMap[t];
+    TypeLayout l = LayoutOf(saved, dataStart, mapOffset);
+    saved.mapOffset = l.mapOffset;
+    saved.checksum = l.checksum;
+    EncodeTypeEntry(saved, typeBytes);
+    typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
+    if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
+    dataStart += DataSize(saved);
+    mapOffset += static_cast<uint32_t>(saved.count) * kResEntrySize;
+  }
+  header->typeMapChecksum = typeSum;
+  if (h.nameListSize != 0) {
+    header->nameListOffset = job.position;
+    if (int16_t rc = Write(job, h.nameList, h.nameListSize)) return rc;
+  }
+  return 0;
+}
+
+// Makes the open library describe the file just written: new offsets, checksums and changed
+// bits cleared where the data came from memory.
+void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
+  ResFileHeader& h = lib->header;
+  uint32_t dataStart = kHeaderSize;
+  uint32_t mapOffset = written.firstMapOffset;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    TypeEntry& type = h.typeMap[t];
+    TypeLayout l = LayoutOf(type, dataStart, mapOffset);
+    uint32_t offset = dataStart;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = type.map[r];
+      uint16_t size = e.size;
+      e.attributes = Saved(e, offset).attributes;
+      e.dataOffset = offset;
+      offset += size;
+    }
+    type.mapOffset = l.mapOffset;
+    type.checksum = l.checksum;
+    dataStart = offset;
+    mapOffset += static_cast<uint32_t>(type.count) * kResEntrySize;
+  }
+  h.typeMapOffset = written.typeMapOffset;
+  h.firstMapOffset = written.firstMapOffset;
+  h.nameListOffset = written.nameListOffset;
+  h.typeMapChecksum = written.typeMapChecksum;
+  h.checkWord = written.checkWord;
+  h.flags = written.flags;
+  if (h.fileHandle != -1) FileClose(h.fileHandle);
+  h.fileHandle = newHandle;
+}
+
+int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
+  ResFile* lib = job.lib;
+  if (FileOpen(temp.c_str(), kOpenCreate | kOpenWrite, &job.out) != 0) return NO_RES_FILE;
+  // The new file gets the library's permissions (a library that is new keeps the default).
+  (void)FileCopyMode(lib->fullPath, job.out);
+  uint8_t headerBytes[kHeaderSize];
+  EncodeHeader(lib->header, headerBytes);
+  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  job.pending = static_cast<uint8_t*>(MemAlloc(kOutputPiece));
+  if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
+
+  // The largest copy buffer to be had, else the small fixed one the job starts with.
+  for (size_t size = kLargestCopyBuffer; size >= kSmallestCopyBuffer; size -= 2048) {
+    if (auto* block = static_cast<uint8_t*>(MemAlloc(size))) {
+      job.buffer = block;
+      job.bufferSize = size;
+      job.bufferOwned = true;
+      break;
+    }
+  }
+  if (int16_t rc = WriteData(job)) return rc;
+
+  ResFileHeader written = lib->header;
+  if (lib->header.numTypes != 0) {
+    if (int16_t rc = WriteMaps(job, &written)) return rc;
+  }
+  written.flags &= static_cast<uint16_t>(~(kFileChanged | kFileReadOnly));
+  written.checkWord = HeaderCheckWord(written);
+  EncodeHeader(written, headerBytes);
+  if (int16_t rc = Flush(job)) return rc;
+  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  if (int16_t rc = WriteOut(job.out, headerBytes, kHeaderSize)) return rc;
+  if (FileSync(job.out) != 0) return WRITE_ERROR;
+  int out = job.out;
+  job.out = -1;
+  if (FileClose(out) != 0) return WRITE_ERROR;
+
+  // The new file, open for reading, becomes the library's once it has the library's name.
+  int reopened = -1;
+  if (FileOpen(temp.c_str(), kOpenRead, &reopened) != 0) return NO_RES_FILE;
+  if (FileRename(temp.c_str(), lib->fullPath) != 0) {
+    FileClose(reopened);
+    return NO_RES_FILE;
+  }
+  // The rename is done and cannot be taken back; a failed flush of the directory only
+  // leaves it less durable.
+  (void)DirSync(lib->fullPath);
+  Adopt(lib, written, reopened);
+  return 0;
+}
+
+}  // namespace
+
+int16_t SaveResFile(int16_t handle) {
+  SetResError(0);
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return BAD_RES_REF;
+  if (!(lib->header.flags & kFileChanged)) return 0;
+
+  std::string temp = TempPath(lib->fullPath);
+  uint8_t fixed[kFixedCopyBuffer];
+  SaveJob job;
+  job.lib = lib;
+  job.buffer = fixed;
+  job.bufferSize = sizeof fixed;
+  int16_t rc = WriteLibrary(job, temp);
+  if (job.bufferOwned) MemFree(job.buffer);
+  MemFree(job.pending);
+  if (rc != 0) {
+    if (job.out != -1) FileClose(job.out);
+    FileDelete(temp.c_str());
+  }
+  return rc;
+}
