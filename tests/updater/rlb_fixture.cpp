@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace updt_fixture {
+
 namespace {
 
 constexpr size_t kHeader = 128;
@@ -199,3 +201,5 @@ std::vector<int16_t> IdsOf(const ParsedLibrary& library, const std::string& type
   }
   return ids;
 }
+
+}  // namespace updt_fixture

@@ -11,6 +11,9 @@
 
 #include "support/tempdir.h"
 
+// A namespace of its own keeps these apart from the shared fixture writer's names.
+namespace updt_fixture {
+
 struct FixtureRes {
   std::string type;  // up to four characters, blank padded
   int16_t id = 0;
@@ -40,3 +43,7 @@ ParsedLibrary ParseLibrary(const Bytes& file);
 const FixtureRes* FindRes(const ParsedLibrary& library, const std::string& type, int16_t id);
 // The ids of one type, in map order.
 std::vector<int16_t> IdsOf(const ParsedLibrary& library, const std::string& type);
+
+}  // namespace updt_fixture
+
+using namespace updt_fixture;  // NOLINT: the updater tests use these names unqualified
