@@ -1,4 +1,4 @@
-// list, verify and extract: commands that open a library and change nothing.
+// list, verify, extract and show: commands that open a library and change nothing.
 #include <filesystem>
 
 #include "commands.h"
@@ -6,6 +6,7 @@
 #include "library.h"
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
+#include "show.h"
 
 int RunList(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
@@ -36,6 +37,31 @@ int RunVerify(const Invocation& inv, Console& console) {
   return kExitOk;
 }
 
+namespace {
+
+// Loads a resource of the current library; reports why and returns kExitFailure when it
+// cannot be loaded.
+int LoadForReading(Console& console, const std::string& subject, const std::string& type,
+                   int16_t id, const uint8_t** data, uint16_t* size) {
+  ResEntry entry;
+  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
+    return ReportCode(console, subject, rc);
+  }
+  *data = LoadRes(type.c_str(), id, nullptr);
+  *size = entry.size;
+  if (*data == nullptr && (ResError() != 0 || entry.size != 0)) {
+    std::string hint;
+    if (entry.size > kMaxReadCount) {
+      hint = "the resource holds " + std::to_string(entry.size) +
+             " bytes; the library loads at most " + std::to_string(kMaxReadCount);
+    }
+    return ReportCode(console, subject, ResError(), hint);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
 int RunExtract(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   const std::string& type = inv.args[1].text;
@@ -49,28 +75,37 @@ int RunExtract(const Invocation& inv, Console& console) {
   if (handle < 0) return ReportCode(console, path, handle);
 
   const std::string subject = path + ": " + Escaped(type) + " " + std::to_string(id);
-  int status = kExitOk;
-  ResEntry entry;
-  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
-    status = ReportCode(console, subject, rc);
-  } else {
-    const uint8_t* data = LoadRes(type.c_str(), id, nullptr);
-    if (data == nullptr && (ResError() != 0 || entry.size != 0)) {
-      std::string hint;
-      if (entry.size > kMaxReadCount) {
-        hint = "the resource holds " + std::to_string(entry.size) +
-               " bytes; the library loads at most " + std::to_string(kMaxReadCount);
-      }
-      status = ReportCode(console, subject, ResError(), hint);
-    } else {
-      if (out == nullptr || out->text == "-") {
-        console.out.write(reinterpret_cast<const char*>(data), entry.size);
-        console.out.flush();
-        if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
-      } else if (std::string error = WriteDataFile(out->text, data, entry.size); !error.empty()) {
-        status = ReportFailure(console, out->text, error);
-      }
+  const uint8_t* data = nullptr;
+  uint16_t size = 0;
+  int status = LoadForReading(console, subject, type, id, &data, &size);
+  if (status == kExitOk) {
+    if (out == nullptr || out->text == "-") {
+      console.out.write(reinterpret_cast<const char*>(data), size);
+      console.out.flush();
+      if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
+    } else if (std::string error = WriteDataFile(out->text, data, size); !error.empty()) {
+      status = ReportFailure(console, out->text, error);
     }
+  }
+  CloseResFile(handle);
+  return status;
+}
+
+int RunShow(const Invocation& inv, Console& console) {
+  const std::string& path = inv.args[0].text;
+  const std::string& type = inv.args[1].text;
+  const int16_t id = inv.args[2].id;
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return ReportCode(console, path, handle);
+
+  const std::string subject = path + ": " + Escaped(type) + " " + std::to_string(id);
+  const uint8_t* data = nullptr;
+  uint16_t size = 0;
+  int status = LoadForReading(console, subject, type, id, &data, &size);
+  if (status == kExitOk) {
+    console.out << ShowResource(type, id, data, size);
+    console.out.flush();
+    if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
   }
   CloseResFile(handle);
   return status;

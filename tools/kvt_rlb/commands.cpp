@@ -3,6 +3,7 @@
 namespace {
 
 constexpr Positional kFile[] = {{"FILE", ArgKind::Path}};
+constexpr Positional kDir[] = {{"DIR", ArgKind::Path}};
 constexpr Positional kFileTypeId[] = {
     {"FILE", ArgKind::Path}, {"TYPE", ArgKind::Type}, {"ID", ArgKind::Id}};
 constexpr Positional kAddArgs[] = {{"FILE", ArgKind::Path},
@@ -45,6 +46,16 @@ constexpr Command kCommands[] = {
      "Writes the resource's data to OUT, or to standard output without -o (or with -o -).\n"
      "Resources larger than 30000 bytes cannot be loaded by the library and are refused.",
      kFileTypeId, kExtractOptions, RunExtract},
+    {"show",
+     "FILE TYPE ID",
+     "decode a resource field by field",
+     "Decodes the records of KVT.RLB field by field: CARD 1, any DRVR (its header and its\n"
+     "stand-in descriptor), DCFG 3, 10, 15, 20 and 50, any CCIO of 8 or 28 bytes and DTBL 1.\n"
+     "Anything else is shown as a hexadecimal dump. Resources larger than 30000 bytes cannot\n"
+     "be loaded by the library and are refused.",
+     kFileTypeId,
+     {},
+     RunShow},
     {"create",
      "FILE",
      "create an empty library",
@@ -75,6 +86,16 @@ constexpr Command kCommands[] = {
      "change a resource's id or name",
      "Gives the resource a new id, a new name, or no name. At least one option is needed.",
      kFileTypeId, kRenameOptions, RunRename},
+    {"demo",
+     "DIR",
+     "write a demo installation",
+     "Writes into DIR (created if missing) a demo KVT.RLB with a stand-in driver and a\n"
+     "configuration record for every interface, a machine file machine.ini for KVT_MACHINE\n"
+     "on which those drivers find their hardware, and a TESSEL.INI holding every setting\n"
+     "with its default. Refuses to overwrite any of the three; on failure nothing is left.",
+     kDir,
+     {},
+     RunDemo},
 };
 
 }  // namespace

@@ -12,10 +12,11 @@
 
 [[nodiscard]] std::span<const Command> Commands();
 
-// Reading: list, verify, extract.
+// Reading: list, verify, extract, show.
 int RunList(const Invocation& inv, Console& console);
 int RunVerify(const Invocation& inv, Console& console);
 int RunExtract(const Invocation& inv, Console& console);
+int RunShow(const Invocation& inv, Console& console);
 
 // Changing: create, add, replace, delete, rename. Each saves the library when it succeeds and
 // leaves the file untouched when it fails.
@@ -24,3 +25,7 @@ int RunAdd(const Invocation& inv, Console& console);
 int RunReplace(const Invocation& inv, Console& console);
 int RunDelete(const Invocation& inv, Console& console);
 int RunRename(const Invocation& inv, Console& console);
+
+// Writing a demo installation (KVT.RLB, machine.ini, TESSEL.INI) into a directory: all of it,
+// or nothing when anything fails.
+int RunDemo(const Invocation& inv, Console& console);
