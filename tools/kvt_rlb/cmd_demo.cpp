@@ -87,18 +87,23 @@ int RunDemo(const Invocation& inv, Console& console) {
   }
 
   std::error_code ec;
-  const bool dirExisted = fs::exists(dir, ec);
-  if (dirExisted && !fs::is_directory(dir, ec)) {
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec)) {
     return ReportFailure(console, dir, "is not a directory");
   }
-  if (!dirExisted && !fs::create_directories(dir, ec)) {
+  // The directories this run creates, the deepest first.
+  std::vector<std::string> created;
+  for (fs::path p = fs::absolute(dir, ec); !ec && !p.empty() && !fs::exists(p, ec);
+       p = p.parent_path()) {
+    created.push_back(p.string());
+  }
+  if (!created.empty() && !fs::create_directories(dir, ec)) {
     return ReportFailure(console, dir, "cannot be created: " + ec.message());
   }
 
   std::vector<std::string> written;  // removed again on failure
   auto fail = [&](int status) {
     RemoveAll(written);
-    if (!dirExisted) fs::remove(dir, ec);  // only when it is empty again
+    RemoveAll(created);  // a directory goes only when it is empty
     return status;
   };
 
