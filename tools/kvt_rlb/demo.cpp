@@ -186,10 +186,11 @@ std::string Hex(uint16_t value) {
 }
 
 std::string DriveLine(const DemoDrive& d) {
-  std::string line = std::string("drive = ") + d.vendor + " | " + d.product + " |";
-  for (uint8_t a : d.address) line += " " + std::to_string(a);
-  if (d.flags != nullptr) line += std::string(" | ") + d.flags;
-  return line + "\n";
+  std::string line = "drive = ";
+  line.append(d.vendor).append(" | ").append(d.product).append(" |");
+  for (uint8_t a : d.address) line.append(" ").append(std::to_string(a));
+  if (d.flags != nullptr) line.append(" | ").append(d.flags);
+  return line.append("\n");
 }
 
 struct Setting {

@@ -25,7 +25,10 @@ std::string HexWord(uint16_t value) {
 }
 
 std::string Quoted(const std::string& text) {
-  return "\"" + Escaped(text) + "\"";
+  std::string q = "\"";
+  q += Escaped(text);
+  q += '"';
+  return q;
 }
 
 std::string InterfaceText(uint16_t id) {
@@ -69,7 +72,10 @@ struct View {
   std::string Bytes(size_t at, size_t count) const {
     if (!FieldInside(size, at, count)) return kOutside;
     std::string s;
-    for (size_t i = 0; i < count; ++i) s += (i ? " " : "") + std::to_string(data[at + i]);
+    for (size_t i = 0; i < count; ++i) {
+      if (i != 0) s += ' ';
+      s += std::to_string(data[at + i]);
+    }
     return s;
   }
   std::string HexBytes(size_t at, size_t count) const {
@@ -78,7 +84,8 @@ struct View {
     for (size_t i = 0; i < count; ++i) {
       char hex[4];
       std::snprintf(hex, sizeof hex, "%02X", data[at + i]);
-      s += (i ? " " : "") + std::string(hex);
+      if (i != 0) s += ' ';
+      s += hex;
     }
     return s;
   }
@@ -192,7 +199,8 @@ void ShowRbx(View& v) {
   v.Line("I/O address: " + v.Hex(kRbxIoAddress));
   std::string reserved;
   for (size_t i = 0; i < kRbxReservedWords; ++i) {
-    reserved += (i ? " " : "") + v.Word(kRbxReserved + 2 * i);
+    if (i != 0) reserved += ' ';
+    reserved += v.Word(kRbxReserved + 2 * i);
   }
   v.Line("words at 2, 4, 6: " + reserved);
   v.Line("drive type: " + DriveTypeField(v, kRbxDriveType));
