@@ -133,7 +133,6 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
   e->data = data;
   ++h.resCounter;
   h.flags |= kFileChanged;
-  FixNames(lib);  // the map may have moved
   if (name != nullptr && name[0] != '\0') return AddName(lib, e, name);
   return 0;
 }
@@ -159,7 +158,6 @@ int16_t DelRes(const char* type, int16_t id) {
   if (removed.attributes & kResOwned) MemFree(removed.data);
   // The removed entry's name is cut out through a stand-in entry with its name offset.
   DelName(t.lib, &removed);
-  FixNames(t.lib);
   h.flags |= kFileChanged;
   return 0;
 }
