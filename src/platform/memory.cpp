@@ -5,13 +5,15 @@
 namespace {
 
 struct MemoryState {
+  // The fault plan, cleared by MemFaultsReset.
   int requests = 0;
   int failAt = 0;
   bool persistent = false;
+  // Blocks held, counted across resets: blocks outlive a test's plan.
+  long liveBlocks = 0;
 };
 
 MemoryState memory;
-long liveBlocks = 0;  // accounting across resets: blocks outlive a test's plan
 
 bool Refused() {
   int n = ++memory.requests;
@@ -23,7 +25,7 @@ bool Refused() {
 void* MemAlloc(size_t size) {
   if (Refused()) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr) ++liveBlocks;
+  if (block != nullptr) ++memory.liveBlocks;
   return block;
 }
 
@@ -35,7 +37,7 @@ void* MemResize(void* block, size_t size) {
 
 void MemFree(void* block) {
   if (block == nullptr) return;
-  --liveBlocks;
+  --memory.liveBlocks;
   std::free(block);
 }
 
