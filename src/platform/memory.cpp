@@ -55,5 +55,5 @@ int MemRequestCount() {
 }
 
 long MemLiveBlocks() {
-  return liveBlocks;
+  return memory.liveBlocks;
 }
