@@ -16,13 +16,24 @@
 
 namespace {
 
+std::string workDir;
+std::string workFile;
+
+void RemoveWorkFiles() {
+  std::remove(workFile.c_str());
+  ::rmdir(workDir.c_str());
+}
+
+// A private file for the library under test, removed when the run ends.
 const std::string& WorkFile() {
-  static const std::string path = [] {
+  if (workFile.empty()) {
     char dir[] = "/tmp/kvt-fuzz-XXXXXX";
     if (::mkdtemp(dir) == nullptr) std::abort();
-    return std::string(dir) + "/lib.rlb";
-  }();
-  return path;
+    workDir = dir;
+    workFile = workDir + "/lib.rlb";
+    std::atexit(RemoveWorkFiles);
+  }
+  return workFile;
 }
 
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
