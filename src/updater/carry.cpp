@@ -38,8 +38,15 @@ constexpr char kMallocFailed[] = "Can't malloc space for ConfigInfo resource.";
 // released here. Returns AddRes's result.
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
-  ResEntry entry;
-  if (GetResInfo(type, id, &entry) == 0 && entry.data == block) {
+  // The entry is found by its block, since id -1 makes AddRes choose the id.
+  bool added = false;
+  (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if (entry.data != block) return 1;
+    added = true;
+    id = entry.id;
+    return 0;
+  });
+  if (added) {
     // Added (perhaps without its name): the library owns the block from now on. AttachRes
     // cannot fail on a resource that was just found.
     (void)AttachRes(type, id, block, size);
