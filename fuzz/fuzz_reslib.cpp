@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (SaveResFile(handle) == 0) {
       (void)CloseResFile(handle);
       handle = LoadResFile(path.c_str());
-      if (handle <= 0) std::abort();  // a library the library saved must open again
+      if (handle <= 0) std::abort();             // a library the library saved must open again
       if (Walk(handle) != before) std::abort();  // and hold what it held
     }
     (void)CloseResFile(handle);

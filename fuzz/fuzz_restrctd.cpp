@@ -28,14 +28,14 @@ void Look(const fuzz::Bytes& file, const char* type, int16_t id) {
   if (entry.name != nullptr && std::strlen(entry.name) > 64) std::abort();
   std::vector<uint8_t> buffer(entry.size == 0 ? 1 : entry.size);
   const uint8_t* data = RestrictedLoadRes(type, id, buffer.data());
-  bool inside = uint64_t{entry.dataOffset} + entry.size <= file.size();
+  // An empty resource reads nothing, wherever it is said to lie.
+  bool inside = entry.size == 0 || uint64_t{entry.dataOffset} + entry.size <= file.size();
   if (data == nullptr) {
     if (RestrictedResError() == 0) std::abort();
     return;
   }
   if (data != buffer.data() || !inside || entry.size > 30000) std::abort();
-  if (entry.size != 0 && std::memcmp(data, &file[entry.dataOffset], entry.size) != 0)
-    std::abort();
+  if (entry.size != 0 && std::memcmp(data, &file[entry.dataOffset], entry.size) != 0) std::abort();
 }
 
 }  // namespace

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> record(data + 6, data + size);
   const std::string text = ShowResource(type, id, record.data(), record.size());
   if (text.empty() || text.back() != '\n') std::abort();
-  const std::string bytes = std::to_string(record.size()) + (record.size() == 1 ? " byte" : " bytes");
+  const std::string bytes =
+      std::to_string(record.size()) + (record.size() == 1 ? " byte" : " bytes");
   if (text.find(bytes) == std::string::npos || text.find(bytes) > text.find('\n')) std::abort();
   return 0;
 }

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int status = update();
   std::fflush(stdout);
   if (status != 0 && status != 1) std::abort();
-  if (CurResFile() != 0) std::abort();             // every library is closed again
+  if (CurResFile() != 0) std::abort();               // every library is closed again
   if (fuzz::ReadFile(oldPath) != old) std::abort();  // the old library is never saved
   if (status == 1 && fuzz::ReadFile(newPath) != demo) std::abort();
   if (status == 0) {
