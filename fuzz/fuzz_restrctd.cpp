@@ -43,7 +43,9 @@ void Look(const fuzz::Bytes& file, const char* type, int16_t id) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = fuzz::ScratchFile("lib.rlb");
   fuzz::Bytes bytes(data, data + size);
-  if (!fuzz::TakeAsIs(data, size)) fuzz::FixHeader(bytes);
+  // Only the header is checked here; the maps are shaped all the same, to keep the counts
+  // small enough for a lookup to be quick.
+  if (!fuzz::TakeAsIs(data, size)) fuzz::FixLibrary(bytes);
   if (!fuzz::WriteFile(path, bytes)) return 0;
 
   ResFileHeader header;
