@@ -1,14 +1,18 @@
 // Feeds arbitrary bytes to the resource library as a library file. Opening, walking every
-// type and resource the library holds (counting, reading the entry, loading the data), adding
-// and changing a resource and saving must never crash or read out of bounds; a library that
-// was saved must open again and hold exactly what it held before the save.
+// type and resource the library holds (counting, reading the entry, loading the data), the
+// changes a short script in the input asks for (adding, deleting, renumbering, renaming,
+// replacing, unloading, detaching and attaching resources) and saving must never crash or
+// read out of bounds; a library that was saved must open again and hold exactly what it held
+// before the save.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "platform/memory.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
 
@@ -61,6 +65,112 @@ std::vector<Seen> Walk(int16_t handle) {
   return seen;
 }
 
+// The resources of the library in walk order, by type text and id.
+std::vector<std::pair<std::string, int16_t>> Resources(int16_t handle) {
+  std::vector<std::pair<std::string, int16_t>> out;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) {
+    std::string name = TypeToStr(type.type);
+    (void)IterateRes(lib.header.handle, name.c_str(), [&](const ResEntry& e, ResFile&) {
+      out.emplace_back(name, e.id);
+      return int16_t{1};
+    });
+    return int16_t{1};
+  });
+  return out;
+}
+
+// Blocks handed to AddRes and SetResInfo stay the caller's until the library is closed.
+struct CallerBlocks {
+  std::vector<fuzz::Bytes> blocks;
+  uint8_t* New(size_t size, uint8_t fill) {
+    blocks.emplace_back(size == 0 ? 1 : size, fill);
+    return blocks.back().data();
+  }
+};
+
+// Changes the library as the script says. The script is the header's memory-only path field,
+// which the library ignores on disk: pairs of an operation and an argument, up to the first
+// operation 0.
+void RunScript(int16_t handle, const fuzz::Bytes& file, CallerBlocks& blocks) {
+  constexpr size_t kScript = 22;
+  constexpr size_t kScriptEnd = 86;
+  for (size_t at = kScript; at + 1 < kScriptEnd && at + 1 < file.size(); at += 2) {
+    const uint8_t op = file[at] % 12;
+    const uint8_t arg = file[at + 1];
+    if (op == 0) break;
+    const auto all = Resources(handle);
+    if (all.empty() && op != 10) continue;
+    const std::string type = all.empty() ? std::string() : all[arg % all.size()].first;
+    const int16_t id = all.empty() ? 0 : all[arg % all.size()].second;
+    ResEntry info;
+    switch (op) {
+      case 1:
+        (void)DelRes(type.c_str(), id);
+        break;
+      case 2: {
+        fuzz::Bytes bytes(arg * 3u, arg);
+        (void)ChangeResData(type.c_str(), id, bytes.data(), static_cast<uint16_t>(bytes.size()));
+        break;
+      }
+      case 3:  // a new id
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          info.id = static_cast<int16_t>(id + (arg & 0x0F) - 8);
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      case 4: {  // a new name, up to 70 characters
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          std::string name(arg % 71, static_cast<char>('a' + arg % 26));
+          info.name = name.c_str();
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      }
+      case 5:  // a caller's block as the data
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          info.size = arg;
+          info.data = blocks.New(arg, 0x5A);
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      case 6:
+        (void)SetResPreload(type.c_str(), id, arg & 1);
+        break;
+      case 7:
+        UnloadRes(type.c_str(), id);
+        break;
+      case 8:  // the data handed out and, when it was the library's, back again
+        if (GetResInfo(type.c_str(), id, &info) == 0 && (info.attributes & 0x0011) == 0x0011) {
+          uint8_t* data = DetachRes(type.c_str(), id);
+          if (data != nullptr && (arg & 1)) {
+            (void)AttachRes(type.c_str(), id, data, info.size);
+          } else {
+            MemFree(data);
+          }
+        }
+        break;
+      case 9:
+        (void)MarkResChanged(type.c_str(), id);
+        break;
+      case 10: {  // a resource of a new or an existing type
+        const char* types[] = {"XTBL", "Fz", "DCFG", type.c_str()};
+        (void)AddRes(types[arg % 4], (arg & 4) ? -1 : static_cast<int16_t>(arg), "added",
+                     blocks.New(arg % 7, 0xA5), static_cast<uint16_t>(arg % 7));
+        break;
+      }
+      case 11: {  // a copy of the data in a new block of the library's
+        std::vector<uint8_t> copy;
+        if (const uint8_t* d = LoadRes(type.c_str(), id, nullptr);
+            d != nullptr && GetResInfo(type.c_str(), id, &info) == 0) {
+          copy.assign(d, d + info.size);
+          (void)ChangeResData(type.c_str(), id, copy.data(), static_cast<uint16_t>(copy.size()));
+        }
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -71,11 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int16_t handle = LoadResFile(path.c_str());
   if (handle > 0) {
+    CallerBlocks blocks;
     (void)Walk(handle);
-    static uint8_t added[3] = {1, 2, 3};
     const uint8_t changed[5] = {4, 5, 6, 7, 8};
-    (void)AddRes("XTBL", -1, "fuzz", added, sizeof added);
+    (void)AddRes("XTBL", -1, "fuzz", blocks.New(3, 1), 3);
     (void)ChangeResData("XTBL", 0, changed, sizeof changed);
+    RunScript(handle, bytes, blocks);
     std::vector<Seen> before = Walk(handle);
     if (SaveResFile(handle) == 0) {
       (void)CloseResFile(handle);
