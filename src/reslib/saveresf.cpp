@@ -211,12 +211,19 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   if (info->id != id && FindResId(t.type, info->id) != nullptr) return ID_IN_USE;
   ResEntry* e = t.entry;
   e->id = info->id;
-  e->size = info->size;
+  bool loaded = (e->attributes & kResLoaded) != 0;
   if (info->data != nullptr && info->data != e->data) {
-    if ((e->attributes & kResLoaded) && (e->attributes & kResOwned)) MemFree(e->data);
+    if (loaded && (e->attributes & kResOwned)) MemFree(e->data);
     e->data = info->data;
     e->attributes = static_cast<uint16_t>((e->attributes | kResLoaded) & ~kResOwned);
+  } else if (loaded && info->size != e->size) {
+    // The block in memory holds the old size. The data becomes the file's again, the new
+    // size at the old data offset, as for a resource that is not loaded.
+    if (e->attributes & kResOwned) MemFree(e->data);
+    e->data = nullptr;
+    e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
   }
+  e->size = info->size;
   // The new name may lie in the name list itself; work on a copy.
   char newName[kMaxNameLength + 1] = {};
   if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);
