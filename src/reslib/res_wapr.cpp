@@ -14,8 +14,8 @@ namespace {
 struct BindingState {
   char type[kMaxTypeLength + 1] = {};
   char text[kMaxNameLength + 1] = {};
-  int16_t resPosition = 0;
-  int16_t typePosition = 0;
+  uint16_t resPosition = 0;
+  uint16_t typePosition = 0;
 };
 
 BindingState binding;
@@ -44,8 +44,15 @@ void FillInfo(const ResEntry& entry, const char* name, ResInfo* info) {
   if (name != nullptr) std::memcpy(info->name, name, strnlen(name, kMaxNameLength));
 }
 
-int16_t Step(int16_t* position, int16_t index) {
-  return *position = index <= 0 ? 0 : static_cast<int16_t>(*position + 1);
+// Restarts or steps a position counter. It stops at the largest count a map can hold, so a
+// listing that is stepped on after its end stays at its end.
+uint16_t Step(uint16_t* position, int16_t index) {
+  if (index <= 0) {
+    *position = 0;
+  } else if (*position < 0xFFFF) {
+    ++*position;
+  }
+  return *position;
 }
 
 }  // namespace
@@ -151,7 +158,7 @@ int16_t CountRes(int16_t handle, const std::string& type) {
 int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index, ResInfo* info) {
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
-  int16_t position = Step(&binding.resPosition, index);
+  uint16_t position = Step(&binding.resPosition, index);
   if (int16_t rc = ConvertType(type)) return rc;
   TypeEntry* t = FindType(lib, StrToType(binding.type));
   if (t == nullptr) return TYPE_NOT_FOUND;
@@ -164,7 +171,7 @@ int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index, R
 int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info) {
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
-  int16_t position = Step(&binding.typePosition, index);
+  uint16_t position = Step(&binding.typePosition, index);
   if (position >= lib->header.numTypes) return NO_TYPES_LEFT;
   const TypeEntry& t = lib->header.typeMap[position];
   for (size_t i = 0; i < kMaxTypeLength; ++i) info->type[i] = static_cast<char>(t.type >> (8 * i));

@@ -84,6 +84,44 @@ TEST_F(BindingTest, ListingsStepThroughTypesAndResources) {
   EXPECT_EQ(res_wapr::CountRes(h, "DCFG"), 2);
 }
 
+TEST_F(BindingTest, ListingsStayAtTheirEndHoweverOftenTheyStepOn) {
+  int16_t h = res_wapr::LoadResFile("KVT.RLB");
+  ASSERT_EQ(h, 1);
+  // Well past the 32768 steps that a 16-bit signed counter survives.
+  const long kSteps = 70000;
+  ResInfo info;
+  ASSERT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 0, &info), 0);
+  long resAnswers = 0;
+  for (long n = 0; n < kSteps; ++n) {
+    int16_t rc = res_wapr::GetNextResInfo(h, "DCFG", 1, &info);
+    if (rc != (n == 0 ? 0 : NO_RESOURCES_LEFT)) {
+      ADD_FAILURE() << "step " << n + 1 << " gave " << rc;
+      break;
+    }
+    ++resAnswers;
+  }
+  EXPECT_EQ(resAnswers, kSteps);
+  EXPECT_EQ(info.id, 3);  // the last resource listed; the record was not touched after it
+  ResTypeInfo type;
+  ASSERT_EQ(res_wapr::GetNextType(h, 0, &type), 0);
+  long typeAnswers = 0;
+  for (long n = 0; n < kSteps; ++n) {
+    int16_t rc = res_wapr::GetNextType(h, 1, &type);
+    if (rc != (n == 0 ? 0 : NO_TYPES_LEFT)) {
+      ADD_FAILURE() << "step " << n + 1 << " gave " << rc;
+      break;
+    }
+    ++typeAnswers;
+  }
+  EXPECT_EQ(typeAnswers, kSteps);
+  EXPECT_EQ(std::string(type.type, 4), "CARD");
+  // Index 0 starts over.
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 0, &info), 0);
+  EXPECT_EQ(info.id, 10);
+  EXPECT_EQ(res_wapr::GetNextType(h, 0, &type), 0);
+  EXPECT_EQ(std::string(type.type, 4), "DCFG");
+}
+
 TEST_F(BindingTest, AddAndDeleteThroughTheBinding) {
   ASSERT_EQ(res_wapr::NewResFile("KVT.RLB"), FILE_EXHISTS);
   int16_t h = res_wapr::NewResFile("new.rlb");
