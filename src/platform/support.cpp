@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@
 #include "platform/support_faults.h"
 
 extern char** environ;
+
+static_assert(kMaxPathLength + 1 == PATH_MAX, "the host's path limit");
 
 namespace {
 

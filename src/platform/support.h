@@ -7,6 +7,7 @@
 // of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Open modes: the low two bits choose the access, bit 0x100 creates (or empties) the file first.
@@ -17,6 +18,9 @@ inline constexpr uint16_t kOpenCreate = 0x100;
 
 // The largest count one read may ask for; a larger count is refused without reading.
 inline constexpr uint16_t kMaxReadCount = 30000;
+
+// The longest path this host accepts, in characters, without the terminator.
+inline constexpr size_t kMaxPathLength = 4095;
 
 [[nodiscard]] int FileOpen(const char* path, uint16_t mode, int* handle);
 int FileClose(int handle);

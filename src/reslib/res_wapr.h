@@ -2,8 +2,9 @@
 //
 // Each entry converts the editor's strings and records, calls one or two library operations
 // and converts the result back: 0 or a handle on success, a negative code on failure. A type
-// longer than 4 characters, or a name or path longer than 64, fails with STRING_TO_BIG, which
-// also becomes the library's last error.
+// longer than 4 characters, a name longer than 64, or a path longer than the host allows
+// (kMaxPathLength) fails with STRING_TO_BIG, which also becomes the library's last error. A
+// library keeps its full path; only the header's path field holds its first 64 characters.
 #pragma once
 
 #include <cstddef>

@@ -67,7 +67,7 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
   if (restricted.open != nullptr) return Fail(BAD_ACCESS);
   int fh = -1;
   if (FileOpen(path, kOpenRead, &fh) != 0) {
-    char dir[4096];
+    char dir[kMaxPathLength + 1];
     if (!findfile(path, dir, sizeof dir)) return Fail(NO_RES_FILE);
     std::strncat(dir, "/", sizeof dir - std::strlen(dir) - 1);
     std::strncat(dir, path, sizeof dir - std::strlen(dir) - 1);
