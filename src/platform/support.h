@@ -42,7 +42,8 @@ int FileCopyMode(const char* path, int handle);
 [[nodiscard]] int DirSync(const char* path);
 
 // The value of the first environment entry, in the process environment's order, whose name
-// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The
-// value lives in a 128-byte buffer that the next lookup overwrites (longer values are cut to 127
-// characters). Null when there is no such entry or the matching entry has no "=".
+// is name, the whole name (case-sensitive; an empty name matches nothing: KVT is not
+// KVT_MACHINE). Blanks after the "=" are skipped. The value is kept whole, however long, in a
+// buffer that the next lookup overwrites. Null when there is no such entry or an entry that
+// begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);
