@@ -46,7 +46,8 @@ namespace res_wapr {
                              const std::string& data);
 [[nodiscard]] int16_t DelRes(const std::string& type, int16_t id);
 [[nodiscard]] int16_t CountRes(int16_t handle, const std::string& type);
-// Index 0 (or negative) starts a listing at the first resource, a positive index steps on.
+// Index 0 (or negative) starts a listing at the first resource, a positive index steps on; a
+// listing stepped on past its end stays at its end.
 [[nodiscard]] int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index,
                                      ResInfo* info);
 [[nodiscard]] int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info);
