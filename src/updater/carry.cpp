@@ -135,16 +135,16 @@ void ConvertRbxConfig() {
     releaseBoth();
     return;
   }
-  (void)WriteU16At(record, kRbxConfigSize, kRbxIoAddress, ioAddress);
+  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
   for (size_t w = 0; w < kRbxReservedWords; ++w) {
-    (void)WriteU16At(record, kRbxConfigSize, kRbxReserved + 2 * w, 0);
+    (void)WriteU16At(record, kRbxConfigInfoSize, kRbxReserved + 2 * w, 0);
   }
-  (void)WriteU16At(record, kRbxConfigSize, kRbxDriveType, driveType);
+  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxDriveType, driveType);
   // Only as much of the entry as the table holds; the rest stays zero.
   (void)CopyDriveEntry(table, ResourceSize("DTBL", kDtblResId), driveType, record + kRbxDriveEntry);
   UnloadRes("DRVR", kIfRbx);
   const int16_t added =
-      AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigSize);
+      AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigInfoSize);
   if (added != 0) ReportResCode("DCFG", kIfRbx, added);
   releaseBoth();
 }

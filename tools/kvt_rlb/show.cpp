@@ -195,7 +195,7 @@ void ShowRb6(View& v) {
 }
 
 void ShowRbx(View& v) {
-  v.Note(kRbxConfigSize, "the editor reads");
+  v.Note(kRbxConfigInfoSize, "the editor reads");
   v.Line("I/O address: " + v.Hex(kRbxIoAddress));
   std::string reserved;
   for (size_t i = 0; i < kRbxReservedWords; ++i) {
