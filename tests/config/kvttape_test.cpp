@@ -297,6 +297,24 @@ TEST_F(KvtTapeTest, LoadingADriverStartsItsScanAgain) {
   EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 0);
 }
 
+// Every request that reaches a stand-in is traced, the loading requests included; an image
+// without a descriptor and the requests DriverCall answers itself leave no line.
+TEST_F(KvtTapeTest, TheTraceShowsTheRequestsThatReachADriver) {
+  Library();
+  MachineRecordTrace(true);
+  EXPECT_EQ(DriverCall(kReqSelect, 15, 0), 15);
+  EXPECT_EQ(DriverCall(kReqInterfaceId, 0, 0), 15);
+  EXPECT_EQ(DriverCall(kReqFirstDrive, DataFarPointer(kCallerDataOffset), 0), 1);
+  EXPECT_EQ(DriverCall(kReqSelect, 8, 0), 0);
+  EXPECT_EQ(DriverCall(kReqFirstDrive, DataFarPointer(kCallerDataOffset), 0), -1);
+  const std::vector<std::string> expected = {
+      "driver 15 211 0x10000100", "driver 15 237 0x00000000", "driver 15 224 0x00000000",
+      "driver 15 240 0x00000000", "driver 15 205 0x10000300", "driver 15 222 0x00000000",
+  };
+  EXPECT_EQ(MachineRecordedTrace(), expected);
+  MachineRecordTrace(false);
+}
+
 TEST_F(KvtTapeTest, OversizedRecordsAreNotCopiedPastTheirBuffers) {
   Library({{"DCFG", 5, Bytes(300, 0xEE)}}, Card(5));
   for (uint16_t i = 0; i < 256; ++i)

@@ -150,6 +150,7 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
   (void)extra;
   Descriptor d = ReadDescriptor(segment, entry);
   if (!d.present) return 0;
+  MachineTraceDriverRequest(d.id, request, argument);
   int32_t answer = 0;
   switch (request) {
     case kReqConfigBuffer:

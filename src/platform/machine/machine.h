@@ -111,6 +111,10 @@ struct MachineDrive {
 // Appends trace lines to the file at path from now on (null or empty: no file). False when
 // the file cannot be opened.
 [[nodiscard]] bool MachineTraceTo(const char* path);
+// Traces a far call into a stand-in driver: "driver ID REQUEST ARGUMENT", the interface id the
+// driver serves and the request in decimal, the 32-bit argument as 0x and eight hexadecimal
+// digits.
+void MachineTraceDriverRequest(uint16_t id, uint16_t request, uint32_t argument);
 // Keeps every trace line in memory as well (for tests), starting with an empty record.
 void MachineRecordTrace(bool on);
 [[nodiscard]] const std::vector<std::string>& MachineRecordedTrace();
