@@ -54,12 +54,14 @@ void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 // ---- Time -----------------------------------------------------------------------------------
 
-// The BIOS tick counter (0040:006C), read with interrupts disabled around the read.
-// Real clock: the counter follows the host clock at about 18.2 ticks a second, counted from
-// local midnight. A program reads the counter over and over only to wait for it to move, so a
-// read that would return the same value for the third time in a row sleeps until the next
-// tick instead of letting the caller spin. Fast clock: every read moves the counter on by one.
+// The BIOS tick counter (0040:006C), read with interrupts disabled around the read. A read
+// never blocks. Real clock: the counter follows the host clock at about 18.2 ticks a second,
+// counted from local midnight. Fast clock: every read moves the counter on by one.
 [[nodiscard]] uint32_t MachineReadTickCounter();
+// Halts until the next timer tick is due, as a processor halts until the timer interrupt, so
+// that a wait on the counter sleeps instead of spinning. Fast clock: returns at once (the next
+// read moves the counter anyway).
+void MachineAwaitNextTick();
 // True when the machine runs the fast clock.
 [[nodiscard]] bool MachineFastClock();
 

@@ -86,9 +86,6 @@ struct MachineState {
   bool clockStarted = false;
   timespec clockStart = {};
   uint32_t clockBase = 0;  // ticks since midnight when the clock started
-  bool haveLastTick = false;
-  uint32_t lastTick = 0;
-  int tickRepeats = 0;
 
   // Trace.
   int traceFd = -1;
