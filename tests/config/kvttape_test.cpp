@@ -315,6 +315,19 @@ TEST_F(KvtTapeTest, TheTraceShowsTheRequestsThatReachADriver) {
   MachineRecordTrace(false);
 }
 
+// A CARD 1 of another length is read as its first 28 bytes, a short one padded with zeros.
+TEST_F(KvtTapeTest, CardOfAnotherLengthGivesItsFirst28Bytes) {
+  for (size_t length : {28u, 40u, 6u}) {
+    DriverAccessReset();
+    Bytes card = Card(10, 5);
+    card.resize(length, 0xD7);
+    Library({}, card);
+    EXPECT_EQ(DriverCall(kReqInterfaceId, 0, 0), 10) << length;
+    for (uint16_t i = 0; i < 28; ++i)
+      EXPECT_EQ(MachinePeek(kDriverAreaSegment, 20 + i), i < length ? card[i] : 0) << length << i;
+  }
+}
+
 TEST_F(KvtTapeTest, OversizedRecordsAreNotCopiedPastTheirBuffers) {
   Library({{"DCFG", 5, Bytes(300, 0xEE)}}, Card(5));
   for (uint16_t i = 0; i < 256; ++i)
