@@ -64,6 +64,18 @@ uint16_t ResourceSize(const char* type, int16_t id) {
   return GetResInfo(type, id, &entry) == 0 ? entry.size : 0;
 }
 
+// Reports what adding a converted DCFG record returned. A record the old library holds already
+// wins over the converted one: that clash is expected and not reported, only the verbose trace
+// says that the stored record was kept.
+void ReportConvertedAdd(int16_t id, int16_t added) {
+  if (added == 0) return;
+  if (added == ID_IN_USE) {
+    if (gUpdt.verbose) std::printf("Keeping stored resource DCFG:%d\n", id);
+    return;
+  }
+  ReportResCode("DCFG", id, added);
+}
+
 void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   if (!gUpdt.oldStyle) return;
   ResEntry renumbered = entry;
@@ -103,7 +115,7 @@ void ConvertRb6Config() {
   UnloadRes("DRVR", kIfRb6);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
-  if (added != 0) ReportResCode("DCFG", kIfRb6, added);
+  ReportConvertedAdd(kIfRb6, added);
 }
 
 void ConvertRbxConfig() {
@@ -145,7 +157,7 @@ void ConvertRbxConfig() {
   UnloadRes("DRVR", kIfRbx);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigInfoSize);
-  if (added != 0) ReportResCode("DCFG", kIfRbx, added);
+  ReportConvertedAdd(kIfRbx, added);
   releaseBoth();
 }
 
