@@ -35,6 +35,10 @@ struct MachineSpec {
   std::vector<MachineDrive> ntDrives;
 };
 
+// text for a message: every byte outside the printable characters 0x20 to 0x7E is shown as
+// \xNN (two lower-case hexadecimal digits), so a message never carries raw control bytes.
+[[nodiscard]] std::string ShownText(const std::string& text);
+
 // Parses machine-file text. Empty on success, otherwise "FILE:LINE: reason".
 [[nodiscard]] std::string ParseMachineSpec(const std::string& text, const std::string& fileName,
                                            MachineSpec* spec);
