@@ -25,6 +25,13 @@ struct Snapshot {
   std::vector<uint8_t> data;
 };
 
+// "TYPE ID" as show names a resource: the type without the blanks that pad it.
+std::string What(const ResLine& line) {
+  std::string type = line.type;
+  while (type.size() > 1 && type.back() == ' ') type.pop_back();
+  return Escaped(type) + " " + std::to_string(line.id);
+}
+
 // Every resource of the library at path with a copy of its data; false (reported) when the
 // library cannot be opened or a resource cannot be loaded.
 bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapshot>* out) {
@@ -43,7 +50,7 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
     const ResLine& line = lines[i];
     const uint8_t* data = nullptr;
     uint16_t size = 0;
-    const std::string subject = path + ": " + Escaped(line.type) + " " + std::to_string(line.id);
+    const std::string subject = path + ": " + What(line);
     if (LoadForReading(console, subject, line.type, line.id, &data, &size) != kExitOk) {
       ok = false;
       break;
@@ -54,10 +61,6 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
   }
   CloseResFile(handle);
   return ok;
-}
-
-std::string What(const ResLine& line) {
-  return Escaped(line.type) + " " + std::to_string(line.id);
 }
 
 std::string NameText(const ResLine& line) {
