@@ -35,7 +35,7 @@ struct MachineSpec {
   std::vector<MachineDrive> ntDrives;
 };
 
-// text for a message: every byte outside the printable characters 0x20 to 0x7E is shown as
+// The text for a message: every byte outside the printable characters 0x20 to 0x7E is shown as
 // \xNN (two lower-case hexadecimal digits), so a message never carries raw control bytes.
 [[nodiscard]] std::string ShownText(const std::string& text);
 
