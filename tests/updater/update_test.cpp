@@ -134,6 +134,30 @@ TEST(Update, OldStyleLibraryMovesEveryXtblIdUpByTwo) {
   ExpectRes(lib, Get(oldRes, "DCFG", 15), "old");
 }
 
+// A resource the old library marks preload is loaded when that library opens, so it is carried
+// whatever its type; only the sources the conversions read (DRVR 3 and 10, DTBL 1) are
+// released again.
+TEST(Update, PreloadedResourcesOfTheOldLibraryAreCarried) {
+  auto oldRes = OldLibraryResources();
+  for (FixtureRes& r : oldRes) {
+    if (r.type == "DRVR" || r.type == "DTBL" || (r.type == "CCIO" && r.id == 5)) {
+      r.attributes = 0x0008;  // preload
+    }
+  }
+  const auto newRes = NewLibraryResources();
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  libs.ExpectOldUnchanged();
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  for (int id : {5, 15, 20, 50}) ExpectRes(lib, Get(oldRes, "DRVR", id), "old");
+  ExpectRes(lib, Get(oldRes, "CCIO", 5), "old");
+  for (int id : {3, 10}) ExpectRes(lib, Get(newRes, "DRVR", id), "new");
+  ExpectRes(lib, Get(newRes, "DTBL", 1), "new");
+}
+
 TEST(Update, TypeTheNewLibraryLacksIsDroppedSilently) {
   const auto oldRes = OldLibraryResources();
   auto newRes = NewLibraryResources();

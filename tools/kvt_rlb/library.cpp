@@ -126,3 +126,22 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
   for (void* block : session.blocks) MemFree(block);
   return status;
 }
+
+int LoadForReading(Console& console, const std::string& subject, const std::string& type,
+                   int16_t id, const uint8_t** data, uint16_t* size) {
+  ResEntry entry;
+  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
+    return ReportCode(console, subject, rc);
+  }
+  *data = LoadRes(type.c_str(), id, nullptr);
+  *size = entry.size;
+  if (*data == nullptr && (ResError() != 0 || entry.size != 0)) {
+    std::string hint;
+    if (entry.size > kMaxReadCount) {
+      hint = "the resource holds " + std::to_string(entry.size) +
+             " bytes; the library loads at most " + std::to_string(kMaxReadCount);
+    }
+    return ReportCode(console, subject, ResError(), hint);
+  }
+  return kExitOk;
+}
