@@ -373,7 +373,8 @@ namespace {
 TEST(Update, FileFailuresAtEveryCall) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
   const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
-                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync};
+                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync,
+                            FileCall::Lock, FileCall::Resolve};
   for (FileCall kind : kinds) {
     for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
       if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write) continue;
