@@ -80,14 +80,6 @@ int FileCallCount(FileCall call) {
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
   if (Count(FileCall::Open) != Injected::None) return EIO;
-  if ((mode & 3) != kOpenRead) IgnoreFileSizeSignal();
-  if (mode & kOpenCreate) {
-    int create = O_WRONLY | O_CREAT | O_CLOEXEC;
-    create |= (mode & kOpenExclusive) ? O_EXCL | O_NOFOLLOW : O_TRUNC;
-    int fd = ::open(path, create, 0644);
-    if (fd < 0) return ErrorNumber();
-    ::close(fd);
-  }
   int flags = O_CLOEXEC;
   switch (mode & 3) {
     case kOpenRead:
@@ -102,9 +94,19 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
     default:
       return EINVAL;
   }
-  // The file just created exclusively is opened again without following a link.
-  if (mode & kOpenExclusive) flags |= O_NOFOLLOW;
-  int fd = ::open(path, flags);
+  if ((mode & 3) != kOpenRead) IgnoreFileSizeSignal();
+  int fd = -1;
+  if ((mode & kOpenCreate) && (mode & kOpenExclusive)) {
+    // The handle that created the file is the one handed back: nothing can come between.
+    fd = ::open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  } else {
+    if (mode & kOpenCreate) {
+      int created = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (created < 0) return ErrorNumber();
+      ::close(created);
+    }
+    fd = ::open(path, flags);
+  }
   if (fd < 0) return ErrorNumber();
   // A directory opens on this host but is no file to read.
   struct stat st;
@@ -227,7 +229,8 @@ int FileLock(const char* path, int* lock) {
     int rc;
     while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
     }
-    if (rc != 0) {
+    // A file system without advisory locks holds the file unlocked, as before there were any.
+    if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
       int error = ErrorNumber();
       ::close(fd);
       return error;

@@ -48,7 +48,8 @@ int FileCopyOwnerMode(const char* path, int handle);
 // Waits for an exclusive advisory lock on the file at path and holds it in *lock until
 // FileUnlock. The lock is taken on the file that has the name when the lock is granted, so a
 // file renamed over path meanwhile is locked rather than the one it replaced. When path names
-// nothing, *lock is -1 and the result 0.
+// nothing, *lock is -1 and the result 0. On a file system without advisory locks the file is
+// held without one.
 [[nodiscard]] int FileLock(const char* path, int* lock);
 void FileUnlock(int lock);
 // Whether the open file is the one the name path gives (a link at path is not followed).
