@@ -397,7 +397,8 @@ namespace {
 TEST(Update, FileFailuresAtEveryCall) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
   const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
-                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync};
+                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync,
+                            FileCall::Lock, FileCall::Resolve};
   for (FileCall kind : kinds) {
     for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
       if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write) continue;
@@ -425,6 +426,38 @@ TEST(Update, FileFailuresAtEveryCall) {
     }
   }
   FileFaultsReset();
+}
+
+}  // namespace
+
+namespace {
+
+// The new library's save writes its temporary file first; an old library at that name (or
+// reached there through a link) is refused before anything is changed.
+TEST(Update, AnOldLibraryAtTheNewOnesTemporaryNameIsRefused) {
+  struct Case {
+    const char* old;   // the old library's path, under the new library's directory
+    const char* link;  // a link at the temporary name to the old library, or null
+  };
+  const Case cases[] = {{"KVT.&'!", nullptr}, {"elsewhere.rlb", "KVT.&'!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    TempDir dir;
+    const std::string oldPath = dir / c.old;
+    const std::string newPath = dir / "KVT.RLB";
+    const Bytes oldBytes = BuildLibrary(OldLibraryResources());
+    const Bytes newBytes = BuildLibrary(NewLibraryResources());
+    WriteFileBytes(oldPath, oldBytes);
+    WriteFileBytes(newPath, newBytes);
+    if (c.link != nullptr) RunCommand("ln -s '" + oldPath + "' \"" + dir / c.link + "\"");
+    const std::string given = c.link != nullptr ? dir / c.link : oldPath;
+    const UpdateRun run = RunUpdate(given, newPath);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Can't update from " + given + ": it is the temporary file of " + newPath + ".\n");
+    EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
+    EXPECT_EQ(ReadFileBytes(newPath), newBytes);
+  }
 }
 
 }  // namespace

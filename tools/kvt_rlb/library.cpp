@@ -9,11 +9,6 @@
 
 namespace {
 
-// What the loader can read in one piece: a type map, a resource map, the name list or a
-// preloaded resource larger than this makes the library impossible to open.
-constexpr size_t kMaxTypes = kMaxReadCount / kTypeEntrySize;
-constexpr size_t kMaxResPerType = kMaxReadCount / kResEntrySize;
-
 // The four characters of a type code, low byte first, zero bytes included.
 std::string TypeText(uint32_t type) {
   std::string text(kMaxTypeLength, ' ');
@@ -34,18 +29,18 @@ uint8_t* KeepBlock(EditSession& session, const uint8_t* data, size_t size) {
 std::string CheckReopenable(int16_t handle) {
   std::string problem;
   int16_t types = CountTypes(handle);
-  if (types > 0 && static_cast<size_t>(types) > kMaxTypes) {
+  if (types > 0 && static_cast<size_t>(types) > kMaxOpenTypes) {
     return "the library would hold " + std::to_string(types) +
-           " types; it can be opened with at most " + std::to_string(kMaxTypes);
+           " types; it can be opened with at most " + std::to_string(kMaxOpenTypes);
   }
   int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) -> int16_t {
     std::string text = TypeText(type.type);
     while (text.size() > 1 && text.back() == ' ') text.pop_back();
     text = Escaped(text);
-    if (type.count > kMaxResPerType) {
+    if (type.count > kMaxOpenResPerType) {
       problem = "type " + text + " would hold " + std::to_string(type.count) +
                 " resources; a library can be opened with at most " +
-                std::to_string(kMaxResPerType) + " of a type";
+                std::to_string(kMaxOpenResPerType) + " of a type";
       return 0;
     }
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
