@@ -1,0 +1,10 @@
+// The drive query of module ALLTAPE that the dialog's stacker option uses.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint16_t kReqStackerQuery = 213;
+
+// Asks the loaded driver whether the drive reports a stacker: -1 (true) when it answers 1,
+// else 0.
+[[nodiscard]] int16_t IsDriveQueryTrue();
