@@ -3,8 +3,6 @@
 
 #include <cstdint>
 
-inline constexpr uint16_t kReqStackerQuery = 213;
-
-// Asks the loaded driver whether the drive reports a stacker: -1 (true) when it answers 1,
-// else 0.
+// Asks the loaded driver (request 213) whether the drive reports a stacker: -1 (true) when
+// it answers 1, else 0.
 [[nodiscard]] int16_t IsDriveQueryTrue();
