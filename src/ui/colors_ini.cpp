@@ -4,7 +4,6 @@
 #include <cmath>
 #include <string>
 
-#include "forms/palette.h"
 #include "platform/support.h"
 #include "ui/cmn_msgs.h"
 #include "ui/colors.h"
@@ -154,10 +153,12 @@ bool ReadSettingsFile(const std::string& path) {
         "Incorrect TESSEL.INI File Format");
     return false;
   }
-  int16_t second = 0;
-  while (got == LineResult::kLine && (got = NextLine(reader, &line)) == LineResult::kLine) {
-    while (ApplyLine(line, &second) == LineOutcome::kOverflow)
-      if (!ReportReadFailure(false, FormsErrorText(FormsError::kOverflow))) break;
+  if (got == LineResult::kLine) {
+    int16_t second = 0;
+    while (NextLine(reader, &line) == LineResult::kLine) {
+      while (ApplyLine(line, &second) == LineOutcome::kOverflow)
+        if (!ReportReadFailure(false, FormsErrorText(FormsError::kOverflow))) break;
+    }
   }
   FileClose(reader.handle);
   return true;

@@ -73,7 +73,9 @@ std::string SearchEnvPath(std::string_view variable, std::string_view name) {
 }
 
 void SetHelpText(std::string_view text) {
-  (void)SetCaption(HelpLabel(), text);
+  Ctl label = HelpLabel();
+  (void)SetCaption(label, text);
+  Refresh(label);  // shown at once, also while a handler is still running
 }
 
 std::string GetHelpText() {
