@@ -33,7 +33,7 @@ void Form_Load(EventArgs& e) {
 // Keeps the bar on the last row whatever the screen's height.
 void Form_Paint(EventArgs& e) {
   int32_t last = ScreenHeight() - 1;
-  if (GetProp(e.form, Prop::kTop) != last) Keep(SetProp(e.form, Prop::kTop, last));
+  if (GetProp(e.form, Prop::kTop) != last) (void)SetProp(e.form, Prop::kTop, last);  // any row fits
 }
 
 using K = ControlKind;
