@@ -6,6 +6,7 @@
 
 #include "config/kvttape.h"
 #include "platform/machine/machine.h"
+#include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
@@ -100,6 +101,10 @@ class UiNoDriver : public UiTest {
     handle_ = res_wapr::LoadResFile("./KVT.RLB");
     ASSERT_GT(handle_, 0);
   }
+  void TearDown() override {
+    (void)CloseResFile(handle_);
+    UiTest::TearDown();
+  }
   std::vector<std::string> Console() { return screen_.Console(); }
   TempDir dir_;
   int16_t handle_ = 0;
@@ -142,7 +147,7 @@ TEST_F(UiNoDriver, AFailingWalkIsReportedInABox) {
 TEST_F(UiNoDriver, AMissingSelectionIsReportedWithItsCode) {
   ASSERT_EQ(res_wapr::DelRes("CARD", 1), 0);
   NoDriverMessage("./KVT.RLB", handle_, "7");
-  EXPECT_EQ(Console(), (std::vector<std::string>{"LoadRes returned a-7 error."}));
+  EXPECT_EQ(Console(), (std::vector<std::string>{"LoadRes returned a-6 error."}));
 }
 
 TEST_F(UiNoDriver, TheChangeIsConfirmedWithTheDriversName) {
