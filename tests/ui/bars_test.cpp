@@ -71,7 +71,7 @@ TEST_F(UiBars, TheMenuLineVariant) {
   ShowBars(true);
   EXPECT_EQ(screen_.Row(0), "  File  Utilities  Options  Drive" + std::string(47, ' '));
   EXPECT_EQ(Attrs(0, 0, 80), "15/3x80");
-  EXPECT_NE(screen_.Row(1).substr(0, 6), "│     ");
+  EXPECT_EQ(screen_.Row(1), std::string(80, ' '));
   EXPECT_EQ(Attrs(1, 0, 80), "0/8x80");  // the desktop
   EXPECT_EQ(GetProp(Form(frmTitleBar), Prop::kHeight), 1);
 }

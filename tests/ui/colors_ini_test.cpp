@@ -32,10 +32,6 @@ class UiIni : public UiTest {
   EnvVar path_{"PATH", nullptr};
 };
 
-ColorPair& Setting(ColorKey k) {
-  return ColorSetting(k);
-}
-
 struct Case {
   const char* name;
   const char* file;  // null: no file
@@ -50,8 +46,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
   auto defaults = [] {
     EXPECT_EQ(Settings().aboutDelay, 4000);
     EXPECT_EQ(Settings().networkBackup, "QSV.EXE     ");
-    EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 0);
-    EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[1], 7);
+    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
+    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
     EXPECT_EQ(Colors().mono, 0);
   };
   const std::string formatBox = "The first line of the TESSEL.INI file must be";
@@ -82,8 +78,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 15);
-         EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[1], 7);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
        }},
       {"last line without line end",
        "[tessel]\nFORMBACKCOLOR=1,2",
@@ -92,8 +88,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::FORMBACKCOLOR).value[0], 1);
-         EXPECT_EQ(Setting(ColorKey::FORMBACKCOLOR).value[1], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 1);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[1], 2);
        }},
       {"ABOUTDELAY 29999",
        "[tessel]\nABOUTDELAY=29999\n",
@@ -141,10 +137,10 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::ACTIVEWINDOWSHADOW).value[0], 0);
-         EXPECT_EQ(Setting(ColorKey::ACTIVEWINDOWSHADOW).value[1], -1);
-         EXPECT_EQ(Setting(ColorKey::THREED).value[0], -1);
-         EXPECT_EQ(Setting(ColorKey::THREED).value[1], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::ACTIVEWINDOWSHADOW).value[0], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::ACTIVEWINDOWSHADOW).value[1], -1);
+         EXPECT_EQ(ColorSetting(ColorKey::THREED).value[0], -1);
+         EXPECT_EQ(ColorSetting(ColorKey::THREED).value[1], 0);
        }},
       {"a line without =", "[tessel]\nFORMFORECOLOR 15\n", "", 0, {}, true, defaults},
       {"a line starting with =",
@@ -160,7 +156,7 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        1,
        {"Unknown TESSEL.INI option:", "  Bogus Key", "Unknown Option"},
        true,
-       [] { EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 15); }},
+       [] { EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15); }},
       {"NETWORKBACKUP of 18 characters",
        "[tessel]\nNETWORKBACKUP = ABCDEFGHIJKLMNOPQR\n",
        "",
@@ -182,8 +178,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::FORMBACKCOLOR).value[0], 2);
-         EXPECT_EQ(Setting(ColorKey::FORMBACKCOLOR).value[1], 9);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[1], 9);
        }},
       {"one number on the first line gives 0",
        "[tessel]\nHILITETWO=2\n",
@@ -192,8 +188,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::HILITETWO).value[0], 2);
-         EXPECT_EQ(Setting(ColorKey::HILITETWO).value[1], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::HILITETWO).value[0], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::HILITETWO).value[1], 0);
        }},
       {"no range check of colours read",
        "[tessel]\nHILITEONE=99,-4\n",
@@ -202,8 +198,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::HILITEONE).value[0], 99);
-         EXPECT_EQ(Setting(ColorKey::HILITEONE).value[1], -4);
+         EXPECT_EQ(ColorSetting(ColorKey::HILITEONE).value[0], 99);
+         EXPECT_EQ(ColorSetting(ColorKey::HILITEONE).value[1], -4);
        }},
       {"overflow answered Retry then Cancel",
        "[tessel]\nFORMFORECOLOR=40000,1\nFORMBACKCOLOR=4,5\n",
@@ -212,9 +208,9 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {"Error: Overflow", "Error: COLORS.B>ReadINIFile", "< Retry >"},
        true,
        [] {
-         EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 0);
-         EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[1], 7);
-         EXPECT_EQ(Setting(ColorKey::FORMBACKCOLOR).value[0], 4);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
+         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 4);
        }},
       {"overflow of a second number",
        "[tessel]\nFORMFORECOLOR=1,-32769\n",
@@ -222,7 +218,7 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        1,
        {"Error: Overflow"},
        true,
-       [] { EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 0); }},
+       [] { EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,7 +290,7 @@ TEST_F(UiIni, AFailedReadIsRetried) {
   std::vector<ShownBox> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Contains(boxes[0].text, "Error: Device I/O error"));
-  EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
 }
 
 TEST_F(UiIni, AFailedReadAnsweredCancelEndsTheFileButStillSetsTheSlots) {
@@ -303,7 +299,7 @@ TEST_F(UiIni, AFailedReadAnsweredCancelEndsTheFileButStillSetsTheSlots) {
   FileFaultsPlan({FileCall::Read, 1, FaultMode::Fail, true});
   Read(nullptr, "C");
   EXPECT_EQ(TakeBoxes().size(), 1u);
-  EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 0);
+  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
   EXPECT_TRUE(SlotsHandedOver());
 }
 
@@ -313,7 +309,7 @@ TEST_F(UiIni, AFailedOpenIsRetried) {
   FileFaultsPlan({FileCall::Open, 1, FaultMode::Fail, false});
   Read(nullptr, "R");
   EXPECT_EQ(TakeBoxes().size(), 1u);
-  EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
 }
 
 TEST_F(UiIni, ALongFileIsReadAcrossChunks) {
@@ -322,7 +318,7 @@ TEST_F(UiIni, ALongFileIsReadAcrossChunks) {
   text += "FORMFORECOLOR=15,7\n";
   WriteFileBytes("TESSEL.INI", Bytes(text.begin(), text.end()));
   Read(nullptr);
-  EXPECT_EQ(Setting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
 }
 
 TEST(UiIniNumber, NumbersAreReadAndRoundedHalfToEven) {
