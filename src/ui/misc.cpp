@@ -3,7 +3,6 @@
 #include "forms/controls.h"
 #include "platform/support.h"
 #include "ui/cmn_msgs.h"
-#include "ui/misc_host.h"
 #include "ui/stat_bar.h"
 
 namespace {
@@ -29,7 +28,7 @@ void ResetMisc() {
 }
 
 std::string RunningProgramPath() {
-  return g_misc.programPath.empty() ? HostProgramPath() : g_misc.programPath;
+  return g_misc.programPath.empty() ? GetProgramPath() : g_misc.programPath;
 }
 
 std::string FindProgram(std::string_view name, int16_t showMessage) {
@@ -57,8 +56,9 @@ std::string FindProgram(std::string_view name, int16_t showMessage) {
 }
 
 std::string SearchEnvPath(std::string_view variable, std::string_view name) {
-  std::string value;
-  if (!HostEnvValue(variable, &value)) return {};
+  const char* found = GetEnvValue(std::string(variable).c_str());
+  if (found == nullptr) return {};
+  std::string value = found;
   size_t start = 0;
   while (start <= value.size()) {
     size_t end = value.find(':', start);
