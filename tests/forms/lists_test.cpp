@@ -86,7 +86,7 @@ TEST_F(FormsTest, OpenListMovesAndPicksByKeys) {
   TakeLog();
   Key(keys::kDown, keys::kAltMask);
   Pump();
-  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown 40 4"});
+  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown " + std::to_string(keys::kDown) + " 4"});
   // The open list lies below the control, one row per item inside its border.
   EXPECT_NE(screen_.Row(10).find("Parallel Port"), std::string::npos);
   EXPECT_NE(screen_.Row(15).find("Windows NT"), std::string::npos);
@@ -106,7 +106,7 @@ TEST_F(FormsTest, OpenListMovesAndPicksByKeys) {
   Key(keys::kEscape);
   Pump();
   EXPECT_EQ(GetProp(list, Prop::kListIndex), 3);
-  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown 115 0"});
+  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown " + std::to_string(keys::kF4) + " 0"});
 }
 
 TEST_F(FormsTest, OpenListMovesAndPicksByMouse) {
