@@ -222,7 +222,7 @@ MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view 
   CloseOpenList();
   BoxInst* self = box.get();
   g_boxes.stack.push_back(std::move(box));
-  RunLoopUntil(BoxAnswered, self);
+  RunInputLoopUntil(BoxAnswered, self);
   int16_t answer = self->answered ? self->answer : self->cautious;
   auto it = std::find_if(g_boxes.stack.begin(), g_boxes.stack.end(),
                          [self](const std::unique_ptr<BoxInst>& b) { return b.get() == self; });

@@ -12,6 +12,7 @@ void Record(const EventArgs& e, const char* what) {
 void OnClick(EventArgs& e) {
   Record(e, "Click");
   if (g_log.cancelUnloads && Name(e.control) == "cmdCancel") (void)Unload(e.form);
+  if (g_log.onClick) g_log.onClick(e);
 }
 void OnGotFocus(EventArgs& e) {
   Record(e, "GotFocus");
