@@ -6,6 +6,7 @@
 #include "forms/events.h"
 #include "forms/palette.h"
 #include "forms/state.h"
+#include "platform/machine/services.h"
 
 namespace {
 
@@ -264,6 +265,7 @@ void RaiseEvent(EventKind kind, Ctl target, int16_t keyCode, int16_t shift) {
   if (f == nullptr || g_forms.ending) return;
   const EventBinding* b = FindBinding(*f, kind, target.index);
   if (b == nullptr) return;
+  if (kind == EventKind::kGotFocus && MachineShiftHeld()) shift = keys::kShiftMask;
   EventArgs args{kind, FormHandle(target.form), target, keyCode, shift};
   b->handler(args);
 }

@@ -56,7 +56,8 @@ struct Ctl {
 enum class EventKind : uint8_t { kLoad, kUnload, kPaint, kClick, kGotFocus, kKeyDown };
 
 // What a handler is told. For KeyDown, keyCode and shift say which key (shift bit 4 = Alt);
-// a handler that sets keyCode to 0 keeps the toolkit from acting on the key.
+// a handler that sets keyCode to 0 keeps the toolkit from acting on the key. For GotFocus,
+// shift has bit 1 set while a Shift key is held (the BIOS keyboard flags).
 struct EventArgs {
   EventKind kind = EventKind::kClick;
   Ctl form;

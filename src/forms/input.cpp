@@ -6,8 +6,17 @@
 #include "forms/events.h"
 #include "forms/msgbox_internal.h"
 #include "forms/state.h"
+#include "platform/machine/machine.h"
 
 namespace {
+
+// Input reaches the simulated PC as well: the BIOS keyboard flags follow the Shift state of
+// each key and click (a terminal does not say which Shift key: the left one), and the mouse
+// driver's pointer follows each click.
+void FeedMachine(const InputEvent& e) {
+  MachineSetShiftKeys((e.shift & keys::kShiftMask) != 0, false);
+  if (e.kind == InputKind::kMouseDown) MachineMouseTrack(e.col + 1, e.row + 1);
+}
 
 bool Alt(const InputEvent& e) {
   return (e.shift & keys::kAltMask) != 0;
@@ -239,6 +248,7 @@ void CloseOpenList() {
 }
 
 void HandleKey(const InputEvent& e) {
+  FeedMachine(e);
   if (ScreenTooSmall()) return;
   if (MsgBoxOpen()) {
     MsgBoxInput(e);
@@ -298,6 +308,7 @@ void HandleKey(const InputEvent& e) {
 }
 
 void HandleMouse(const InputEvent& e) {
+  FeedMachine(e);
   if (ScreenTooSmall()) return;
   if (MsgBoxOpen()) {
     MsgBoxInput(e);

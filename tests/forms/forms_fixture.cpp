@@ -1,5 +1,7 @@
 #include "forms_fixture.h"
 
+#include "platform/machine/machine.h"
+
 namespace {
 
 EventLog g_log;
@@ -16,6 +18,7 @@ void OnClick(EventArgs& e) {
 }
 void OnGotFocus(EventArgs& e) {
   Record(e, "GotFocus");
+  g_log.gotFocusShift.push_back(e.shift);
 }
 void OnLoad(EventArgs& e) {
   Record(e, "Load");
@@ -87,6 +90,7 @@ void Check(FormsError e) {
 
 void FormsTest::SetUp() {
   g_log = EventLog{};
+  MachineReset();
   AttachScreen(&screen_);
   ResetForms();
 }
@@ -106,6 +110,7 @@ Ctl FormsTest::OpenDialog() {
   Check(Show(dialog_));
   Pump();
   g_log.lines.clear();
+  g_log.gotFocusShift.clear();
   return dialog_;
 }
 

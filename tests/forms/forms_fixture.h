@@ -25,6 +25,8 @@ struct EventLog {
   int16_t swallow = 0;
   // Unload the dialog when Cancel is pressed.
   bool cancelUnloads = false;
+  // The shift state each GotFocus was told, in order.
+  std::vector<int16_t> gotFocusShift;
   // Runs inside every Click handler, after the line is logged.
   std::function<void(EventArgs&)> onClick;
 };

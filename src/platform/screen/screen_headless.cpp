@@ -75,8 +75,9 @@ void HeadlessScreen::PushChar(char c) {
   PushKey(key, shift, uc);
 }
 
-void HeadlessScreen::PushMouse(int row, int col) {
+void HeadlessScreen::PushMouse(int row, int col, int16_t shift) {
   input_.push_back(InputEvent{.kind = InputKind::kMouseDown,
+                              .shift = shift,
                               .row = static_cast<int16_t>(row),
                               .col = static_cast<int16_t>(col)});
 }

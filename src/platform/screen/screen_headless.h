@@ -31,7 +31,7 @@ class HeadlessScreen : public Screen {
   void PushKey(int16_t key, int16_t shift = 0, uint16_t ch = 0);
   // A typed character: its key code and character (upper-case letters carry Shift).
   void PushChar(char c);
-  void PushMouse(int row, int col);
+  void PushMouse(int row, int col, int16_t shift = 0);
   // The screen takes the new size when the toolkit reads this event.
   void PushResize(int rows, int cols);
   size_t Pending() const { return input_.size(); }

@@ -88,6 +88,14 @@ int KeyCodeOf(const char* capability) {
   return code > 0 ? code : -1;
 }
 
+int16_t MouseShift(mmask_t state) {
+  int shift = 0;
+  if ((state & BUTTON_SHIFT) != 0) shift |= keys::kShiftMask;
+  if ((state & BUTTON_CTRL) != 0) shift |= keys::kCtrlMask;
+  if ((state & BUTTON_ALT) != 0) shift |= keys::kAltMask;
+  return static_cast<int16_t>(shift);
+}
+
 class NcursesScreen : public Screen {
  public:
   NcursesScreen() {
@@ -152,6 +160,7 @@ class NcursesScreen : public Screen {
       MEVENT m{};
       if (getmouse(&m) == OK && (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
         return InputEvent{.kind = InputKind::kMouseDown,
+                          .shift = MouseShift(m.bstate),
                           .row = static_cast<int16_t>(m.y),
                           .col = static_cast<int16_t>(m.x)};
       return InputEvent{};
