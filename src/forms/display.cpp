@@ -7,11 +7,18 @@
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
 #include "forms/state.h"
+#include "platform/machine/services.h"
 #include "platform/screen/screen.h"
 
 void AttachScreen(Screen* screen) {
   Forms().screen = screen;
   Forms().textMode = false;
+  SyncMonochrome();
+}
+
+void SyncMonochrome() {
+  Screen* s = Forms().screen;
+  if (s != nullptr && s->Monochrome() && !MachineMonochrome()) MachineSetMonochromeDisplay();
 }
 
 Screen* AttachedScreen() {
@@ -29,8 +36,8 @@ int ScreenWidth() {
 }
 
 bool ScreenIsMonochrome() {
-  Screen* s = Forms().screen;
-  return s != nullptr && s->Monochrome();
+  SyncMonochrome();
+  return MachineMonochrome();
 }
 
 void LeaveFormsDisplay() {

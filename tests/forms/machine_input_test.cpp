@@ -1,5 +1,6 @@
 // What keys and the mouse tell the simulated PC: the Shift bits of the BIOS keyboard flags
 // and the mouse driver's pointer; GotFocus hears whether Shift is held.
+#include "forms/kit.h"
 #include "forms_fixture.h"
 #include "platform/machine/machine.h"
 #include "platform/machine/services.h"
@@ -50,4 +51,27 @@ TEST_F(FormsTest, ClicksPlaceTheMousePointerAndCarryTheirShiftState) {
   EXPECT_EQ(column, 1);
   EXPECT_EQ(row, 1);
   EXPECT_FALSE(MachineShiftHeld());
+}
+
+TEST_F(FormsTest, AColourlessTerminalAndAMonoMachineFileGiveOneAnswer) {
+  struct Case {
+    bool screenMono;
+    bool machineMono;
+    bool mono;
+  };
+  for (Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true},
+                 Case{true, true, true}}) {
+    AttachScreen(nullptr);
+    MachineReset();
+    std::string file = c.machineMono ? "[machine]\ndisplay = mono\n" : "";
+    ASSERT_EQ(MachineConfigure(file, "m.ini"), "");
+    screen_.SetMonochrome(c.screenMono);
+    AttachScreen(&screen_);
+    KitWork work;
+    ASSERT_TRUE(KitStartup(&work));
+    EXPECT_EQ(work.monochrome, c.mono) << c.screenMono << c.machineMono;
+    EXPECT_EQ(ScreenIsMonochrome(), c.mono);
+    EXPECT_EQ(MachineMonochrome(), c.mono);  // the display check of the BIOS equipment word
+    EXPECT_EQ(MachinePeek(0x40, 0x49), c.mono ? 7 : 3);
+  }
 }
