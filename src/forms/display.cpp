@@ -40,6 +40,11 @@ bool ScreenIsMonochrome() {
   return MachineMonochrome();
 }
 
+bool FullScreenAvailable() {
+  Screen* s = Forms().screen;
+  return s != nullptr && s->FullScreen();
+}
+
 void LeaveFormsDisplay() {
   FormsState& st = Forms();
   if (st.textMode) return;

@@ -24,6 +24,11 @@ bool ScreenIsMonochrome();
 // (AttachScreen and KitStartup do it; after MachineReset a program may do it again).
 void SyncMonochrome();
 
+// False when the attached screen is console-only (the program runs without a terminal):
+// forms are then drawn nowhere and message boxes cannot be shown; ConsolePrint still works.
+// An interactive dialog refuses to start without a full-screen display.
+bool FullScreenAvailable();
+
 // Leaves the forms display: the screen returns to plain text output, after which
 // ConsolePrint writes lines. ReturnToFormsDisplay draws the forms again.
 void LeaveFormsDisplay();

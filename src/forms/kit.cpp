@@ -17,6 +17,7 @@ bool KitStartup(KitWork* work) {
   work->screenRows = static_cast<int16_t>(ScreenHeight());
   work->screenCols = static_cast<int16_t>(ScreenWidth());
   work->monochrome = ScreenIsMonochrome();
+  work->fullScreen = FullScreenAvailable();
   work->started = true;
   g_kit.started = true;
   return true;

@@ -180,8 +180,7 @@ void ResetMsgBoxes() {
 
 MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view title) {
   using namespace msgbox;
-  FormsState& st = Forms();
-  if (st.screen == nullptr || buttons < 0) return {FormsError::kIllegalFunctionCall, 0};
+  if (!FullScreenAvailable() || buttons < 0) return {FormsError::kIllegalFunctionCall, 0};
   if (message.size() > 32767 || title.size() > 32767) return {FormsError::kOutOfMemory, 0};
   auto box = std::make_unique<BoxInst>();
   switch (buttons & 0x0F) {

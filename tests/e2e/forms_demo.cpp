@@ -11,7 +11,7 @@
 #include "forms/form.h"
 #include "forms/kit.h"
 #include "forms/msgbox.h"
-#include "platform/screen/screen_ncurses.h"
+#include "platform/screen/screen_console.h"
 
 namespace {
 
@@ -131,14 +131,14 @@ const FormDef kStatus = {"frmStatus", nullptr, 23, 0, 1, 80, 0, kStatusControls,
 
 int main(int argc, char** argv) {
   g_demo.printMode = argc > 1 && std::string(argv[1]) == "--print";
-  std::unique_ptr<Screen> screen = OpenNcursesScreen();
-  if (!screen) {
-    std::fputs("forms_demo: needs a terminal\n", stderr);
-    return 2;
-  }
+  std::unique_ptr<Screen> screen = OpenProgramScreen();
   AttachScreen(screen.get());
   KitWork work;
   if (!KitStartup(&work)) return 1;
+  if (!g_demo.printMode && !work.fullScreen) {
+    std::fputs("forms_demo: needs a terminal\n", stderr);
+    return 2;
+  }
   Ctl status = Form(kStatus);
   (void)SetProp(status, Prop::kTop, ScreenHeight() - 1);
   Ctl dialog = Form(kDialog);

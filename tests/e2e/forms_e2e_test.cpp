@@ -264,3 +264,29 @@ TEST(FormsEndToEnd, LinesPrintedAfterLeavingTheFormsDisplayStayOnTheConsole) {
   EXPECT_NE(screen.find("result: printed"), std::string::npos) << screen;
   ExpectTerminalRestored(t);
 }
+
+TEST(FormsEndToEnd, WithOutputPipedLinesArePlainAndTheTerminalIsUntouched) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start("", "--print | od -c"));
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  std::string screen = t.Capture();
+  // od shows every byte: plain text, no escape (033) anywhere.
+  EXPECT_NE(screen.find("p   r   i   n   t   e   d       l   i   n   e       o   n   e\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\\n   p   r   i   n   t   e   d"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("033"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("r   e   s   u   l   t   :"), std::string::npos) << screen;
+  ExpectTerminalRestored(t);
+  EXPECT_EQ(t.Format("#{mouse_all_flag}#{mouse_button_flag}#{mouse_standard_flag}"), "000");
+}
+
+TEST(FormsEndToEnd, WithoutATerminalTheDialogRefusesAndPrintingWorks) {
+  std::string demo = BuildPath("tests/e2e/forms_demo");
+  CommandResult dialog = RunCommand("\"" + demo + "\" </dev/null 2>&1 | cat");
+  EXPECT_NE(dialog.out.find("forms_demo: needs a terminal"), std::string::npos) << dialog.out;
+  CommandResult print = RunCommand("\"" + demo + "\" --print </dev/null | cat");
+  EXPECT_EQ(print.status, 0);
+  EXPECT_EQ(print.out, "printed line one\nprinted line two\nresult: printed (loop end 1)\n");
+}

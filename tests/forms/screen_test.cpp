@@ -246,3 +246,20 @@ TEST_F(FormsTest, PropertyWritesAreCheckedAndRefusedValuesChangeNothing) {
   Pump();
   EXPECT_EQ(CellText(screen_.Grid(), 6, 16, 1), "┌");
 }
+
+TEST_F(FormsTest, WithoutATerminalTheKitStartsAndPrintsButShowsNoBox) {
+  screen_.SetConsoleOnly(true);
+  KitWork work;
+  ASSERT_TRUE(KitStartup(&work));
+  EXPECT_FALSE(work.fullScreen);
+  EXPECT_FALSE(FullScreenAvailable());
+  OpenDialog();  // loads and runs its events, drawn nowhere
+  EXPECT_EQ(screen_.Presents(), 0);
+  EXPECT_EQ(MsgBox("Sure?", msgbox::kYesNo, "Question").error, FormsError::kIllegalFunctionCall);
+  LeaveFormsDisplay();
+  ConsolePrint("one\rtwo");
+  EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"one", "two"}));
+  screen_.SetConsoleOnly(false);
+  ASSERT_TRUE(KitStartup(&work));
+  EXPECT_TRUE(work.fullScreen);
+}

@@ -109,6 +109,9 @@ class Screen {
   virtual void LeaveTextMode() = 0;
   // Prints one line on the console (valid in text mode); the line feed is added here.
   virtual void PrintLine(const std::string& line) = 0;
+  // False for a console-only screen (no terminal): it draws nothing and has no input, and
+  // only PrintLine shows anything.
+  virtual bool FullScreen() const { return true; }
 };
 
 // The Unicode code point that a code-page-437 character shows as (0 shows as a blank).

@@ -26,6 +26,7 @@ class HeadlessScreen : public Screen {
   void EnterTextMode() override { textMode_ = true; }
   void LeaveTextMode() override { textMode_ = false; }
   void PrintLine(const std::string& line) override { console_.push_back(line); }
+  bool FullScreen() const override { return !consoleOnly_; }
 
   // Input for the toolkit, answered in this order.
   void PushKey(int16_t key, int16_t shift = 0, uint16_t ch = 0);
@@ -37,6 +38,9 @@ class HeadlessScreen : public Screen {
   size_t Pending() const { return input_.size(); }
 
   void SetMonochrome(bool mono) { mono_ = mono; }
+  // Console-only mode: the screen stands for a program without a terminal (FullScreen
+  // answers false and Present shows nothing).
+  void SetConsoleOnly(bool on) { consoleOnly_ = on; }
   // Called after every Present (a test looks at the screen while a modal box is open).
   std::function<void()> onPresent;
   // Sets the time of day (and moves the monotonic clock on by the same difference).
@@ -61,6 +65,7 @@ class HeadlessScreen : public Screen {
   int rows_;
   int cols_;
   bool mono_ = false;
+  bool consoleOnly_ = false;
   bool textMode_ = false;
   bool realTime_ = false;
   int64_t realStartMs_ = 0;
