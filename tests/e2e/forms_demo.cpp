@@ -1,8 +1,12 @@
 // A small dialog on the real terminal: an interface list, a frame with a list and a check
 // box, Ok and Cancel, and a status bar with a clock. Prints what was chosen after the
-// terminal is restored. Alt+M opens a Yes/No message box whose answer shows on the help line.
+// terminal is restored. Alt+M opens a Yes/No message box whose answer shows on the help line;
+// Alt+W runs a long step that shows growing dots; the help line names the focused control and
+// says when Shift was held. With --print it only prints two lines on the console.
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "forms/clock.h"
 #include "forms/controls.h"
@@ -65,7 +69,24 @@ void cboActiveDriver_Click(EventArgs& e) {
   SetHelp("Chosen: " + SelectedText(e.control));
 }
 
+// A long step that shows its progress: "Writing" and a dot every 300 ms, drawn at once.
+void WriteWithProgress() {
+  Ctl help = Find(Form(kStatus), "lblHelpText");
+  std::string text = "Writing";
+  for (int i = 0; i < 4; ++i) {
+    (void)SetCaption(help, text);
+    Refresh(help);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    text += ".";
+  }
+  SetHelp("Written");
+}
+
 void AnyKeyDown(EventArgs& e) {
+  if (e.keyCode == 'W' && (e.shift & keys::kAltMask) != 0) {
+    WriteWithProgress();
+    e.keyCode = 0;
+  }
   if (e.keyCode == 'M' && (e.shift & keys::kAltMask) != 0) {
     MsgBoxResult r =
         MsgBox("Write the settings?\rThe card must be ready.", msgbox::kYesNo, "Question");
@@ -75,7 +96,8 @@ void AnyKeyDown(EventArgs& e) {
 }
 
 void GotFocus(EventArgs& e) {
-  SetHelp("Focus: " + Name(e.control));
+  bool shift = (e.shift & keys::kShiftMask) != 0;
+  SetHelp("Focus: " + Name(e.control) + (shift ? " (Shift held)" : ""));
 }
 
 using K = ControlKind;

@@ -290,3 +290,31 @@ TEST(FormsEndToEnd, WithoutATerminalTheDialogRefusesAndPrintingWorks) {
   EXPECT_EQ(print.status, 0);
   EXPECT_EQ(print.out, "printed line one\nprinted line two\nresult: printed (loop end 1)\n");
 }
+
+TEST(FormsEndToEnd, PunctuationShiftAndProgressDots) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // Typed punctuation moves no list: "(" was Down, "$" Home; then "w" picks by letter.
+  t.Keys("'(' '$' '#' '&' w");
+  ASSERT_TRUE(t.WaitFor("Chosen: Windows NT")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Chosen: QM/3"), std::string::npos);
+  EXPECT_EQ(t.Capture().find("Chosen: ASPI"), std::string::npos);
+  // Shift+Tab back from the port list: GotFocus hears Shift held; a plain Tab does not.
+  t.Keys("Tab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  t.Keys("BTab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver (Shift held)")) << t.Capture();
+  t.Keys("Tab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Shift held"), std::string::npos);
+  // Progress drawn while the handler runs: the dots grow before "Written" shows.
+  t.Keys("M-w");
+  ASSERT_TRUE(t.WaitFor("Writing.")) << t.Capture();
+  ASSERT_TRUE(t.WaitFor("Writing...")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Written"), std::string::npos);
+  ASSERT_TRUE(t.WaitFor("Written")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}

@@ -263,3 +263,28 @@ TEST_F(FormsTest, WithoutATerminalTheKitStartsAndPrintsButShowsNoBox) {
   ASSERT_TRUE(KitStartup(&work));
   EXPECT_TRUE(work.fullScreen);
 }
+
+TEST_F(FormsTest, RefreshDrawsAtOnceWhileTheHandlerRuns) {
+  OpenDialog();
+  Ctl status = Form(kTestStatusBar);
+  Check(Show(status));
+  Pump();
+  std::vector<std::string> seen;
+  Log().onClick = [&](EventArgs&) {
+    Ctl help = Find(status, "lblHelpText");
+    std::string text = "Writing";
+    for (int i = 0; i < 3; ++i) {
+      text += ".";
+      Check(SetCaption(help, text));
+      Refresh(help);
+      seen.push_back(screen_.Row(23).substr(1, 10));
+    }
+    Refresh(Ctl{});  // a stale handle draws nothing
+    seen.push_back(std::to_string(screen_.Pending()));
+  };
+  Check(SetFocus(C("cmdOk")));
+  Key(keys::kReturn);
+  Key(keys::kTab);  // input stays queued while the handler draws
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Writing.  ", "Writing.. ", "Writing...", "1"}));
+}
