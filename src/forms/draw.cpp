@@ -83,17 +83,17 @@ void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
                 std::min<size_t>(cap.text.size(), static_cast<size_t>(r.width - 2)), attr, enabled);
 }
 
+// The list shows as many characters of its item as it is wide; its arrow stands in the
+// column just right of it (where the parent has room), so it hides none of them.
 void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
   int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
   uint8_t attr = MakeAttr(fore, c.back);
-  Rect row{r.top, r.left, std::min(r.height, 1), r.width};
-  p.Fill(row, attr);
   uint8_t textAttr = focused ? SelectedAttr() : attr;
-  Rect text{r.top, r.left, 1, std::max(0, r.width - 1)};
+  Rect text{r.top, r.left, std::min(r.height, 1), r.width};
   p.Fill(text, textAttr);
   if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
     p.Text(r.top, r.left, c.items[static_cast<size_t>(c.listIndex)], textAttr, text.width);
-  if (r.width > 0) p.Put(r.top, r.left + r.width - 1, glyph::kDownArrow, attr);
+  if (r.width > 0) p.Put(r.top, r.left + r.width, glyph::kDownArrow, attr);
 }
 
 void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
@@ -337,7 +337,9 @@ Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   n = std::max(0, std::min(n, up ? above : below));
   if (rows != nullptr) *rows = n;
   int height = n + 2;
-  return Rect{up ? at.top - height : at.top + 1, at.left, height, std::max(at.width, 3)};
+  // Its border stands one column out on either side, so the items show as wide as the list
+  // and right under its text.
+  return Rect{up ? at.top - height : at.top + 1, at.left - 1, height, std::max(at.width, 1) + 2};
 }
 
 void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {

@@ -51,7 +51,8 @@ struct Placement {
   Rect clip;
 };
 Placement PlaceControl(const FormInst& form, int16_t index);
-// The open item list of a drop-down list and the number of item rows it shows.
+// The open item list of a drop-down list and the number of item rows it shows; its items are
+// as wide as the list and start in its column.
 Rect PopupRect(const FormInst& form, int16_t index, int* rows);
 
 class Painter {

@@ -224,7 +224,9 @@ int16_t HitControl(const FormInst& f, int row, int col) {
     auto index = static_cast<int16_t>(i);
     if (!EffectivelyVisible(f, index)) continue;
     Placement place = PlaceControl(f, index);
-    if (place.rect.Intersect(place.clip).Contains(row, col)) return index;
+    Rect hit = place.rect;
+    if (f.controls[i].kind == ControlKind::kDropDown) ++hit.width;  // its arrow
+    if (hit.Intersect(place.clip).Contains(row, col)) return index;
   }
   return -1;
 }
