@@ -151,6 +151,9 @@ FormsError CheckFormDef(const FormDef& def, std::string* problem) {
     std::string name = d.name != nullptr ? d.name : "";
     if (d.parent != nullptr && FindFrame(def.controls, i, d.parent) < 0)
       return fail(name + ": no frame named " + d.parent + " before it");
+    for (int16_t colour : {d.foreColor, d.backColor})
+      if (colour < -1 || colour > 15)
+        return fail(name + ": colour " + std::to_string(colour) + " is not 0 to 15");
   }
   for (const EventBinding& b : def.events) {
     std::string_view bound = b.control != nullptr ? b.control : "";
@@ -182,8 +185,9 @@ Ctl Form(const FormDef& def) {
   form->controls.reserve(def.controls.size());
   for (size_t i = 0; i < def.controls.size(); ++i) {
     ControlInst c = BuildControl(def.controls, i);
-    c.fore = form->fore;
-    c.back = form->back;
+    const ControlDef& d = def.controls[i];
+    c.fore = d.foreColor >= 0 ? d.foreColor : form->fore;
+    c.back = d.backColor >= 0 ? d.backColor : form->back;
     form->controls.push_back(std::move(c));
   }
   auto it = std::find(g_forms.forms.begin(), g_forms.forms.end(), nullptr);

@@ -96,6 +96,9 @@ struct ControlDef {
   const char* caption;  // "&" marks the access key; nullptr: empty
   int16_t tabIndex;     // tab order among the form's controls
   uint16_t flags;
+  // Design-time colours (0-15); -1, the default: the form's colours when it loads.
+  int16_t foreColor = -1;
+  int16_t backColor = -1;
 };
 
 struct FormDef {
@@ -110,8 +113,9 @@ struct FormDef {
   std::span<const EventBinding> events;
 };
 
-// Checks a form's tables: every parent names a frame declared before the control, and every
-// event binding names the form ("Form" or empty) or one of its controls. kNone, or Illegal
+// Checks a form's tables: every parent names a frame declared before the control, design-time
+// colours are -1 or 0-15, and every event binding names the form ("Form" or empty) or one of
+// its controls. kNone, or Illegal
 // function call with *problem (when given) saying what is wrong, as "frmX: cboY: no frame
 // named Frame9 before it".
 [[nodiscard]] FormsError CheckFormDef(const FormDef& def, std::string* problem = nullptr);

@@ -247,6 +247,9 @@ const ControlDef kGood[] = {
     {ControlKind::kFrame, "Frame1", nullptr, 1, 0, 3, 20, nullptr, 1, 0},
     {ControlKind::kButton, "cmdOk", "frame1", 0, 0, 1, 10, "Ok", 1, 0},
 };
+const ControlDef kBadColour[] = {
+    {ControlKind::kLabel, "Label1", nullptr, 0, 0, 1, 10, nullptr, 0, 0, 16, -1},
+};
 const EventBinding kBadEvent[] = {{"Form", EventKind::kLoad, Nothing},
                                   {"cmdOkay", EventKind::kClick, Nothing}};
 const EventBinding kGoodEvents[] = {{"", EventKind::kLoad, Nothing},
@@ -267,7 +270,9 @@ TEST_F(FormsTest, FormTablesAreCheckedWhenTheFormLoads) {
        "frmB: cmdOk: no frame named label1 before it"},
       {{"frmC", nullptr, 0, 0, 10, 40, 0, kGood, kBadEvent},
        "frmC: an event is bound to cmdOkay, which is no control"},
-      {{"frmD", nullptr, 0, 0, 10, 40, 0, kGood, kGoodEvents}, ""},
+      {{"frmD", nullptr, 0, 0, 10, 40, 0, kBadColour, {}},
+       "frmD: Label1: colour 16 is not 0 to 15"},
+      {{"frmE", nullptr, 0, 0, 10, 40, 0, kGood, kGoodEvents}, ""},
   };
   for (const Case& c : cases) {
     std::string problem = "unset";

@@ -288,3 +288,28 @@ TEST_F(FormsTest, RefreshDrawsAtOnceWhileTheHandlerRuns) {
   Pump();
   EXPECT_EQ(seen, (std::vector<std::string>{"Writing.  ", "Writing.. ", "Writing...", "1"}));
 }
+
+namespace {
+
+const ControlDef kColouredControls[] = {
+    {ControlKind::kLabel, "lblPlain", nullptr, 0, 0, 1, 10, "plain", 0, 0},
+    {ControlKind::kLabel, "lblOwn", nullptr, 1, 0, 1, 10, "own", 1, 0, 14, 1},
+    {ControlKind::kButton, "cmdReScan", nullptr, 2, 0, 3, 12, "&Re-Scan", 2, 0, -1, 3},
+};
+const FormDef kColouredForm = {"frmColoured", nullptr, 2, 2, 8, 30, 0, kColouredControls, {}};
+
+}  // namespace
+
+TEST_F(FormsTest, ControlsTakeTheirDesignTimeColoursAndElseTheForms) {
+  Ctl form = Form(kColouredForm);
+  Check(Show(form));
+  Pump();
+  EXPECT_EQ(GetProp(Find(form, "lblPlain"), Prop::kBackColor), 7);
+  EXPECT_EQ(GetProp(Find(form, "lblOwn"), Prop::kForeColor), 14);
+  EXPECT_EQ(GetProp(Find(form, "lblOwn"), Prop::kBackColor), 1);
+  EXPECT_EQ(GetProp(Find(form, "cmdReScan"), Prop::kForeColor), 0);
+  EXPECT_EQ(GetProp(Find(form, "cmdReScan"), Prop::kBackColor), 3);
+  EXPECT_EQ(screen_.AttrAt(2, 2), MakeAttr(0, 7));
+  EXPECT_EQ(screen_.AttrAt(3, 2), MakeAttr(14, 1));
+  EXPECT_EQ(screen_.AttrAt(5, 3) >> 4, 3);  // inside the button, left of its caption
+}
