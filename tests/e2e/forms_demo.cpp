@@ -2,7 +2,8 @@
 // box, Ok and Cancel, and a status bar with a clock. Prints what was chosen after the
 // terminal is restored. Alt+M opens a Yes/No message box whose answer shows on the help line;
 // Alt+W runs a long step that shows growing dots; the help line names the focused control and
-// says when Shift was held. With --print it only prints two lines on the console.
+// says when Shift was held. With --print it only prints two lines on the console; with
+// --slow-cancel Cancel takes 300 ms (input arrives meanwhile).
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -22,6 +23,7 @@ namespace {
 struct DemoState {
   std::string result = "none";
   bool printMode = false;
+  bool slowCancel = false;  // Cancel takes 300 ms before it ends the program
 };
 DemoState g_demo;
 
@@ -61,6 +63,7 @@ void cmdOk_Click(EventArgs& e) {
 }
 
 void cmdCancel_Click(EventArgs& e) {
+  if (g_demo.slowCancel) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   g_demo.result = "cancel";
   (void)Unload(e.form);
 }
@@ -153,6 +156,7 @@ const FormDef kStatus = {"frmStatus", nullptr, 23, 0, 1, 80, 0, kStatusControls,
 
 int main(int argc, char** argv) {
   g_demo.printMode = argc > 1 && std::string(argv[1]) == "--print";
+  g_demo.slowCancel = argc > 1 && std::string(argv[1]) == "--slow-cancel";
   std::unique_ptr<Screen> screen = OpenProgramScreen();
   AttachScreen(screen.get());
   KitWork work;

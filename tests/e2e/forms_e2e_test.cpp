@@ -33,21 +33,36 @@ class Tmux {
 
   // Runs the demo in a shell that reports its exit status and then stays, so the screen
   // after exit can be read.
-  bool Start(const std::string& env = "", const std::string& args = "") {
+  // after: what the shell runs once it has reported the status.
+  bool Start(const std::string& env = "", const std::string& args = "",
+             const std::string& after = "sleep 60") {
     std::string demo = BuildPath("tests/e2e/forms_demo");
     // Quoted for the calling shell (single quotes), then for the shell tmux starts.
     std::string cmd =
         Base() + " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env +
-        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; sleep 60\"'";
+        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
-  // A left-button press and release at a 0-based row and column, as an xterm reports it.
+  // A left-button press and release at a 0-based row and column, as an xterm reports a quick
+  // click: both at once.
   void Click(int row, int col) {
-    char hex[64];
-    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x", 33 + col, 33 + row);
+    char hex[96];
+    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x 1b 5b 4d 23 %x %x", 33 + col, 33 + row,
+                  33 + col, 33 + row);
     RunCommand(Base() + " send-keys -t demo -H " + hex);
-    std::snprintf(hex, sizeof hex, "1b 5b 4d 23 %x %x", 33 + col, 33 + row);
+  }
+  // A left-button press or release in the SGR encoding (mode 1006) that xterm-like terminals
+  // use.
+  void MouseSgr(int row, int col, bool press) {
+    std::string report =
+        "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (press ? "M" : "m");
+    std::string hex;
+    for (char c : report) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(c));
+      hex += byte;
+    }
     RunCommand(Base() + " send-keys -t demo -H " + hex);
   }
   std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
@@ -317,4 +332,22 @@ TEST(FormsEndToEnd, PunctuationShiftAndProgressDots) {
   ASSERT_TRUE(t.WaitFor("Written")) << t.Capture();
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(FormsEndToEnd, AClickThatEndsTheProgramLeavesNoInputBehind) {
+  NEED_TMUX();
+  Tmux t;
+  // After the exit, whatever input is still waiting is shown (cat -v) before LEFT-END.
+  ASSERT_TRUE(t.Start("TERM=xterm-256color", "--slow-cancel",
+                      "stty -icanon min 0 time 5; cat -v; echo LEFT-END; sleep 60"));
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // Cancel is pressed; the button is let go while its handler still runs.
+  t.MouseSgr(17, 52, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t.MouseSgr(17, 52, false);
+  ASSERT_TRUE(t.WaitFor("LEFT-END")) << t.Capture();
+  std::string screen = t.Capture();
+  EXPECT_NE(screen.find("result: cancel"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXIT=0\nLEFT-END\n"), std::string::npos) << screen;
+  ExpectTerminalRestored(t);
 }

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <term.h>
 #include <termios.h>
@@ -57,12 +58,31 @@ void AddRestoreBytes(const char* text) {
   g_state.restoreLength += n;
 }
 
+constexpr char kMouseOff[] = "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
+
+// Input still waiting when the full-screen display ends (the release of the click that ended
+// the program, keys typed ahead) would land at the shell prompt. Mouse reports are switched
+// off, input already on its way is waited for briefly (until 25 ms pass without any, at most
+// 100 ms), and everything waiting is dropped.
+void DropPendingInput() {
+  ssize_t ignored = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  (void)ignored;
+  for (int i = 0; i < 4; ++i) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 25) <= 0) break;
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  flushinp();
+}
+
 // Only async-signal-safe calls: write the saved restore bytes and the saved terminal modes.
 void OnFatalSignal(int sig) {
   if (g_state.curses) {
     ssize_t ignored = write(STDOUT_FILENO, g_state.restore.data(), g_state.restoreLength);
     (void)ignored;
   }
+  if (g_state.curses) tcflush(STDIN_FILENO, TCIFLUSH);
   if (g_state.haveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
   g_state.curses = false;
   signal(sig, SIG_DFL);
@@ -194,6 +214,7 @@ class NcursesScreen : public Screen {
 
   void EnterTextMode() override {
     if (!g_state.curses) return;
+    DropPendingInput();
     endwin();
     g_state.curses = false;
   }
@@ -330,7 +351,7 @@ std::unique_ptr<Screen> OpenNcursesScreen() {
   g_state.open = true;
   g_state.curses = true;
   g_state.restoreLength = 0;
-  AddRestoreBytes("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
+  AddRestoreBytes(kMouseOff);
   AddRestore("sgr0");
   AddRestore("cnorm");
   AddRestore("rmkx");
@@ -355,7 +376,10 @@ std::unique_ptr<Screen> OpenNcursesScreen() {
 
 void RestoreTerminal() {
   if (!g_state.open) return;
-  if (g_state.curses) endwin();
+  if (g_state.curses) {
+    DropPendingInput();
+    endwin();
+  }
   g_state.curses = false;
   g_state.open = false;
   delscreen(g_state.screen);
