@@ -180,7 +180,7 @@ void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& curso
   Rect all{0, 0, grid.rows, grid.cols};
   Painter p(grid, all);
   Rect r = FormRect(f);
-  if (f.border != 0 && SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(r);
+  if (active && f.border != 0 && SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(r);
   p.Fill(r, MakeAttr(f.fore, f.back));
   if (f.border != 0) {
     uint8_t borderAttr = active ? MakeAttr(Slot(SystemColorSlot::kActiveBorderForeColor),
@@ -347,11 +347,6 @@ void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
   grid_.At(r, c) = Cell{ch, attr};
 }
 
-void Painter::SetAttr(int r, int c, uint8_t attr) {
-  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c).attr = attr;
-}
-
 void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {
   size_t n = width < 0 ? text.size() : std::min(text.size(), static_cast<size_t>(width));
   for (size_t i = 0; i < n; ++i)
@@ -390,11 +385,26 @@ void Painter::Box(const Rect& b, uint8_t attr, bool dbl, int lowAttr) {
   Put(bottom, right, dbl ? glyph::kDBR : glyph::kBR, low);
 }
 
+// Dark grey on black, keeping the characters beneath. On a display of 8 colours dark grey
+// shows as black, like the dark grey desktop, so the shadow is drawn in light grey on black
+// there, its blank cells in the light shade character.
+void Painter::ShadowCell(int r, int c, bool eightColours) {
+  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
+  Cell& cell = grid_.At(r, c);
+  if (!eightColours) {
+    cell.attr = 0x08;
+    return;
+  }
+  cell.attr = 0x07;
+  if (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) cell.ch = glyph::kShade;
+}
+
 void Painter::Shadow(const Rect& b) {
-  constexpr uint8_t kShadow = 0x08;
+  Screen* s = Forms().screen;
+  bool eight = s != nullptr && s->Colors() == 8;
   for (int r = b.top + 1; r <= b.top + b.height; ++r)
-    for (int c = b.left + b.width; c < b.left + b.width + 2; ++c) SetAttr(r, c, kShadow);
-  for (int c = b.left + 2; c < b.left + b.width; ++c) SetAttr(b.top + b.height, c, kShadow);
+    for (int c = b.left + b.width; c < b.left + b.width + 2; ++c) ShadowCell(r, c, eight);
+  for (int c = b.left + 2; c < b.left + b.width; ++c) ShadowCell(b.top + b.height, c, eight);
 }
 
 bool ScreenTooSmall() {

@@ -59,7 +59,6 @@ class Painter {
  public:
   Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip) {}
   void Put(int r, int c, uint8_t ch, uint8_t attr);
-  void SetAttr(int r, int c, uint8_t attr);
   // Text from (r, c), at most width cells (negative: no limit).
   void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
   void Fill(const Rect& rect, uint8_t attr, uint8_t ch = ' ');
@@ -70,6 +69,7 @@ class Painter {
   void Shadow(const Rect& rect);
 
  private:
+  void ShadowCell(int r, int c, bool eightColours);
   CellGrid& grid_;
   Rect clip_;
 };

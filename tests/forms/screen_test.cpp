@@ -313,3 +313,31 @@ TEST_F(FormsTest, ControlsTakeTheirDesignTimeColoursAndElseTheForms) {
   EXPECT_EQ(screen_.AttrAt(3, 2), MakeAttr(14, 1));
   EXPECT_EQ(screen_.AttrAt(5, 3) >> 4, 3);  // inside the button, left of its caption
 }
+
+TEST_F(FormsTest, OnlyTheActiveWindowCastsAShadow) {
+  OpenDialog();
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x08);   // right of the dialog
+  EXPECT_EQ(screen_.AttrAt(20, 20), 0x08);  // below it
+  CellGrid open;
+  screen_.onPresent = [&] {
+    if (open.rows == 0) open = screen_.Grid();
+  };
+  screen_.PushKey(keys::kReturn);
+  EXPECT_EQ(MsgBox("Ready?", msgbox::kOkOnly, "Question").answer, msgbox::kOk);
+  screen_.onPresent = nullptr;
+  // While the box is the active window the dialog casts none; the box does.
+  EXPECT_EQ(open.At(6, 64).attr, screen_.AttrAt(0, 0));
+  EXPECT_EQ(open.At(20, 20).attr, screen_.AttrAt(0, 0));
+  EXPECT_EQ(open.At(10, 48).attr, 0x08) << CellText(open, 10, 30, 20);
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x08);  // the dialog is active again
+}
+
+TEST_F(FormsTest, ShadowsStayVisibleOnEightColours) {
+  screen_.SetColors(8);
+  OpenDialog();
+  // Dark grey would show as black, like the desktop: light shade in light grey instead.
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x07);
+  EXPECT_EQ(screen_.CharAt(6, 64), 0xB0);
+  EXPECT_NE(screen_.AttrAt(6, 64), screen_.AttrAt(0, 0));
+  EXPECT_EQ(screen_.CharAt(0, 0), ' ');  // the desktop itself is unchanged
+}

@@ -99,6 +99,9 @@ class Screen {
   // True when the display shows no colours (attributes are then rendered as plain, bright
   // or reverse text).
   virtual bool Monochrome() const = 0;
+  // How many colours the display shows: 16, 8 (bright colours are approximated: dark grey
+  // looks like black) or 0 (monochrome).
+  virtual int Colors() const { return Monochrome() ? 0 : 16; }
   // Shows a grid of Rows() x Cols() cells (a grid of another size is drawn clipped).
   virtual void Present(const CellGrid& grid, const CursorState& cursor) = 0;
   // The next input event; waits at most timeoutMs (negative: without limit, 0: not at all).

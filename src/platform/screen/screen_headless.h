@@ -20,6 +20,7 @@ class HeadlessScreen : public Screen {
   int Rows() const override { return rows_; }
   int Cols() const override { return cols_; }
   bool Monochrome() const override { return mono_; }
+  int Colors() const override { return mono_ ? 0 : colors_; }
   void Present(const CellGrid& grid, const CursorState& cursor) override;
   InputEvent WaitEvent(int timeoutMs) override;
   ClockReading Now() const override;
@@ -38,6 +39,8 @@ class HeadlessScreen : public Screen {
   size_t Pending() const { return input_.size(); }
 
   void SetMonochrome(bool mono) { mono_ = mono; }
+  // The colours a colour display shows: 16 (the default) or 8.
+  void SetColors(int colors) { colors_ = colors; }
   // Console-only mode: the screen stands for a program without a terminal (FullScreen
   // answers false and Present shows nothing).
   void SetConsoleOnly(bool on) { consoleOnly_ = on; }
@@ -66,6 +69,7 @@ class HeadlessScreen : public Screen {
   int cols_;
   bool mono_ = false;
   bool consoleOnly_ = false;
+  int colors_ = 16;
   bool textMode_ = false;
   bool realTime_ = false;
   int64_t realStartMs_ = 0;

@@ -137,6 +137,7 @@ class NcursesScreen : public Screen {
   int Rows() const override { return LINES; }
   int Cols() const override { return COLS; }
   bool Monochrome() const override { return colors_ == 0; }
+  int Colors() const override { return colors_; }
 
   void Present(const CellGrid& grid, const CursorState& cursor) override {
     if (!g_state.curses) return;
