@@ -115,9 +115,8 @@ struct FormDef {
 
 // Checks a form's tables: every parent names a frame declared before the control, design-time
 // colours are -1 or 0-15, and every event binding names the form ("Form" or empty) or one of
-// its controls. kNone, or Illegal
-// function call with *problem (when given) saying what is wrong, as "frmX: cboY: no frame
-// named Frame9 before it".
+// its controls. kNone, or Illegal function call with *problem (when given) saying what is
+// wrong, as "frmX: cboY: no frame named Frame9 before it".
 [[nodiscard]] FormsError CheckFormDef(const FormDef& def, std::string* problem = nullptr);
 // The loaded form of def; loads it first (raising its Load event) if it is not loaded. A form
 // whose tables fail CheckFormDef is not loaded: the handle is invalid, and everything done

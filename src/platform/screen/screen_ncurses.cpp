@@ -76,13 +76,14 @@ void DropPendingInput() {
   flushinp();
 }
 
-// Only async-signal-safe calls: write the saved restore bytes and the saved terminal modes.
+// Only async-signal-safe calls: write the saved restore bytes, drop waiting input, put the
+// saved terminal modes back.
 void OnFatalSignal(int sig) {
   if (g_state.curses) {
     ssize_t ignored = write(STDOUT_FILENO, g_state.restore.data(), g_state.restoreLength);
     (void)ignored;
+    tcflush(STDIN_FILENO, TCIFLUSH);
   }
-  if (g_state.curses) tcflush(STDIN_FILENO, TCIFLUSH);
   if (g_state.haveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
   g_state.curses = false;
   signal(sig, SIG_DFL);
