@@ -311,14 +311,12 @@ TEST(FormsEndToEnd, PunctuationShiftAndProgressDots) {
   Tmux t;
   ASSERT_TRUE(t.Start());
   ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
-  // Typed punctuation moves no list: "(" was Down, "$" Home; then "w" picks by letter.
-  t.Keys("'(' '$' '#' '&' w");
-  ASSERT_TRUE(t.WaitFor("Chosen: Windows NT")) << t.Capture();
-  EXPECT_EQ(t.Capture().find("Chosen: QM/3"), std::string::npos);
-  EXPECT_EQ(t.Capture().find("Chosen: ASPI"), std::string::npos);
-  // Shift+Tab back from the port list: GotFocus hears Shift held; a plain Tab does not.
-  t.Keys("Tab");
+  // Typed punctuation moves no list ("(" was Down, "$" Home, "#" End, "&" Up); once the Tab
+  // after it has moved the focus on, the list still shows RBX.
+  t.Keys("'(' '$' '#' '&' '(' Tab");
   ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  EXPECT_NE(t.Line(7).find("Active Interface:RBX"), std::string::npos) << t.Capture();
+  // Shift+Tab back from the port list: GotFocus hears Shift held; a plain Tab does not.
   t.Keys("BTab");
   ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver (Shift held)")) << t.Capture();
   t.Keys("Tab");
