@@ -349,3 +349,25 @@ TEST(FormsEndToEnd, AClickThatEndsTheProgramLeavesNoInputBehind) {
   EXPECT_NE(screen.find("EXIT=0\nLEFT-END\n"), std::string::npos) << screen;
   ExpectTerminalRestored(t);
 }
+
+TEST(FormsEndToEnd, ShadowsShowOnEightColoursAndOnlyUnderTheActiveWindow) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start("TERM=screen"));  // 8 colours
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // The dialog (rows 5 to 19, columns 16 to 63) casts its shadow below and to the right.
+  EXPECT_NE(t.Line(20).find("░░░░░░░░"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Line(12).find("░░"), std::string::npos) << t.Capture();
+  // While the message box is open only the box casts one.
+  t.Keys("M-m");
+  ASSERT_TRUE(t.WaitFor("Write the settings?")) << t.Capture();
+  EXPECT_EQ(t.Line(20).find("░"), std::string::npos) << t.Capture();
+  t.Keys("n");
+  ASSERT_TRUE(t.WaitFor("Answer: 7")) << t.Capture();
+  EXPECT_NE(t.Line(20).find("░░░░░░░░"), std::string::npos) << t.Capture();
+  // With 16 colours the shadow is dark grey and keeps the blank desktop.
+  Tmux wide;
+  ASSERT_TRUE(wide.Start("TERM=screen-256color"));
+  ASSERT_TRUE(wide.WaitFor("Focus: cboActiveDriver")) << wide.Capture();
+  EXPECT_EQ(wide.Capture().find("░"), std::string::npos) << wide.Capture();
+}
