@@ -4,21 +4,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/support_faults.h"
 
 extern char** environ;
 
+static_assert(kMaxPathLength + 1 == PATH_MAX, "the host's path limit");
+
 namespace {
 
 struct SupportState {
+  // The fault state, cleared by FileFaultsReset.
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
-  char envValue[128] = {};
+  // The value of the last environment lookup, whole.
+  std::string envValue;
 };
 
 SupportState support;
@@ -44,7 +50,8 @@ int ErrorNumber() {
 }  // namespace
 
 void FileFaultsReset() {
-  support = SupportState{};
+  std::fill(std::begin(support.calls), std::end(support.calls), 0);
+  support.plan = FileFaultPlan{};
 }
 
 void FileFaultsPlan(const FileFaultPlan& plan) {
@@ -191,8 +198,8 @@ const char* GetEnvValue(const char* name) {
     if (equals != text + nameLength) continue;
     const char* value = equals + 1;
     while (*value == ' ') ++value;
-    std::snprintf(support.envValue, sizeof support.envValue, "%s", value);
-    return support.envValue;
+    support.envValue = value;
+    return support.envValue.c_str();
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 // of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Open modes: the low two bits choose the access, bit 0x100 creates (or empties) the file first.
@@ -17,6 +18,9 @@ inline constexpr uint16_t kOpenCreate = 0x100;
 
 // The largest count one read may ask for; a larger count is refused without reading.
 inline constexpr uint16_t kMaxReadCount = 30000;
+
+// The longest path this host accepts, in characters, without the terminator.
+inline constexpr size_t kMaxPathLength = 4095;
 
 [[nodiscard]] int FileOpen(const char* path, uint16_t mode, int* handle);
 int FileClose(int handle);
@@ -38,7 +42,8 @@ int FileCopyMode(const char* path, int handle);
 [[nodiscard]] int DirSync(const char* path);
 
 // The value of the first environment entry, in the process environment's order, whose name
-// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The
-// value lives in a 128-byte buffer that the next lookup overwrites (longer values are cut to 127
-// characters). Null when there is no such entry or the matching entry has no "=".
+// is name, the whole name (case-sensitive; an empty name matches nothing: KVT is not
+// KVT_MACHINE). Blanks after the "=" are skipped. The value is kept whole, however long, in a
+// buffer that the next lookup overwrites. Null when there is no such entry or an entry that
+// begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);

@@ -25,6 +25,10 @@
 [[nodiscard]] int16_t MarkResChanged(const char* type, int16_t id);
 [[nodiscard]] int16_t AttachRes(const char* type, int16_t id, uint8_t* data, uint16_t size);
 // Takes id, size, data location and name from entry; its attributes and offsets are ignored.
+// A new size without new data (a null location or the current one) makes a loaded resource
+// not loaded: its block in memory is dropped (released when the library's), changed or not,
+// and its data is read from the file, the new size at its data offset, by the next load or
+// save.
 [[nodiscard]] int16_t SetResInfo(const char* type, int16_t id, const ResEntry* entry);
 // Sets or clears the preload attribute that the next save writes.
 [[nodiscard]] int16_t SetResPreload(const char* type, int16_t id, bool preload);

@@ -93,7 +93,7 @@ TEST_F(SupportTest, RenameReplacesTheTarget) {
   EXPECT_NE(FileDelete("b"), 0);
 }
 
-TEST(GetEnvValueTest, MatchesByPrefixInEnvironmentOrderAndSkipsBlanks) {
+TEST(GetEnvValueTest, MatchesTheWholeNameInEnvironmentOrderAndSkipsBlanks) {
   ::setenv("KVTTEST_ONE", "  /opt/tape", 1);
   ASSERT_NE(GetEnvValue("KVTTEST_ONE"), nullptr);
   EXPECT_STREQ(GetEnvValue("KVTTEST_ONE"), "/opt/tape");
@@ -101,9 +101,13 @@ TEST(GetEnvValueTest, MatchesByPrefixInEnvironmentOrderAndSkipsBlanks) {
   EXPECT_EQ(GetEnvValue("KVTTEST_NONE"), nullptr);
   // The whole name must match: a variable whose name merely begins with it is not taken.
   EXPECT_EQ(GetEnvValue("KVTTEST_ON"), nullptr);
-  std::string longValue(200, 'x');
-  ::setenv("KVTTEST_LONG", longValue.c_str(), 1);
-  EXPECT_EQ(std::strlen(GetEnvValue("KVTTEST_LONG")), 127u);
+  // Values are kept whole, at any length the host allows.
+  for (size_t length : {size_t{127}, size_t{128}, size_t{200}, size_t{100000}}) {
+    std::string longValue(length, 'x');
+    longValue.back() = 'y';
+    ::setenv("KVTTEST_LONG", longValue.c_str(), 1);
+    EXPECT_EQ(GetEnvValue("KVTTEST_LONG"), longValue) << length;
+  }
   ::unsetenv("KVTTEST_ONE");
   ::unsetenv("KVTTEST_LONG");
 }
