@@ -327,8 +327,8 @@ void ExpectCrashSafe(const Scenario& s) {
   auto inside = [](const Run& r) { return r.library == Library::Old && r.tempLeft; };
   bool followed = false;
   auto record = [&](Run run) {
-    // A temporary file left by a kill does not stand in the way: the next save empties and
-    // reuses it, and renames it over the library.
+    // A temporary file left by a kill does not stand in the way of the next save, which
+    // leaves none behind.
     if (inside(run) && !followed) {
       followed = true;
       Ending ending;
