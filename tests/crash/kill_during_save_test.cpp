@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -107,7 +108,7 @@ std::string Quoted(const std::string& s) {
   return "'" + s + "'";
 }
 
-// The program's exit status, or -1 when the kill ended it.
+// How a run ended: by the kill, or with an exit status (-1 when it did not exit).
 struct Ending {
   bool killed = false;
   int status = -1;
@@ -118,6 +119,7 @@ pid_t Start(const std::vector<std::string>& argv) {
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   pid_t pid = ::fork();
+  if (pid < 0) std::abort();
   if (pid == 0) {
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
