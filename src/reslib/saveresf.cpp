@@ -89,6 +89,28 @@ void DelName(ResFile* lib, ResEntry* entry) {
   FixNames(lib);
 }
 
+// Gives a loaded resource a new size without new data. Data that the file holds (a resource
+// that was saved) is read from the file again: the block goes and the next load or save reads
+// the new size from the old data offset. Data added since the last save lives only in memory:
+// it moves into a block of the library's of the new size, cut or filled with zeros.
+int16_t Resize(ResEntry* e, uint16_t size) {
+  if (e->dataOffset != 0) {
+    if (e->attributes & kResOwned) MemFree(e->data);
+    e->data = nullptr;
+    e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
+    return 0;
+  }
+  auto* block = static_cast<uint8_t*>(MemAlloc(size));
+  if (block == nullptr) return NO_MEMORY;
+  uint16_t kept = e->size < size ? e->size : size;
+  if (kept != 0) std::memcpy(block, e->data, kept);
+  if (size > kept) std::memset(block + kept, 0, size - kept);
+  if (e->attributes & kResOwned) MemFree(e->data);
+  e->data = block;
+  e->attributes |= kResOwned;
+  return 0;
+}
+
 // The smallest id >= 0 that no resource of the type has, or -1 when every one is taken.
 int16_t NextFreeId(TypeEntry* type) {
   for (int32_t id = 0; id <= 0x7FFF; ++id) {
@@ -214,19 +236,16 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   if (t.code != 0) return t.code;
   if (info->id != id && FindResId(t.type, info->id) != nullptr) return ID_IN_USE;
   ResEntry* e = t.entry;
-  e->id = info->id;
   bool loaded = (e->attributes & kResLoaded) != 0;
   if (info->data != nullptr && info->data != e->data) {
     if (loaded && (e->attributes & kResOwned)) MemFree(e->data);
     e->data = info->data;
     e->attributes = static_cast<uint16_t>((e->attributes | kResLoaded) & ~kResOwned);
   } else if (loaded && info->size != e->size) {
-    // The block in memory holds the old size. The data becomes the file's again, the new
-    // size at the old data offset, as for a resource that is not loaded.
-    if (e->attributes & kResOwned) MemFree(e->data);
-    e->data = nullptr;
-    e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
+    int16_t code = Resize(e, info->size);
+    if (code != 0) return code;
   }
+  e->id = info->id;
   e->size = info->size;
   // The new name may lie in the name list itself; work on a copy.
   char newName[kMaxNameLength + 1] = {};

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/support_faults.h"
 #include "support/tempdir.h"
@@ -91,6 +94,55 @@ TEST_F(SupportTest, RenameReplacesTheTarget) {
   EXPECT_FALSE(FileExists("a"));
   EXPECT_EQ(FileDelete("b"), 0);
   EXPECT_NE(FileDelete("b"), 0);
+}
+
+TEST_F(SupportTest, AnExclusiveCreateMakesANewFileAndNeverFollowsALink) {
+  WriteFileBytes("victim", {1, 2, 3});
+  std::filesystem::create_symlink("victim", "link");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  const uint16_t mode = kOpenCreate | kOpenExclusive | kOpenWrite;
+  int h = -1;
+  for (const char* name : {"victim", "link", "dangling"}) EXPECT_NE(FileOpen(name, mode, &h), 0);
+  EXPECT_EQ(ReadFileBytes("victim"), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  ASSERT_EQ(FileOpen("fresh", mode, &h), 0);
+  EXPECT_TRUE(FileIsAt(h, "fresh"));
+  EXPECT_FALSE(FileIsAt(h, "victim"));
+  EXPECT_EQ(FileClose(h), 0);
+}
+
+TEST_F(SupportTest, LinksResolveToTheirFinalTarget) {
+  std::filesystem::create_directories("d/e");
+  std::filesystem::create_symlink("e/f", "d/rel");
+  std::filesystem::create_symlink("d/rel", "top");
+  std::filesystem::create_symlink("/abs/path", "abs");
+  std::filesystem::create_symlink("loop", "loop");
+  struct Case {
+    const char* path;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"plain", "plain"}, {"d/rel", "d/e/f"}, {"top", "d/e/f"}, {"abs", "/abs/path"}};
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(FileResolveLink(c.path, &target), 0) << c.path;
+    EXPECT_EQ(target, c.target);
+  }
+  std::string target;
+  EXPECT_NE(FileResolveLink("loop", &target), 0);
+}
+
+TEST_F(SupportTest, ALockIsTakenOnTheFileThatHasTheName) {
+  int lock = -1;
+  ASSERT_EQ(FileLock("missing", &lock), 0);
+  EXPECT_EQ(lock, -1);  // nothing to lock
+  WriteFileBytes("f", {1});
+  ASSERT_EQ(FileLock("f", &lock), 0);
+  ASSERT_NE(lock, -1);
+  EXPECT_TRUE(FileIsAt(lock, "f"));
+  EXPECT_TRUE(FileSamePath("f", "./f"));
+  EXPECT_FALSE(FileSamePath("f", "missing"));
+  FileUnlock(lock);
 }
 
 TEST(GetEnvValueTest, MatchesTheWholeNameInEnvironmentOrderAndSkipsBlanks) {

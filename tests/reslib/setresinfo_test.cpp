@@ -135,4 +135,34 @@ TEST_F(SetResInfoSizeTest, TheBindingsLoadResCopiesTheNewSizeFromTheFile) {
   EXPECT_EQ(res_wapr::LoadRes("XTBL", 1, large, sizeof large), READ_ERROR);
 }
 
+// Data added since the last save is nowhere but in memory: a new size keeps it.
+TEST_F(SetResInfoSizeTest, AResourceAddedInMemoryKeepsItsDataAcrossANewSize) {
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(h, 1);
+  block_ = static_cast<uint8_t*>(MemAlloc(4));
+  const Bytes added{1, 2, 3, 4};
+  std::memcpy(block_, added.data(), added.size());
+  ASSERT_EQ(AddRes("XTBL", 7, nullptr, block_, 4), 0);
+  ResEntry e;
+  ASSERT_EQ(GetResInfo("XTBL", 7, &e), 0);
+  e.size = 6;
+  ASSERT_EQ(SetResInfo("XTBL", 7, &e), 0);
+  // No memory for the new block: NO_MEMORY and the resource as it was.
+  ASSERT_EQ(GetResInfo("XTBL", 7, &e), 0);
+  e.size = 8;
+  MemFaultsReset();
+  MemFaultsPlan(1);
+  EXPECT_EQ(SetResInfo("XTBL", 7, &e), NO_MEMORY);
+  MemFaultsReset();
+  const Bytes kept{1, 2, 3, 4, 0, 0};
+  EXPECT_EQ(DataOf("XTBL", 7), kept);
+  ASSERT_EQ(SaveResFile(h), 0);
+  ASSERT_EQ(CloseResFile(h), 0);
+  ParsedLib p = ParseSavedLibrary(ReadFileBytes("lib.rlb"));
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), 3u);
+  EXPECT_EQ(p.resources[2].data, kept);
+  NextCase();
+}
+
 }  // namespace
