@@ -299,3 +299,11 @@ const char* GetEnvValue(const char* name) {
   }
   return nullptr;
 }
+
+std::string GetProgramPath() {
+  std::string path(kMaxPathLength + 1, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) > kMaxPathLength) return {};
+  path.resize(static_cast<size_t>(length));
+  return path;
+}

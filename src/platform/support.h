@@ -71,3 +71,6 @@ void FileUnlock(int lock);
 // buffer that the next lookup overwrites. Null when there is no such entry or an entry that
 // begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);
+
+// The host's full path of the running program; empty when the host does not tell.
+[[nodiscard]] std::string GetProgramPath();
