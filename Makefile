@@ -28,7 +28,7 @@ bench:
 
 # Every fuzz target, seeded, for FUZZ_SECONDS each; a crash, leak, timeout or undefined
 # behaviour fails the run. FUZZ_TARGETS picks some of them.
-FUZZ_TARGETS ?= reslib restrctd update machine show
+FUZZ_TARGETS ?= reslib restrctd update machine show ini
 fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
