@@ -27,10 +27,11 @@ bool Flag(int16_t v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static HeadlessScreen screen;
   static const std::string path = fuzz::ScratchFile("TESSEL.INI");
   if (!fuzz::WriteFile(path, fuzz::Bytes(data, data + size))) std::abort();
 
+  // A screen of this input's own: nothing it holds outlives the input.
+  HeadlessScreen screen;
   AttachScreen(&screen);
   ResetForms();
   ResetColors();
