@@ -2,8 +2,8 @@
 // type and resource the library holds (counting, reading the entry, loading the data), the
 // changes a short script in the input asks for (adding, deleting, renumbering, renaming,
 // replacing, unloading, detaching and attaching resources) and saving must never crash or
-// read out of bounds; a library that was saved must open again and hold exactly what it held
-// before the save.
+// read out of bounds; a library that was saved must have the layout of a save, open again and
+// hold exactly what it held before the save.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -189,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunScript(handle, bytes, blocks);
     std::vector<Seen> before = Walk(handle);
     if (SaveResFile(handle) == 0) {
+      if (!fuzz::SavedLayout(fuzz::ReadFile(path))) std::abort();  // written as a save writes
       (void)CloseResFile(handle);
       handle = LoadResFile(path.c_str());
       if (handle <= 0) std::abort();             // a library the library saved must open again

@@ -153,4 +153,49 @@ inline std::vector<RawRes> RawResources(const Bytes& b, size_t limit) {
   return out;
 }
 
+// Whether file has exactly the layout a save writes: a right header with no memory flags set,
+// the data of every resource from offset 128 on in type-map and map order, back to back, then
+// the resource maps in type-map order, the type map and the name list, up to the end of the
+// file, with right checksums.
+inline bool SavedLayout(const Bytes& b) {
+  if (b.size() < kHeader || !std::equal(b.begin(), b.begin() + 16, "<ReSoUrCe FiLe>") ||
+      Sum(b, 0, kHeader) != 0 || Get16(b, 18) != 0)
+    return false;
+  const uint16_t types = Get16(b, 98);
+  if (types == 0) return b.size() == kHeader;
+  uint64_t at = kHeader;  // where the next block must begin
+  uint64_t typeMap = Get32(b, 90);
+  uint64_t firstMap = Get32(b, 100);
+  if (typeMap + uint64_t{types} * kTypeEntry > b.size()) return false;
+  // The data, type by type.
+  for (uint16_t t = 0; t < types; ++t) {
+    uint64_t te = typeMap + uint64_t{t} * kTypeEntry;
+    uint64_t map = Get32(b, te + 4);
+    uint16_t count = Get16(b, te + 12);
+    if (map + uint64_t{count} * kResEntry > b.size()) return false;
+    for (uint16_t r = 0; r < count; ++r) {
+      uint64_t re = map + uint64_t{r} * kResEntry;
+      if (Get32(b, re + 6) != at) return false;
+      at += Get16(b, re + 4);
+    }
+  }
+  if (firstMap != at) return false;
+  // The maps, the type map, the name list.
+  for (uint16_t t = 0; t < types; ++t) {
+    uint64_t te = typeMap + uint64_t{t} * kTypeEntry;
+    uint16_t count = Get16(b, te + 12);
+    if (Get32(b, te + 4) != at || Sum(b, at, count * size_t{kResEntry}) != Get16(b, te + 14))
+      return false;
+    at += uint64_t{count} * kResEntry;
+  }
+  if (typeMap != at || Sum(b, typeMap, types * size_t{kTypeEntry}) != Get16(b, 124)) return false;
+  at += uint64_t{types} * kTypeEntry;
+  const uint16_t names = Get16(b, 114);
+  if (names != 0) {
+    if (Get32(b, 106) != at) return false;
+    at += names;
+  }
+  return at == b.size();
+}
+
 }  // namespace fuzz

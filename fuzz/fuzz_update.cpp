@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the update command as the old library, with the demo library as the
 // new one. Whatever the old library holds, the update must end with status 0 or 1 and every
 // library closed, must leave the old file as it was, must leave the new file as it was when it
-// fails, and must leave a library that opens when it succeeds. The header's reserved byte,
-// which means nothing to the library, chooses the verbose trace, so that the reporter's texts
-// are fuzzed as well.
+// fails, and must leave a library that has the layout of a save and opens when it succeeds. The
+// header's reserved byte, which means nothing to the library, chooses the verbose trace, so that
+// the reporter's texts are fuzzed as well.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (fuzz::ReadFile(oldPath) != old) std::abort();  // the old library is never saved
   if (status == 1 && fuzz::ReadFile(newPath) != demo) std::abort();
   if (status == 0) {
+    if (!fuzz::SavedLayout(fuzz::ReadFile(newPath))) std::abort();
     const int16_t handle = LoadResFile(newPath.c_str());
     if (handle <= 0) std::abort();  // an updated library opens
     (void)CloseResFile(handle);
