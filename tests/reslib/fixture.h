@@ -46,12 +46,6 @@ class ResLibTest : public ::testing::Test {
   long live_ = 0;
 };
 
-inline Bytes Fill(size_t size, uint8_t seed) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
-  return b;
-}
-
 inline Bytes DataOf(const char* type, int16_t id) {
   ResEntry e;
   if (GetResInfo(type, id, &e) != 0) return {};
