@@ -1,5 +1,7 @@
 #include "forms_fixture.h"
 
+#include "support/reset.h"
+
 namespace {
 
 EventLog g_log;
@@ -87,11 +89,11 @@ void Check(FormsError e) {
 void FormsTest::SetUp() {
   g_log = EventLog{};
   AttachScreen(&screen_);
-  ResetForms();
+  ResetAll();
 }
 
 void FormsTest::TearDown() {
-  ResetForms();
+  ResetAll();
   AttachScreen(nullptr);
 }
 

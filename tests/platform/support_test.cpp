@@ -9,14 +9,15 @@
 #include <filesystem>
 
 #include "platform/support_faults.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
 
 class SupportTest : public ::testing::Test {
  protected:
-  void SetUp() override { FileFaultsReset(); }
-  void TearDown() override { FileFaultsReset(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
   TempDir dir;
 };
 

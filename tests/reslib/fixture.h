@@ -16,24 +16,18 @@
 #include "reslib/restrctd.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 class ResLibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clear();
+    ResetAll();
     live_ = MemLiveBlocks();
   }
   void TearDown() override {
-    Clear();
+    ResetAll();
     EXPECT_EQ(MemLiveBlocks(), live_) << "blocks leaked";
-  }
-  static void Clear() {
-    ResLibReset();
-    RestrictedReset();
-    res_wapr::Reset();
-    FileFaultsReset();
-    MemFaultsReset();
   }
   // Writes a fixture library and returns its path.
   std::string Write(const std::string& name, const std::vector<FixtureRes>& resources,

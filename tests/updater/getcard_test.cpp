@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/libwriter.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -34,6 +35,9 @@ std::string Updater() {
 
 class Getcard : public ::testing::Test {
  protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+
   TempDir dir;
 
   CommandResult Run(const std::string& machine, const std::string& args) {
