@@ -46,6 +46,17 @@ TEST_F(SupportTest, OpenFailsForMissingFilesAndDirectories) {
   EXPECT_FALSE(FileExists("."));
 }
 
+TEST_F(SupportTest, DirExistsOnlyForDirectories) {
+  WriteFileBytes("file", Bytes(4, 1));
+  std::filesystem::create_directory("dir");
+  std::filesystem::create_directory_symlink("dir", "link");
+  EXPECT_TRUE(DirExists("."));
+  EXPECT_TRUE(DirExists("dir"));
+  EXPECT_TRUE(DirExists("link"));
+  EXPECT_FALSE(DirExists("file"));
+  EXPECT_FALSE(DirExists("missing"));
+}
+
 TEST_F(SupportTest, ReadRefusesMoreThan30000Bytes) {
   WriteFileBytes("f", Bytes(30001, 7));
   int h = -1;
