@@ -161,6 +161,8 @@ void Remove(std::vector<FixtureRes>& resources, const std::string& type, int16_t
 }
 
 void EditorTest::SetUp() {
+  frames_.clear();
+  original_.clear();
   MachineReset();
   ASSERT_EQ(MachineConfigure(kTestMachine, "test.ini"), "");
   MachineRecordTrace(true);
