@@ -10,7 +10,8 @@
 #include "forms/events.h"
 #include "forms/form.h"
 #include "platform/machine/machine.h"
-#include "platform/screen/screen_ncurses.h"
+#include "platform/screen/screen_console.h"
+#include "ui/cmn_msgs.h"
 
 namespace {
 
@@ -53,12 +54,20 @@ int main(int argc, char** argv) {
   ResetEditor();
   EditorState& st = Editor();
   st.commandTail = CommandTailOf(argc, argv);
-  std::unique_ptr<Screen> screen = OpenNcursesScreen();
-  if (!screen) {
+  // Without a terminal the program runs on the console-only screen, which takes nothing over;
+  // the dialog cannot run there.
+  std::unique_ptr<Screen> screen = OpenProgramScreen();
+  AttachScreen(screen.get());
+  if (IsInteractiveTail(st.commandTail) && !FullScreenAvailable()) {
+    AttachScreen(nullptr);
     std::fprintf(stderr, "kvt_cfg: the dialog needs a terminal on standard input and output\n");
     return kExitNoScreen;
   }
-  AttachScreen(screen.get());
+  // A message box that cannot be shown is reported on the console and ends the program.
+  SetProgramEndHandler([](int status) {
+    Editor().exitStatus = status;
+    EndForms();
+  });
   Ctl dialog = Form(frmInterfaceOpts);
   if (IsValid(dialog) && !FormsEnding()) (void)Show(dialog);
   if (RunEventLoop() == LoopEnd::kInputClosed) st.exitStatus = kExitFailed;

@@ -8,6 +8,12 @@
 #include "platform/machine/machine.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
+#include "ui/cmn_msgs.h"
+#include "ui/colors.h"
+#include "ui/colors_ini.h"
+#include "ui/misc.h"
+#include "ui/stat_bar.h"
+#include "ui/title.h"
 
 const char kTestMachine[] =
     "[machine]\n"
@@ -172,6 +178,13 @@ void EditorTest::SetUp() {
   DriverHostReset();
   AttachScreen(&screen_);
   ResetForms();
+  ResetColors();
+  ResetSettings();
+  ResetMsgs();
+  ResetMisc();
+  ResetStatusBar();
+  ResetTitleBar();
+  Misc().programPath = "/nonexistent/bin/kvt_cfg";
   ResetEditor();
   screen_.onPresent = [this] {
     std::string all;
