@@ -3,6 +3,7 @@
 // its content.
 #include "editor/editor_fixture.h"
 #include "platform/machine/machine.h"
+#include "reslib/ldrfile.h"
 
 namespace {
 
@@ -140,6 +141,20 @@ TEST_F(EditorTest, ChoosingAnInterfaceWithoutDriverLeavesCardAsItWas) {
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>saveCardRes:2"));
   PressOk();
   EXPECT_EQ(FileBytes(), Original());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, AFailingCloseIsReportedAndTheProgramStillEnds) {
+  StartOn(10);
+  ASSERT_EQ(CloseResFile(Editor().libraryHandle), 0);  // gone behind the editor's back
+  PressCancel();
+  EXPECT_TRUE(Ended());
+  EXPECT_TRUE(Seen("Error: CARDOPTS.F>Form_Unload"));
+  EXPECT_TRUE(Seen("Bad resource reference."));
+  EXPECT_EQ(Editor().exitStatus, kExitFailed);
 }
 
 }  // namespace

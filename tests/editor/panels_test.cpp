@@ -409,3 +409,36 @@ TEST_F(EditorTest, ControlsShowTheirHelpTextsOnTheHelpLine) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TabCase {
+  uint16_t cardId;
+  std::vector<std::string> order;  // from the interface list on
+};
+
+TEST_F(EditorTest, TabVisitsTheShownControlsInTabOrder) {
+  const std::vector<TabCase> cases = {
+      {10, {"cboActiveDriver", "cboList1", "cboList2", "cmdOk", "cmdCancel", "cboActiveDriver"}},
+      {3,
+       {"cboActiveDriver", "cboList1", "cboList2", "cboList3", "chkStopStart", "cmdOk",
+        "cmdCancel", "cboActiveDriver"}},
+      {50, {"cboActiveDriver", "cboList1", "cmdOk", "cmdCancel", "cmdReScan", "cboActiveDriver"}},
+  };
+  for (const TabCase& c : cases) {
+    SCOPED_TRACE(c.cardId);
+    TearDown();
+    SetUp();
+    StartOn(c.cardId);
+    Focus("cboActiveDriver");
+    std::vector<std::string> order = {Name(FocusedControl())};
+    for (size_t i = 1; i < c.order.size(); ++i) {
+      Key(keys::kTab);
+      Pump();
+      order.push_back(Name(FocusedControl()));
+    }
+    EXPECT_EQ(order, c.order);
+  }
+}
+
+}  // namespace
