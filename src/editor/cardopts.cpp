@@ -4,7 +4,6 @@
 
 #include <cctype>
 
-#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"

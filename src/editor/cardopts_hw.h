@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr int kRbxCardBlockSize = 32;
+#include "config/config.h"
 
 // Per BIOS entry LPT1 to LPT4: its number among the listed ports (0: not listed) and its base.
 struct PortTable {
@@ -25,4 +25,4 @@ void SendRbxCardBlock(const uint8_t* block);
 // The settings block the card takes, built from a DCFG 10 record of size bytes: the I/O
 // address divided by 8, word 24 and bytes 26-31 of the drive-type entry the record holds, and
 // the drive type number; zeros elsewhere.
-std::array<uint8_t, kRbxCardBlockSize> RbxCardBlock(const uint8_t* config, size_t size);
+std::array<uint8_t, kRbxCardSettingsSize> RbxCardBlock(const uint8_t* config, size_t size);

@@ -3,7 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "config/records.h"
 #include "reslib/res_wapr.h"
+#include "ui/misc.h"
 
 int16_t ItemNumber(std::string_view text, size_t from) {
   if (from == 0 || from > text.size()) return 0;
@@ -53,6 +55,18 @@ std::string PadTo(std::string_view text, size_t width) {
 
 std::string ValueItem(std::string_view text, int value) {
   return PadTo(text, kItemValueColumn - 1) + NumberText(value);
+}
+
+bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
+                             std::string_view product) {
+  const auto field = [entry](size_t at, size_t width) {
+    return FixedToText(std::string_view(reinterpret_cast<const char*>(entry) + at, width),
+                       static_cast<int>(width));
+  };
+  return field(kAspiStackerVendor, kAspiStackerVendorWidth) ==
+             FixedToText(vendor, kAspiStackerVendorWidth) &&
+         field(kAspiStackerProduct, kAspiStackerProductWidth) ==
+             FixedToText(product, kAspiStackerProductWidth);
 }
 
 int16_t LoadInto(const char* type, int16_t id, uint8_t* buffer, size_t bufferSize, size_t* size) {

@@ -28,6 +28,17 @@ std::string PadTo(std::string_view text, size_t width);
 // text blank-padded to 21 characters, then NumberText(value).
 std::string ValueItem(std::string_view text, int value);
 
+// The editor's buffers for the records whose size varies: DCFG 15 holds at most six stacker
+// entries, DCFG 20 eleven 32-byte entries, DTBL 1 33 drive types.
+inline constexpr size_t kAspiBufferSize = 258;
+inline constexpr size_t kLmqBufferSize = 352;
+inline constexpr size_t kDtblBufferSize = 1056;
+
+// True when a stacker entry of DCFG 15 names this vendor (8 characters) and product (16) as
+// an ASPI item shows them: NULs of the entry's fields count as blanks.
+bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
+                             std::string_view product);
+
 // Reads a resource into a fixed buffer of the editor: the binding's LoadRes, then the
 // resource's size into *size (when given). 0 or the library's code; a resource larger than the
 // buffer is refused with RES_TOO_BIG and nothing is copied.

@@ -220,20 +220,14 @@ void SetChangeBit(uint16_t bit, bool changed) {
 // The ASPI stacker entries of DCFG 15 that name the primary drive's vendor and product.
 void AspiStackerOption() {
   Ctl check = DialogControl("chkStopStart");
-  std::array<uint8_t, 258> config{};
+  std::array<uint8_t, kAspiBufferSize> config{};
   size_t size = 0;
   if (LoadInto("DCFG", kIfAspi, config.data(), config.size(), &size) != 0) return;
   const std::string item = Selected("cboList1");
-  const std::string vendor = FixedToText(ItemChars(item, 39, 8), 8);
-  const std::string product = FixedToText(ItemChars(item, 47, 16), 16);
   const size_t entries = AspiStackersInside(config.data(), size);
   for (size_t k = 0; k < entries; ++k) {
     const uint8_t* entry = config.data() + AspiStackerOffset(k);
-    const std::string_view entryVendor(reinterpret_cast<const char*>(entry) + kAspiStackerVendor,
-                                       kAspiStackerVendorWidth);
-    const std::string_view entryProduct(reinterpret_cast<const char*>(entry) + kAspiStackerProduct,
-                                        kAspiStackerProductWidth);
-    if (FixedToText(entryVendor, 8) != vendor || FixedToText(entryProduct, 16) != product) continue;
+    if (!AspiStackerEntryMatches(entry, ItemChars(item, 39, 8), ItemChars(item, 47, 16))) continue;
     (void)SetProp(check, Prop::kVisible, kTrue);
     if (entry[kAspiStackerReports] > 0) {
       (void)SetProp(check, Prop::kEnabled, kFalse);

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr size_t kAspiBufferSize = 258;
-constexpr size_t kLmqBufferSize = 352;
-
 Ctl List(const char* name) {
   return DialogControl(name);
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr size_t kAspiBufferSize = 258;
-constexpr size_t kLmqBufferSize = 352;
-constexpr size_t kDtblBufferSize = 1056;
-
 int32_t Index(const char* name) {
   return GetProp(DialogControl(name), Prop::kListIndex);
 }
@@ -128,16 +124,9 @@ void setASPI() {
     PutAspiDrive(config.data() + kAspiPrimary, item);
     Ctl check = DialogControl("chkStopStart");
     if (GetProp(check, Prop::kEnabled) != kFalse) {
-      const std::string vendor = ItemChars(item, 39, 8);
-      const std::string product = ItemChars(item, 47, 16);
       for (size_t k = 0; k < entries; ++k) {
         uint8_t* entry = config.data() + AspiStackerOffset(k);
-        const std::string_view v(reinterpret_cast<const char*>(entry) + kAspiStackerVendor,
-                                 kAspiStackerVendorWidth);
-        const std::string_view p(reinterpret_cast<const char*>(entry) + kAspiStackerProduct,
-                                 kAspiStackerProductWidth);
-        if (FixedToText(v, 8) == FixedToText(vendor, 8) &&
-            FixedToText(p, 16) == FixedToText(product, 16))
+        if (AspiStackerEntryMatches(entry, ItemChars(item, 39, 8), ItemChars(item, 47, 16)))
           entry[kAspiStackerForce] = static_cast<uint8_t>(GetProp(check, Prop::kValue));
       }
     }
