@@ -19,7 +19,7 @@ const ControlDef kControls[] = {
     {K::kLabel, "Label4", "Frame1", 2, 1, 1, 14, nullptr, 6, design::kAlignRight | kPanel},
     {K::kDropDown, "cboList3", "Frame1", 2, 15, 1, 20, nullptr, 7, kPanel},
     {K::kCheckBox, "chkStopStart", "Frame1", 4, 1, 1, 33, nullptr, 8, kPanel},
-    {K::kButton, "cmdReScan", nullptr, 10, 1, 3, 12, "Re-Scan", 13, kPanel},
+    {K::kButton, "cmdReScan", nullptr, 10, 1, 3, 12, "Re-Scan", 13, kPanel, 0, 3},
     {K::kButton, "cmdOk", nullptr, 10, 17, 3, 12, "Ok", 9, 0},
     {K::kButton, "cmdCancel", nullptr, 10, 33, 3, 12, "Cancel", 10, design::kCancel},
 };
