@@ -1,5 +1,7 @@
 // The ways through the dialog: Ok and Cancel, storing each panel, recording the interface and
 // writing the RBX card, checked in the file the editor leaves and in the machine's trace.
+#include <sys/stat.h>
+
 #include "editor/cardopts_ui.h"
 #include "editor/editor_fixture.h"
 #include "platform/machine/machine.h"
@@ -266,6 +268,33 @@ TEST_F(EditorTest, SavingFailsAtOkReportsAndLeavesTheFile) {
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>cmdOk_Click"));
   EXPECT_EQ(FileBytes(), Original());
   EXPECT_EQ(Editor().exitStatus, kExitFailed);
+}
+
+}  // namespace
+
+namespace {
+
+ino_t Inode(const char* path) {
+  struct stat st {};
+  return ::stat(path, &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(EditorTest, ARecordedDriverThatDoesNotLoadIsRecordedAnewAndOkSaves) {
+  for (bool loads : {true, false}) {
+    SCOPED_TRACE(loads);
+    TearDown();
+    SetUp();
+    std::vector<FixtureRes> lib = StandardLibrary(10);
+    if (!loads) Put(lib, "DRVR", 10, Bytes(DriverSizeOf(10), 0x90));  // no magic words
+    WriteLibrary(lib);
+    const ino_t before = Inode("KVT.RLB");
+    Start();
+    PressOk();
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(Inode("KVT.RLB") != before, !loads);  // a save replaces the file
+    EXPECT_EQ(Word(SavedRes("CARD", 1), 0), 10);
+    EXPECT_EQ(Word(SavedRes("CARD", 1), 2), DriverSizeOf(10));
+  }
 }
 
 }  // namespace

@@ -421,8 +421,8 @@ TEST_F(EditorTest, TabVisitsTheShownControlsInTabOrder) {
   const std::vector<TabCase> cases = {
       {10, {"cboActiveDriver", "cboList1", "cboList2", "cmdOk", "cmdCancel", "cboActiveDriver"}},
       {3,
-       {"cboActiveDriver", "cboList1", "cboList2", "cboList3", "chkStopStart", "cmdOk",
-        "cmdCancel", "cboActiveDriver"}},
+       {"cboActiveDriver", "cboList1", "cboList2", "cboList3", "chkStopStart", "cmdOk", "cmdCancel",
+        "cboActiveDriver"}},
       {50, {"cboActiveDriver", "cboList1", "cmdOk", "cmdCancel", "cmdReScan", "cboActiveDriver"}},
   };
   for (const TabCase& c : cases) {
