@@ -78,12 +78,6 @@ void ShowStatusBar() {
   (void)Show(status);
 }
 
-// A fatal failure: the report was shown, the dialog goes.
-void Fail() {
-  g_editor.exitStatus = kExitFailed;
-  EndDialog();
-}
-
 void InteractiveStart() {
   EditorState& st = g_editor;
   ReadINIFile();
@@ -92,12 +86,12 @@ void InteractiveStart() {
   ShowTitleBar(st.commandTail);
 
   const std::string path = FindProgram("KVT.RLB", kTrue);
-  if (path.empty()) return Fail();
+  if (path.empty()) return EndAfterFailure();
   st.libraryPath = path;
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
     (void)ShowResError(st.libraryHandle, st.libraryPath, 0, "CARDOPTS.F>Form_Load:1");
-    return Fail();
+    return EndAfterFailure();
   }
   ShowStatusBar();
   SetHelpText(st.libraryPath);
@@ -106,11 +100,11 @@ void InteractiveStart() {
   const int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);
   if (rc == TYPE_NOT_FOUND) {
     (void)ShowMsgBox(kOldLibraryMessage, 0, "Old KVT.RLB File");
-    return Fail();
+    return EndAfterFailure();
   }
   if (rc < 0) {
     (void)ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
-    return Fail();
+    return EndAfterFailure();
   }
   Ctl list = DialogControl("cboActiveDriver");
   for (const InterfaceItem& item : kInterfaceList)
@@ -160,6 +154,11 @@ void EndDialog() {
   if (IsValid(g_editor.dialog)) (void)Unload(g_editor.dialog);
 }
 
+void EndAfterFailure() {
+  g_editor.exitStatus = kExitFailed;
+  EndDialog();
+}
+
 void Form_Load(EventArgs& e) {
   EditorState& st = g_editor;
   st.dialog = e.form;
@@ -182,7 +181,7 @@ void loadCardRes() {
   const int16_t rc = LoadInto("CARD", kCardResId, card, sizeof card);
   if (rc < 0) {
     (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
-    return Fail();
+    return EndAfterFailure();
   }
   uint16_t id = 0;
   uint16_t size = 0;
@@ -234,7 +233,7 @@ void Form_Paint(EventArgs&) {
   st.mousePlaced = kTrue;
   const std::string position = st.commandTail.substr(3);
   const size_t colon = position.find(':');
-  if (colon == std::string::npos) return;  // no row given: the pointer stays where it is
+  if (colon == std::string::npos) return;  // without a colon the pointer stays where it is
   MachineMoveMouse(ItemNumber(position.substr(0, colon)), ItemNumber(position.substr(colon + 1)));
 }
 

@@ -89,6 +89,8 @@ void cmdCancel_KeyDown(EventArgs& e);
 void cmdReScan_Click(EventArgs& e);
 // Unloads the dialog, which closes the library without saving and ends the program.
 void EndDialog();
+// The same after a failure that was reported: the program ends with kExitFailed.
+void EndAfterFailure();
 
 // Panels.
 void setupInterfacePanel();

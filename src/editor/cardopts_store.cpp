@@ -53,7 +53,7 @@ void saveCardRes(int16_t slot) {
   std::array<uint8_t, kCardSize> card{};
   if (int16_t rc = LoadInto("CARD", kCardResId, card.data(), card.size()); rc < 0) {
     (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:1");
-    EndDialog();
+    EndAfterFailure();
     return;
   }
   int16_t id = ItemNumber(Selected("cboActiveDriver"), kItemValueColumn);
@@ -69,7 +69,7 @@ void saveCardRes(int16_t slot) {
     return;
   if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize); rc < 0) {
     (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
-    EndDialog();
+    EndAfterFailure();
     return;
   }
   if (id == kIfLmq || id == kIfAspi || id == kIfNt)
