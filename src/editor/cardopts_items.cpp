@@ -44,7 +44,9 @@ char ItemChar(std::string_view text, size_t position) {
 }
 
 std::string NumberText(int value) {
-  return value < 0 ? std::to_string(value) : " " + std::to_string(value);
+  std::string text = value < 0 ? std::string() : std::string(1, ' ');
+  text += std::to_string(value);
+  return text;
 }
 
 std::string PadTo(std::string_view text, size_t width) {
