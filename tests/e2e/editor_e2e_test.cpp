@@ -17,13 +17,17 @@ namespace {
 #define NEED_TMUX() \
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
 
+// kvt_rlb's path in single quotes, for the shell.
+std::string KvtRlb() {
+  std::string quoted(1, '\'');
+  quoted += BuildPath("tools/kvt_rlb/kvt_rlb");
+  return quoted += '\'';
+}
+
 // A fresh demo installation in a private directory.
 class Demo {
  public:
-  Demo() : dir_(false) {
-    ok_ = RunCommand("'" + BuildPath("tools/kvt_rlb/kvt_rlb") + "' demo '" + dir_.path() + "'")
-              .status == 0;
-  }
+  Demo() : dir_(false) { ok_ = RunCommand(KvtRlb() + " demo '" + dir_.path() + "'").status == 0; }
   bool ok() const { return ok_; }
   std::string path() const { return dir_.path(); }
   std::string operator/(const std::string& name) const { return dir_ / name; }
@@ -91,10 +95,9 @@ TEST(EditorEndToEnd, ChoosingRbxAndAnAddressByKeysThenOkWritesFileAndCard) {
   SetLe16(card, 0, 5);
   SetLe16(card, 2, static_cast<uint16_t>(Find(parsed, "DRVR", 5)->data.size()));
   WriteFileBytes(demo / "card.bin", card);
-  ASSERT_EQ(RunCommand("'" + BuildPath("tools/kvt_rlb/kvt_rlb") + "' replace '" + demo / "KVT.RLB" +
-                       "' CARD 1 '" + demo / "card.bin" + "'")
-                .status,
-            0);
+  const std::string replace =
+      KvtRlb() + " replace '" + demo / "KVT.RLB" + "' CARD 1 '" + demo / "card.bin" + "'";
+  ASSERT_EQ(RunCommand(replace).status, 0);
   TmuxSession t;
   ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
   ASSERT_TRUE(t.WaitFor("Use Port:")) << t.Capture();

@@ -4,8 +4,11 @@
 
 namespace {
 
+// The program's path in single quotes, for the shell.
 std::string Program() {
-  return "'" + BuildPath("src/editor/kvt_cfg") + "'";
+  std::string quoted(1, '\'');
+  quoted += BuildPath("src/editor/kvt_cfg");
+  return quoted += '\'';
 }
 
 TEST(EditorHost, HelpAndVersionPrintAndTouchNothing) {
