@@ -40,8 +40,8 @@ void MeasureOnRealClock(benchmark::State& state, Work work) {
 }
 
 void BM_RbxCardTransferRealClock(benchmark::State& state) {
-  uint8_t config[kRbxConfigSize];
-  for (int i = 0; i < kRbxConfigSize; ++i) config[i] = static_cast<uint8_t>(i);
+  uint8_t config[kRbxCardSettingsSize];
+  for (int i = 0; i < kRbxCardSettingsSize; ++i) config[i] = static_cast<uint8_t>(i);
   int dots = 0;
   MeasureOnRealClock(state, [&] { WriteRbxCard(config, CountDot, &dots); });
   state.counters["dots"] = benchmark::Counter(dots, benchmark::Counter::kAvgIterations);

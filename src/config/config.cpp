@@ -45,7 +45,7 @@ void WriteRbxCard(const uint8_t* config, ProgressDot dot, void* context) {
     MachineOut(kRbxTransferPort, kRbxLeadIn[i]);
     if (i % 2 == 1) Dot(dot, context);
   }
-  for (int i = 0; i < kRbxConfigSize; ++i) {
+  for (int i = 0; i < kRbxCardSettingsSize; ++i) {
     WaitTicks(2);
     MachineOut(kRbxTransferPort, config[i]);
     if (i % 2 == 1) Dot(dot, context);

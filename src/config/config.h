@@ -22,7 +22,8 @@ uint16_t ScanPrinterPortsInto(uint8_t* record);
 // Called once for each progress step of the card transfer.
 using ProgressDot = void (*)(void* context);
 
-inline constexpr int kRbxConfigSize = 32;
+// The settings block the RBX card takes after its lead-in (not the 50-byte DCFG 10 record).
+inline constexpr int kRbxCardSettingsSize = 32;
 inline constexpr int kRbxTransferSize = 40;
 inline constexpr int kRbxTransferDots = 20;
 

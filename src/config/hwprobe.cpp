@@ -38,8 +38,7 @@ void WaitTicks(uint16_t n) {
   // Each read of the counter at 0040:006C is made with interrupts disabled around it.
   for (uint16_t round = 0; round < n; ++round) {
     uint32_t start = MachineReadTickCounter();
-    while (MachineReadTickCounter() == start) {
-    }
+    while (MachineReadTickCounter() == start) MachineAwaitNextTick();
   }
 }
 

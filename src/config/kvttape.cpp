@@ -131,9 +131,11 @@ uint32_t LoadDriver(uint8_t selector) {
   if (RestrictedOpenResFile("KVT.RLB", &access.header) != 1) return 0;
   uint32_t result = 0;
   uint8_t card[kCardSize] = {};
-  int32_t size = ReadResource("CARD", 1, kCardSize);
+  // A CARD 1 of another length gives its first 28 bytes, padded with zeros.
+  int32_t size = ReadResource("CARD", 1, kDriverAreaSize);
   if (size >= 0) {
-    std::memcpy(card, access.staging, static_cast<size_t>(size));
+    std::memcpy(card, access.staging,
+                static_cast<size_t>(size) < kCardSize ? static_cast<size_t>(size) : kCardSize);
     if (access.areaInUse) UnloadDriver();
     access.areaInUse = true;
     int16_t driverId = selector;

@@ -10,7 +10,7 @@ constexpr InterfaceInfo kInterfaces[kInterfaceCount] = {
     {kIfRb6, "RB-6 / QM/3 card", "DCFG", kRb6ConfigSize, "RB6_QM/3 Configuration Table"},
     {kIfQm3, "QM/3 card", nullptr, 0, nullptr},
     {kIfParallel, "Parallel port", "CCIO", kCcioSize, nullptr},
-    {kIfRbx, "RBX card", "DCFG", kRbxConfigSize, "RBX Configuration Table"},
+    {kIfRbx, "RBX card", "DCFG", kRbxConfigInfoSize, "RBX Configuration Table"},
     {kIfAspi, "ASPI", "DCFG", 0, nullptr},
     {kIfLmq, "LMQ", "DCFG", kLmqConfigSize, "LMQ Configuration Table"},
     {kIfNt, "Windows NT", "DCFG", kNtConfigSize, nullptr},

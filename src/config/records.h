@@ -169,8 +169,8 @@ inline constexpr size_t kRb6DriveAddress = 6;
 inline constexpr size_t kRb6DriveType = 8;
 inline constexpr size_t kRb6DriveEntry = 10;  // kDriveEntrySize bytes
 
-// DCFG 10, RBX.
-inline constexpr size_t kRbxConfigSize = 50;
+// DCFG 10, RBX: the ConfigInfo record (the card itself takes a 32-byte settings block).
+inline constexpr size_t kRbxConfigInfoSize = 50;
 inline constexpr size_t kRbxIoAddress = 0;
 inline constexpr size_t kRbxReserved = 2;  // three u16 words
 inline constexpr size_t kRbxReservedWords = 3;

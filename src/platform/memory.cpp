@@ -4,11 +4,15 @@
 
 namespace {
 
-struct MemoryState {
-  // The fault plan, cleared by MemFaultsReset.
+// The fault plan, cleared by MemFaultsReset.
+struct FaultPlan {
   int requests = 0;
   int failAt = 0;
   bool persistent = false;
+};
+
+struct MemoryState {
+  FaultPlan plan;
   // Blocks held, counted across resets: blocks outlive a test's plan.
   long liveBlocks = 0;
 };
@@ -16,8 +20,9 @@ struct MemoryState {
 MemoryState memory;
 
 bool Refused() {
-  int n = ++memory.requests;
-  return memory.failAt != 0 && (n == memory.failAt || (memory.persistent && n > memory.failAt));
+  FaultPlan& p = memory.plan;
+  int n = ++p.requests;
+  return p.failAt != 0 && (n == p.failAt || (p.persistent && n > p.failAt));
 }
 
 }  // namespace
@@ -42,16 +47,16 @@ void MemFree(void* block) {
 }
 
 void MemFaultsReset() {
-  memory = MemoryState{};
+  memory.plan = FaultPlan{};
 }
 
 void MemFaultsPlan(int nth, bool persistent) {
-  memory.failAt = nth;
-  memory.persistent = persistent;
+  memory.plan.failAt = nth;
+  memory.plan.persistent = persistent;
 }
 
 int MemRequestCount() {
-  return memory.requests;
+  return memory.plan.requests;
 }
 
 long MemLiveBlocks() {

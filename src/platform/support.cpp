@@ -1,24 +1,33 @@
 #include "platform/support.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/support_faults.h"
 
 extern char** environ;
 
+static_assert(kMaxPathLength + 1 == PATH_MAX, "the host's path limit");
+
 namespace {
 
 struct SupportState {
+  // The fault state, cleared by FileFaultsReset.
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
-  char envValue[128] = {};
+  // The value of the last environment lookup, whole.
+  std::string envValue;
 };
 
 SupportState support;
@@ -41,10 +50,32 @@ int ErrorNumber() {
   return errno > 0 ? errno : EIO;
 }
 
+// A write beyond the host's file-size limit would stop the process by a signal; with the
+// signal ignored the write fails with EFBIG instead. A handler the program set is kept.
+void IgnoreFileSizeSignal() {
+  struct sigaction current;
+  if (::sigaction(SIGXFSZ, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The directory part of path, "." when it has none.
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
 void FileFaultsReset() {
-  support = SupportState{};
+  std::fill(std::begin(support.calls), std::end(support.calls), 0);
+  support.plan = FileFaultPlan{};
 }
 
 void FileFaultsPlan(const FileFaultPlan& plan) {
@@ -57,11 +88,6 @@ int FileCallCount(FileCall call) {
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
   if (Count(FileCall::Open) != Injected::None) return EIO;
-  if (mode & kOpenCreate) {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return ErrorNumber();
-    ::close(fd);
-  }
   int flags = O_CLOEXEC;
   switch (mode & 3) {
     case kOpenRead:
@@ -76,7 +102,19 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
     default:
       return EINVAL;
   }
-  int fd = ::open(path, flags);
+  if ((mode & 3) != kOpenRead) IgnoreFileSizeSignal();
+  int fd = -1;
+  if ((mode & kOpenCreate) && (mode & kOpenExclusive)) {
+    // The handle that created the file is the one handed back: nothing can come between.
+    fd = ::open(path, flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  } else {
+    if (mode & kOpenCreate) {
+      int created = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (created < 0) return ErrorNumber();
+      ::close(created);
+    }
+    fd = ::open(path, flags);
+  }
   if (fd < 0) return ErrorNumber();
   // A directory opens on this host but is no file to read.
   struct stat st;
@@ -156,10 +194,77 @@ bool FileExists(const char* path) {
   return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-int FileCopyMode(const char* path, int handle) {
+int FileCopyOwnerMode(const char* path, int handle) {
   struct stat st;
   if (::stat(path, &st) != 0) return ErrorNumber();
+  // Owner before mode: a change of owner clears the set-id bits. A process that may not give
+  // the owner may still give the group.
+  if (::fchown(handle, st.st_uid, st.st_gid) != 0)
+    (void)::fchown(handle, static_cast<uid_t>(-1), st.st_gid);
   return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : ErrorNumber();
+}
+
+int FileResolveLink(const char* path, std::string* target) {
+  if (Count(FileCall::Resolve) != Injected::None) return EIO;
+  std::string current(path);
+  // As many links as the host follows in one lookup.
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+      *target = current;
+      return 0;
+    }
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 0) + 256, '\0');
+    ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+    if (n < 0) return ErrorNumber();
+    if (static_cast<size_t>(n) == link.size()) return ENAMETOOLONG;  // changed meanwhile
+    link.resize(static_cast<size_t>(n));
+    if (link.empty()) return ENOENT;
+    current = link[0] == '/' || current.find('/') == std::string::npos
+                  ? link
+                  : DirectoryOf(current) + "/" + link;
+  }
+  return ELOOP;
+}
+
+int FileLock(const char* path, int* lock) {
+  *lock = -1;
+  if (Count(FileCall::Lock) != Injected::None) return EIO;
+  for (;;) {
+    // Non-blocking, so that a FIFO at the name does not hold the open up.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? 0 : ErrorNumber();
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // A file system without advisory locks holds the file unlocked, as before there were any.
+    if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+      int error = ErrorNumber();
+      ::close(fd);
+      return error;
+    }
+    // The holder before us may have renamed a new file over the name: lock that one instead.
+    struct stat locked, named;
+    if (::fstat(fd, &locked) == 0 && ::stat(path, &named) == 0 && SameFile(locked, named)) {
+      *lock = fd;
+      return 0;
+    }
+    ::close(fd);
+  }
+}
+
+void FileUnlock(int lock) {
+  if (lock >= 0) ::close(lock);
+}
+
+bool FileIsAt(int handle, const char* path) {
+  struct stat open, named;
+  return ::fstat(handle, &open) == 0 && ::lstat(path, &named) == 0 && SameFile(open, named);
+}
+
+bool FileSamePath(const char* a, const char* b) {
+  struct stat sa, sb;
+  return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && SameFile(sa, sb);
 }
 
 int FileSync(int handle) {
@@ -169,9 +274,7 @@ int FileSync(int handle) {
 
 int DirSync(const char* path) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
-  std::string dir(path);
-  size_t slash = dir.rfind('/');
-  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
+  std::string dir = DirectoryOf(path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
@@ -191,8 +294,16 @@ const char* GetEnvValue(const char* name) {
     if (equals != text + nameLength) continue;
     const char* value = equals + 1;
     while (*value == ' ') ++value;
-    std::snprintf(support.envValue, sizeof support.envValue, "%s", value);
-    return support.envValue;
+    support.envValue = value;
+    return support.envValue.c_str();
   }
   return nullptr;
+}
+
+std::string GetProgramPath() {
+  std::string path(kMaxPathLength + 1, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0 || static_cast<size_t>(length) > kMaxPathLength) return {};
+  path.resize(static_cast<size_t>(length));
+  return path;
 }

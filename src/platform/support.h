@@ -1,23 +1,35 @@
 // Host file primitives and environment lookup.
 //
 // Every file access of the resource library and of the programs goes through the five
-// primitives below (open, close, read, write, seek) plus delete, rename, exists and the two
-// flushes a durable save needs. Each returns 0 on success and otherwise a positive error
-// number; callers map any non-zero result to their own codes. A test can make the N-th call
-// of a kind fail or transfer fewer bytes (see support_faults.h).
+// primitives below (open, close, read, write, seek) plus delete, rename, exists, the two
+// flushes a durable save needs, and what a save needs to be safe beside other programs: the
+// target of a symbolic link, an advisory lock, and whether two names are one file. Each returns 0
+// on success and otherwise a positive error number; callers map any non-zero result to their own
+// codes. A test can make the N-th call of a kind fail or transfer fewer bytes (see
+// support_faults.h).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Open modes: the low two bits choose the access, bit 0x100 creates (or empties) the file first.
 inline constexpr uint16_t kOpenRead = 0;
 inline constexpr uint16_t kOpenWrite = 1;
 inline constexpr uint16_t kOpenReadWrite = 2;
 inline constexpr uint16_t kOpenCreate = 0x100;
+// With kOpenCreate: the file must not exist yet, and a symbolic link at path is not followed
+// (the open fails instead).
+inline constexpr uint16_t kOpenExclusive = 0x200;
 
 // The largest count one read may ask for; a larger count is refused without reading.
 inline constexpr uint16_t kMaxReadCount = 30000;
 
+// The longest path this host accepts, in characters, without the terminator.
+inline constexpr size_t kMaxPathLength = 4095;
+
+// A write that a file-size limit of the host refuses fails with an error (the process is not
+// stopped by the host's signal for it).
 [[nodiscard]] int FileOpen(const char* path, uint16_t mode, int* handle);
 int FileClose(int handle);
 // Reads up to count bytes; fewer bytes (end of file) is not an error.
@@ -29,16 +41,36 @@ int FileClose(int handle);
 int FileDelete(const char* path);
 [[nodiscard]] int FileRename(const char* from, const char* to);
 [[nodiscard]] bool FileExists(const char* path);
-// Gives an open file the permission bits of the file at path; nonzero when path does not exist
-// or the bits cannot be set.
-int FileCopyMode(const char* path, int handle);
+// Gives an open file the owner, group and permission bits of the file at path, as far as the
+// process may set them (an owner or group it may not give is left as it is); nonzero when path
+// does not exist or the permission bits cannot be set.
+int FileCopyOwnerMode(const char* path, int handle);
+// The file that path names once symbolic links are followed: path itself when it is no link
+// (or names nothing), otherwise the final target, which need not exist yet. A relative link
+// is taken from the directory of the link. Nonzero for a loop of links.
+[[nodiscard]] int FileResolveLink(const char* path, std::string* target);
+// Waits for an exclusive advisory lock on the file at path and holds it in *lock until
+// FileUnlock. The lock is taken on the file that has the name when the lock is granted, so a
+// file renamed over path meanwhile is locked rather than the one it replaced. When path names
+// nothing, *lock is -1 and the result 0. On a file system without advisory locks the file is
+// held without one.
+[[nodiscard]] int FileLock(const char* path, int* lock);
+void FileUnlock(int lock);
+// Whether the open file is the one the name path gives (a link at path is not followed).
+[[nodiscard]] bool FileIsAt(int handle, const char* path);
+// Whether two paths name the same existing file (links followed).
+[[nodiscard]] bool FileSamePath(const char* a, const char* b);
 // Flushes a file's data to the disk.
 [[nodiscard]] int FileSync(int handle);
 // Flushes the directory that holds path, so that a rename in it is durable.
 [[nodiscard]] int DirSync(const char* path);
 
 // The value of the first environment entry, in the process environment's order, whose name
-// is name (case-sensitive; an empty name matches nothing). Blanks after the "=" are skipped. The
-// value lives in a 128-byte buffer that the next lookup overwrites (longer values are cut to 127
-// characters). Null when there is no such entry or the matching entry has no "=".
+// is name, the whole name (case-sensitive; an empty name matches nothing: KVT is not
+// KVT_MACHINE). Blanks after the "=" are skipped. The value is kept whole, however long, in a
+// buffer that the next lookup overwrites. Null when there is no such entry or an entry that
+// begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);
+
+// The host's full path of the running program; empty when the host does not tell.
+[[nodiscard]] std::string GetProgramPath();

@@ -5,7 +5,7 @@
 // persistent mode every later call of that kind does the same.
 #pragma once
 
-enum class FileCall { Open, Close, Read, Write, Seek, Delete, Rename, Sync, Kinds };
+enum class FileCall { Open, Close, Read, Write, Seek, Delete, Rename, Sync, Lock, Resolve, Kinds };
 
 enum class FaultMode {
   Fail,   // the call returns an error and does nothing

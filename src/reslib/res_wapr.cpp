@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/memory.h"
+#include "platform/support.h"
 #include "reslib/ldrfile.h"
 #include "reslib/libstate.h"
 #include "reslib/rescodes.h"
@@ -14,25 +15,33 @@ namespace {
 struct BindingState {
   char type[kMaxTypeLength + 1] = {};
   char text[kMaxNameLength + 1] = {};
-  int16_t resPosition = 0;
-  int16_t typePosition = 0;
+  char path[kMaxPathLength + 1] = {};
+  uint16_t resPosition = 0;
+  uint16_t typePosition = 0;
 };
 
 BindingState binding;
 
-// Copies a type into the type buffer; STRING_TO_BIG (also the last error) when too long.
-int16_t ConvertType(const std::string& type) {
-  if (type.size() > kMaxTypeLength) return SetResError(STRING_TO_BIG);
-  std::memset(binding.type, 0, sizeof binding.type);
-  std::memcpy(binding.type, type.data(), type.size());
+// Copies text into buffer, which holds capacity characters and a terminator; STRING_TO_BIG
+// (also the last error) when text is longer.
+int16_t ConvertString(const std::string& text, char* buffer, size_t capacity) {
+  if (text.size() > capacity) return SetResError(STRING_TO_BIG);
+  std::memset(buffer, 0, capacity + 1);
+  std::memcpy(buffer, text.data(), text.size());
   return 0;
 }
 
+int16_t ConvertType(const std::string& type) {
+  return ConvertString(type, binding.type, kMaxTypeLength);
+}
+
 int16_t ConvertText(const std::string& text) {
-  if (text.size() > kMaxNameLength) return SetResError(STRING_TO_BIG);
-  std::memset(binding.text, 0, sizeof binding.text);
-  std::memcpy(binding.text, text.data(), text.size());
-  return 0;
+  return ConvertString(text, binding.text, kMaxNameLength);
+}
+
+// A library keeps its full path, as long as the host allows.
+int16_t ConvertPath(const std::string& path) {
+  return ConvertString(path, binding.path, kMaxPathLength);
 }
 
 void FillInfo(const ResEntry& entry, const char* name, ResInfo* info) {
@@ -44,20 +53,27 @@ void FillInfo(const ResEntry& entry, const char* name, ResInfo* info) {
   if (name != nullptr) std::memcpy(info->name, name, strnlen(name, kMaxNameLength));
 }
 
-int16_t Step(int16_t* position, int16_t index) {
-  return *position = index <= 0 ? 0 : static_cast<int16_t>(*position + 1);
+// Restarts or steps a position counter. It stops at the largest count a map can hold, so a
+// listing that is stepped on after its end stays at its end.
+uint16_t Step(uint16_t* position, int16_t index) {
+  if (index <= 0) {
+    *position = 0;
+  } else if (*position < 0xFFFF) {
+    ++*position;
+  }
+  return *position;
 }
 
 }  // namespace
 
 int16_t LoadResFile(const std::string& path) {
-  if (int16_t rc = ConvertText(path)) return rc;
-  return ::LoadResFile(binding.text);
+  if (int16_t rc = ConvertPath(path)) return rc;
+  return ::LoadResFile(binding.path);
 }
 
 int16_t NewResFile(const std::string& path) {
-  if (int16_t rc = ConvertText(path)) return rc;
-  return ::NewResFile(binding.text);
+  if (int16_t rc = ConvertPath(path)) return rc;
+  return ::NewResFile(binding.path);
 }
 
 int16_t LoadRes(const std::string& type, int16_t id, void* destination, size_t destinationSize) {
@@ -151,7 +167,7 @@ int16_t CountRes(int16_t handle, const std::string& type) {
 int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index, ResInfo* info) {
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
-  int16_t position = Step(&binding.resPosition, index);
+  uint16_t position = Step(&binding.resPosition, index);
   if (int16_t rc = ConvertType(type)) return rc;
   TypeEntry* t = FindType(lib, StrToType(binding.type));
   if (t == nullptr) return TYPE_NOT_FOUND;
@@ -164,7 +180,7 @@ int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index, R
 int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info) {
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
-  int16_t position = Step(&binding.typePosition, index);
+  uint16_t position = Step(&binding.typePosition, index);
   if (position >= lib->header.numTypes) return NO_TYPES_LEFT;
   const TypeEntry& t = lib->header.typeMap[position];
   for (size_t i = 0; i < kMaxTypeLength; ++i) info->type[i] = static_cast<char>(t.type >> (8 * i));

@@ -2,8 +2,9 @@
 //
 // Each entry converts the editor's strings and records, calls one or two library operations
 // and converts the result back: 0 or a handle on success, a negative code on failure. A type
-// longer than 4 characters, or a name or path longer than 64, fails with STRING_TO_BIG, which
-// also becomes the library's last error.
+// longer than 4 characters, a name longer than 64, or a path longer than the host allows
+// (kMaxPathLength) fails with STRING_TO_BIG, which also becomes the library's last error. A
+// library keeps its full path; only the header's path field holds its first 64 characters.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +46,8 @@ namespace res_wapr {
                              const std::string& data);
 [[nodiscard]] int16_t DelRes(const std::string& type, int16_t id);
 [[nodiscard]] int16_t CountRes(int16_t handle, const std::string& type);
-// Index 0 (or negative) starts a listing at the first resource, a positive index steps on.
+// Index 0 (or negative) starts a listing at the first resource, a positive index steps on; a
+// listing stepped on past its end stays at its end.
 [[nodiscard]] int16_t GetNextResInfo(int16_t handle, const std::string& type, int16_t index,
                                      ResInfo* info);
 [[nodiscard]] int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info);

@@ -29,11 +29,19 @@ constexpr CodeInfo kCodes[] = {
     {"READ_ERROR", "reading failed or ended early, or more than 30000 bytes were asked for"},
     {"SEEK_ERROR", "positioning in the file failed"},
     {"WRITE_ERROR", "writing failed or wrote fewer bytes (disk full), or closing the file failed"},
-    {"STRING_TO_BIG", "a type longer than 4 or a name or path longer than 64 characters"},
+    {"STRING_TO_BIG",
+     "a type longer than 4 or a name or path longer than 64 characters, or a save refused "
+     "for a name list or a preloaded resource of more than 30000 bytes"},
     {"NOT_LOADED", "the resource's data is not in memory"},
-    {"RES_CHANGED", "the resource has changed and cannot be unloaded"},
-    {"NO_TYPES_LEFT", "there are no more types"},
-    {"NO_RESOURCES_LEFT", "there are no more resources of that type"},
+    {"RES_CHANGED",
+     "the resource has changed and cannot be unloaded, or another save replaced the library "
+     "since it was opened"},
+    {"NO_TYPES_LEFT",
+     "there are no more types, or a save refused for more types than a library can be opened "
+     "with"},
+    {"NO_RESOURCES_LEFT",
+     "there are no more resources of that type, or a save refused for more resources in a "
+     "type than a library can be opened with"},
     {"RES_TOO_BIG", "the resource is larger than the place it is to be copied into"},
 };
 

@@ -1,5 +1,6 @@
 #include "reslib/restrctd.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "config/findfile.h"
@@ -21,6 +22,14 @@ int16_t Fail(int16_t code) {
   return restricted.lastError = code;
 }
 
+// Reads size bytes at base + offset. Offsets are 32-bit: a position past them is SEEK_ERROR,
+// never a read from where the sum wraps to.
+int16_t ReadAtOffset(uint32_t base, uint64_t offset, void* buffer, size_t size) {
+  uint64_t position = uint64_t{base} + offset;
+  if (position > UINT32_MAX) return SEEK_ERROR;
+  return ReadAt(restricted.open->fileHandle, static_cast<uint32_t>(position), buffer, size);
+}
+
 // Reads the map entry of type and id from the open file.
 int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
   const ResFileHeader& h = *restricted.open;
@@ -28,7 +37,7 @@ int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
   uint8_t raw[kResEntrySize];
   for (uint32_t t = 0; t < h.numTypes; ++t) {
     if (int16_t rc =
-            ReadAt(h.fileHandle, h.typeMapOffset + t * kTypeEntrySize, raw, kTypeEntrySize)) {
+            ReadAtOffset(h.typeMapOffset, uint64_t{t} * kTypeEntrySize, raw, kTypeEntrySize)) {
       return rc;
     }
     TypeEntry typeEntry;
@@ -36,7 +45,7 @@ int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
     if (typeEntry.type != code) continue;
     for (uint32_t r = 0; r < typeEntry.count; ++r) {
       if (int16_t rc =
-              ReadAt(h.fileHandle, typeEntry.mapOffset + r * kResEntrySize, raw, kResEntrySize)) {
+              ReadAtOffset(typeEntry.mapOffset, uint64_t{r} * kResEntrySize, raw, kResEntrySize)) {
         return rc;
       }
       DecodeResEntry(raw, entry);
@@ -58,7 +67,7 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
   if (restricted.open != nullptr) return Fail(BAD_ACCESS);
   int fh = -1;
   if (FileOpen(path, kOpenRead, &fh) != 0) {
-    char dir[4096];
+    char dir[kMaxPathLength + 1];
     if (!findfile(path, dir, sizeof dir)) return Fail(NO_RES_FILE);
     std::strncat(dir, "/", sizeof dir - std::strlen(dir) - 1);
     std::strncat(dir, path, sizeof dir - std::strlen(dir) - 1);
@@ -119,8 +128,8 @@ int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry) {
     length = h.nameListSize - entry->nameOffset;
   }
   std::memset(restricted.nameBuffer, 0, sizeof restricted.nameBuffer);
-  if (int16_t rc = ReadAt(h.fileHandle, h.nameListOffset + entry->nameOffset, restricted.nameBuffer,
-                          length)) {
+  if (int16_t rc =
+          ReadAtOffset(h.nameListOffset, entry->nameOffset, restricted.nameBuffer, length)) {
     return Fail(rc);
   }
   restricted.nameBuffer[kMaxNameLength] = '\0';

@@ -41,14 +41,18 @@ void MarkChanged(ResFile* lib, ResEntry* entry) {
 int16_t AddName(ResFile* lib, ResEntry* entry, const char* name) {
   ResFileHeader& h = lib->header;
   size_t length = strnlen(name, kMaxNameLength);
-  size_t newSize = size_t{h.nameListSize} + length + 1;
+  // A list whose last name lacks its zero gets one first (the list in memory always has a
+  // terminator after its size), so that the new name does not run on from that name.
+  size_t start = h.nameListSize;
+  if (start > 0 && h.nameList[start - 1] != '\0') ++start;
+  size_t newSize = start + length + 1;
   if (newSize > 0xFFFF) return NO_MEMORY;  // the list's size is a 16-bit count
   char* list = static_cast<char*>(MemResize(h.nameList, newSize + 1));
   if (list == nullptr) return NO_MEMORY;
-  std::memcpy(list + h.nameListSize, name, length);
-  list[h.nameListSize + length] = '\0';
+  std::memcpy(list + start, name, length);
+  list[start + length] = '\0';
   list[newSize] = '\0';
-  entry->nameOffset = h.nameListSize;
+  entry->nameOffset = static_cast<uint16_t>(start);
   h.nameList = list;
   h.nameListSize = static_cast<uint16_t>(newSize);
   FixNames(lib);
@@ -83,6 +87,28 @@ void DelName(ResFile* lib, ResEntry* entry) {
     h.nameList = nullptr;
   }
   FixNames(lib);
+}
+
+// Gives a loaded resource a new size without new data. Data that the file holds (a resource
+// that was saved) is read from the file again: the block goes and the next load or save reads
+// the new size from the old data offset. Data added since the last save lives only in memory:
+// it moves into a block of the library's of the new size, cut or filled with zeros.
+int16_t Resize(ResEntry* e, uint16_t size) {
+  if (e->dataOffset != 0) {
+    if (e->attributes & kResOwned) MemFree(e->data);
+    e->data = nullptr;
+    e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
+    return 0;
+  }
+  auto* block = static_cast<uint8_t*>(MemAlloc(size));
+  if (block == nullptr) return NO_MEMORY;
+  uint16_t kept = e->size < size ? e->size : size;
+  if (kept != 0) std::memcpy(block, e->data, kept);
+  if (size > kept) std::memset(block + kept, 0, size - kept);
+  if (e->attributes & kResOwned) MemFree(e->data);
+  e->data = block;
+  e->attributes |= kResOwned;
+  return 0;
 }
 
 // The smallest id >= 0 that no resource of the type has, or -1 when every one is taken.
@@ -210,13 +236,17 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   if (t.code != 0) return t.code;
   if (info->id != id && FindResId(t.type, info->id) != nullptr) return ID_IN_USE;
   ResEntry* e = t.entry;
-  e->id = info->id;
-  e->size = info->size;
+  bool loaded = (e->attributes & kResLoaded) != 0;
   if (info->data != nullptr && info->data != e->data) {
-    if ((e->attributes & kResLoaded) && (e->attributes & kResOwned)) MemFree(e->data);
+    if (loaded && (e->attributes & kResOwned)) MemFree(e->data);
     e->data = info->data;
     e->attributes = static_cast<uint16_t>((e->attributes | kResLoaded) & ~kResOwned);
+  } else if (loaded && info->size != e->size) {
+    int16_t code = Resize(e, info->size);
+    if (code != 0) return code;
   }
+  e->id = info->id;
+  e->size = info->size;
   // The new name may lie in the name list itself; work on a copy.
   char newName[kMaxNameLength + 1] = {};
   if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);

@@ -5,6 +5,16 @@
 // renames it over the library. A failed save leaves the stored library as it was and the open
 // library reading its old file.
 //
+// A save through a symbolic link writes the link's target and keeps the link; the new file
+// gets the old one's owner, group and mode. Saves of one library are serialised by an
+// advisory lock on the library file: a second save waits for the first, and then fails with
+// RES_CHANGED when the library was replaced since it was opened (or, for a library started
+// by NewResFile, with FILE_EXHISTS when the file has been created meanwhile), so that no
+// save silently undoes another. A save that the library could not open again is refused
+// before anything is written: NO_TYPES_LEFT for more than kMaxOpenTypes types,
+// NO_RESOURCES_LEFT for more than kMaxOpenResPerType resources in a type, STRING_TO_BIG for a
+// name list or a preloaded resource of more than kMaxReadCount bytes.
+//
 // Data blocks: AddRes and SetResInfo keep the caller's block without copying or owning it (it
 // must stay valid until the library is saved and closed or the data replaced); AttachRes hands
 // the block, which must come from the memory service, to the library; ChangeResData copies
@@ -13,8 +23,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "platform/support.h"
 #include "reslib/format.h"
+
+// What LoadResFile reads in one piece bounds what a library may hold.
+inline constexpr size_t kMaxOpenTypes = kMaxReadCount / kTypeEntrySize;
+inline constexpr size_t kMaxOpenResPerType = kMaxReadCount / kResEntrySize;
 
 // id -1 asks for the smallest free id >= 0 of the type.
 [[nodiscard]] int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data,
@@ -25,7 +41,15 @@
 [[nodiscard]] int16_t MarkResChanged(const char* type, int16_t id);
 [[nodiscard]] int16_t AttachRes(const char* type, int16_t id, uint8_t* data, uint16_t size);
 // Takes id, size, data location and name from entry; its attributes and offsets are ignored.
+// A new size without new data (a null location or the current one): a loaded resource whose
+// data is in the file becomes not loaded (its block is dropped, released when the library's)
+// and the next load or save reads the new size from its data offset; data added since the
+// last save, which exists only in memory, moves into a block of the library's of the new size,
+// cut or filled with zeros (NO_MEMORY, with nothing changed, when there is no such block).
 [[nodiscard]] int16_t SetResInfo(const char* type, int16_t id, const ResEntry* entry);
 // Sets or clears the preload attribute that the next save writes.
 [[nodiscard]] int16_t SetResPreload(const char* type, int16_t id, bool preload);
 [[nodiscard]] int16_t SaveResFile(int16_t handle);
+// The temporary file a save of the library at path writes (links at path not followed): the
+// extension of the file name, if any, replaced by ".&'!".
+[[nodiscard]] std::string ResTempPath(const char* path);

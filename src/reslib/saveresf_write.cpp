@@ -17,20 +17,6 @@ inline constexpr size_t kLargestCopyBuffer = 16384;
 inline constexpr size_t kSmallestCopyBuffer = 2048;
 inline constexpr size_t kFixedCopyBuffer = 256;
 
-// The library's path with its extension replaced by ".&'!": the extension starts at the last
-// "." from the last character down to the second one, directories included.
-std::string TempPath(const char* path) {
-  std::string p(path);
-  for (size_t i = p.size(); i-- > 1;) {
-    if (p[i] == '.') {
-      std::string temp = p.substr(0, i) + kTempExtension;
-      // A library whose own extension is ".&'!" must not be emptied as its temporary file.
-      return temp != p ? temp : p + kTempExtension;
-    }
-  }
-  return p + kTempExtension;
-}
-
 // Output is gathered into pieces of this size, so that the file is written in large,
 // aligned pieces whatever the sizes of the resources.
 inline constexpr size_t kOutputPiece = 32768;
@@ -39,6 +25,7 @@ inline constexpr size_t kOutputPiece = 32768;
 struct SaveJob {
   ResFile* lib = nullptr;
   int out = -1;
+  bool created = false;  // the temporary file is this save's own
   uint32_t position = 0;
   uint8_t* buffer = nullptr;
   size_t bufferSize = 0;
@@ -246,11 +233,16 @@ void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
   h.fileHandle = newHandle;
 }
 
-int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
+// Writes the library to temp and renames it to target, the file the library's path leads to.
+int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& target) {
   ResFile* lib = job.lib;
-  if (FileOpen(temp.c_str(), kOpenCreate | kOpenWrite, &job.out) != 0) return NO_RES_FILE;
-  // The new file gets the library's permissions (a library that is new keeps the default).
-  (void)FileCopyMode(lib->fullPath, job.out);
+  if (FileOpen(temp.c_str(), kOpenCreate | kOpenExclusive | kOpenWrite, &job.out) != 0) {
+    return NO_RES_FILE;
+  }
+  job.created = true;
+  // The new file gets the library's owner and permissions (a library that is new keeps the
+  // defaults).
+  (void)FileCopyOwnerMode(target.c_str(), job.out);
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
   if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
@@ -286,37 +278,103 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp) {
   // The new file, open for reading, becomes the library's once it has the library's name.
   int reopened = -1;
   if (FileOpen(temp.c_str(), kOpenRead, &reopened) != 0) return NO_RES_FILE;
-  if (FileRename(temp.c_str(), lib->fullPath) != 0) {
+  if (FileRename(temp.c_str(), target.c_str()) != 0) {
     FileClose(reopened);
     return NO_RES_FILE;
   }
   // The rename is done and cannot be taken back; a failed flush of the directory only
   // leaves it less durable.
-  (void)DirSync(lib->fullPath);
+  (void)DirSync(target.c_str());
   Adopt(lib, written, reopened);
   return 0;
 }
 
+// Refuses a library that LoadResFile could not read back.
+int16_t CheckReopenable(const ResFile* lib) {
+  const ResFileHeader& h = lib->header;
+  if (h.numTypes > kMaxOpenTypes) return NO_TYPES_LEFT;
+  if (h.nameListSize > kMaxReadCount) return STRING_TO_BIG;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    if (type.count > kMaxOpenResPerType) return NO_RESOURCES_LEFT;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if ((e.attributes & kResPreload) && e.size > kMaxReadCount) return STRING_TO_BIG;
+    }
+  }
+  return 0;
+}
+
+// Whether an open library reads from the file at path.
+bool ReadByALibrary(const std::string& path) {
+  for (const ResFile* lib = ResLib().front; lib != nullptr; lib = lib->next) {
+    int fh = lib->header.fileHandle;
+    if (fh != -1 && FileIsAt(fh, path.c_str())) return true;
+  }
+  return false;
+}
+
+// Under the lock on target (lock -1: target does not exist): whether another save got there
+// first since the library was opened.
+int16_t CheckNotReplaced(const ResFile* lib, const std::string& target, int lock) {
+  int fh = lib->header.fileHandle;
+  if (fh == -1) return lock == -1 ? 0 : FILE_EXHISTS;
+  // A library whose file has gone is written anew.
+  if (lock != -1 && !FileIsAt(fh, target.c_str())) return RES_CHANGED;
+  return 0;
+}
+
+int16_t LockedSave(SaveJob& job, const std::string& target) {
+  std::string temp = ResTempPath(target.c_str());
+  // The temporary file is made afresh, and never out of a file a library reads.
+  if (ReadByALibrary(temp)) return NO_RES_FILE;
+  int lock = -1;
+  if (FileLock(target.c_str(), &lock) != 0) return NO_RES_FILE;
+  int16_t rc = CheckNotReplaced(job.lib, target, lock);
+  if (rc == 0) {
+    // Holding the lock, whatever has the temporary name is left over from a save that did not
+    // finish. Without a library to lock, another save may be writing it, and it stays.
+    if (lock != -1) (void)FileDelete(temp.c_str());
+    rc = WriteLibrary(job, temp, target);
+    if (rc != 0) {
+      if (job.out != -1) FileClose(job.out);
+      if (job.created) FileDelete(temp.c_str());
+    }
+  }
+  FileUnlock(lock);
+  return rc;
+}
+
 }  // namespace
+
+std::string ResTempPath(const char* path) {
+  std::string p(path);
+  size_t name = p.rfind('/');
+  name = name == std::string::npos ? 0 : name + 1;
+  // The extension starts at the last "." of the file name after its first character.
+  size_t dot = p.rfind('.');
+  if (dot == std::string::npos || dot <= name) return p + kTempExtension;
+  std::string temp = p.substr(0, dot) + kTempExtension;
+  // A library whose own extension is ".&'!" must not be emptied as its temporary file.
+  return temp != p ? temp : p + kTempExtension;
+}
 
 int16_t SaveResFile(int16_t handle) {
   SetResError(0);
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   if (!(lib->header.flags & kFileChanged)) return 0;
+  if (int16_t rc = CheckReopenable(lib)) return rc;
+  std::string target;
+  if (FileResolveLink(lib->fullPath, &target) != 0) return NO_RES_FILE;
 
-  std::string temp = TempPath(lib->fullPath);
   uint8_t fixed[kFixedCopyBuffer];
   SaveJob job;
   job.lib = lib;
   job.buffer = fixed;
   job.bufferSize = sizeof fixed;
-  int16_t rc = WriteLibrary(job, temp);
+  int16_t rc = LockedSave(job, target);
   if (job.bufferOwned) MemFree(job.buffer);
   MemFree(job.pending);
-  if (rc != 0) {
-    if (job.out != -1) FileClose(job.out);
-    FileDelete(temp.c_str());
-  }
   return rc;
 }

@@ -64,6 +64,18 @@ uint16_t ResourceSize(const char* type, int16_t id) {
   return GetResInfo(type, id, &entry) == 0 ? entry.size : 0;
 }
 
+// Reports what adding a converted DCFG record returned. A record the old library holds already
+// wins over the converted one: that clash is expected and not reported, only the verbose trace
+// says that the stored record was kept.
+void ReportConvertedAdd(int16_t id, int16_t added) {
+  if (added == 0) return;
+  if (added == ID_IN_USE) {
+    if (gUpdt.verbose) std::printf("Keeping stored resource DCFG:%d\n", id);
+    return;
+  }
+  ReportResCode("DCFG", id, added);
+}
+
 void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   if (!gUpdt.oldStyle) return;
   ResEntry renumbered = entry;
@@ -103,7 +115,7 @@ void ConvertRb6Config() {
   UnloadRes("DRVR", kIfRb6);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
-  if (added != 0) ReportResCode("DCFG", kIfRb6, added);
+  ReportConvertedAdd(kIfRb6, added);
 }
 
 void ConvertRbxConfig() {
@@ -135,17 +147,17 @@ void ConvertRbxConfig() {
     releaseBoth();
     return;
   }
-  (void)WriteU16At(record, kRbxConfigSize, kRbxIoAddress, ioAddress);
+  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
   for (size_t w = 0; w < kRbxReservedWords; ++w) {
-    (void)WriteU16At(record, kRbxConfigSize, kRbxReserved + 2 * w, 0);
+    (void)WriteU16At(record, kRbxConfigInfoSize, kRbxReserved + 2 * w, 0);
   }
-  (void)WriteU16At(record, kRbxConfigSize, kRbxDriveType, driveType);
+  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxDriveType, driveType);
   // Only as much of the entry as the table holds; the rest stays zero.
   (void)CopyDriveEntry(table, ResourceSize("DTBL", kDtblResId), driveType, record + kRbxDriveEntry);
   UnloadRes("DRVR", kIfRbx);
   const int16_t added =
-      AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigSize);
-  if (added != 0) ReportResCode("DCFG", kIfRbx, added);
+      AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigInfoSize);
+  ReportConvertedAdd(kIfRbx, added);
   releaseBoth();
 }
 

@@ -4,6 +4,7 @@
 
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
+#include "reslib/saveresf.h"
 #include "updater/carry.h"
 
 UpdtState gUpdt;
@@ -167,6 +168,16 @@ int update() {
     return 1;
   }
   (void)CloseResFile(newHandle);
+
+  // The save of the new library writes its temporary file first, which must not be the old
+  // library it reads from.
+  std::string target;
+  if (FileResolveLink(gUpdt.newPath.c_str(), &target) == 0 &&
+      FileSamePath(gUpdt.oldPath.c_str(), ResTempPath(target.c_str()).c_str())) {
+    std::printf("Can't update from %s: it is the temporary file of %s.\n", gUpdt.oldPath.c_str(),
+                gUpdt.newPath.c_str());
+    return 1;
+  }
 
   const int16_t oldHandle = LoadResFile(gUpdt.oldPath.c_str());
   if (oldHandle <= 0) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "config/records.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -43,6 +44,13 @@ TEST_F(Card, PrinterPortRecord) {
     EXPECT_EQ(record[kPortRecordSize], 0xEE);  // nothing past the record
     EXPECT_EQ(record[kPortRecordSize + 1], 0xEE);
   }
+}
+
+// The card write works from the DCFG 10 record and sends the card's own settings block, so one
+// source needs both records' sizes.
+TEST_F(Card, CardSettingsAndRbxRecordSizesAreDistinct) {
+  EXPECT_EQ(kRbxCardSettingsSize, 32);
+  EXPECT_EQ(kRbxConfigInfoSize, 50u);
 }
 
 void CountDot(void* context) {

@@ -6,9 +6,13 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/support.h"
 #include "support/tempdir.h"
 
 namespace {
+
+// Room for a directory of the longest path the host allows.
+constexpr size_t kResultSize = kMaxPathLength + 1;
 
 // Sets or clears an environment variable for the life of the object.
 class EnvVar {
@@ -63,6 +67,53 @@ TEST(FindFileTest, SearchesCurrentDirectoryThenKvtElsePath) {
   EnvVar kvt("KVT", "pathdir");
   ASSERT_EQ(findfile("KVT.RLB", result, sizeof result), 1);
   EXPECT_STREQ(result, ".");
+}
+
+TEST(FindFileTest, DirectoryListsAreSearchedWhole) {
+  TempDir dir;
+  // A decoy where a list cut after 127 characters would end, inside the directory "deep/tape".
+  std::filesystem::create_directories("deep/tape");
+  WriteFileBytes("deep/KVT.RLB", {1});
+  WriteFileBytes("deep/tape/KVT.RLB", {2});
+  std::string filler(122, 'n');  // a directory that does not exist
+  ASSERT_EQ((filler + ":deep").size(), 127u);
+  // A list as long as this host's PATH may be: many directories, the file in the last one.
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += dir.path() + "/missing" + std::to_string(i) + ":";
+  std::filesystem::create_directories("last");
+  WriteFileBytes("last/KVT.RLB", {3});
+  struct Case {
+    const char* what;
+    std::string kvt;  // empty: not set
+    std::string path;
+    std::string directory;
+  };
+  const Case cases[] = {
+      {"KVT", filler + ":deep/tape", "", "deep/tape"},
+      {"PATH", "", filler + ":deep/tape", "deep/tape"},
+      {"a long PATH", "", many + dir.path() + "/last", dir.path() + "/last"},
+  };
+  char result[kResultSize];
+  for (const Case& c : cases) {
+    EnvVar kvt("KVT", c.kvt.empty() ? nullptr : c.kvt.c_str());
+    EnvVar path("PATH", c.path.empty() ? nullptr : c.path.c_str());
+    ASSERT_EQ(findfile("KVT.RLB", result, sizeof result), 1) << c.what;
+    EXPECT_EQ(std::string(result), c.directory) << c.what;
+  }
+}
+
+TEST(FindFileTest, KvtIsTheWholeName) {
+  TempDir dir;
+  std::filesystem::create_directories("machine");
+  std::filesystem::create_directories("pathdir");
+  WriteFileBytes("machine/KVT.RLB", {1});
+  WriteFileBytes("pathdir/KVT.RLB", {2});
+  EnvVar kvt("KVT", nullptr);
+  EnvVar machine("KVT_MACHINE", "machine");  // not KVT: PATH is searched
+  EnvVar path("PATH", "pathdir");
+  char result[kResultSize];
+  ASSERT_EQ(findfile("KVT.RLB", result, sizeof result), 1);
+  EXPECT_STREQ(result, "pathdir");
 }
 
 TEST(FindFileTest, EmptyListElementNamesTheRootDirectory) {

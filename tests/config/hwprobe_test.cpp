@@ -1,6 +1,8 @@
 // Detection of the installed interface, the tick wait and the printer-port scan, on machines.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "config/hwprobe.h"
@@ -76,6 +78,20 @@ TEST_F(HwProbe, WaitTicksCountsChanges) {
     // In fast mode each round reads the counter twice.
     EXPECT_EQ(after - before, 2u * n) << n;
   }
+}
+
+// On the real clock two rounds last between one and two ticks (about 55 to 110 ms), asleep
+// rather than spinning.
+TEST_F(HwProbe, WaitTicksOnTheRealClockSleeps) {
+  ASSERT_EQ(MachineConfigure("", "real.m"), "");
+  const std::clock_t cpuStart = std::clock();
+  const auto start = std::chrono::steady_clock::now();
+  WaitTicks(2);
+  const auto wall = std::chrono::steady_clock::now() - start;
+  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  EXPECT_GE(wall, std::chrono::milliseconds(50));
+  EXPECT_LT(wall, std::chrono::milliseconds(400));
+  EXPECT_LT(cpu, 0.02);
 }
 
 TEST_F(HwProbe, ScanPrinterPorts) {

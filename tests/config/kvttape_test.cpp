@@ -254,6 +254,80 @@ TEST_F(KvtTapeTest, WindowsNtScanReportsUsableAndInUseDrives) {
   EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 0);
 }
 
+// Only the ASPI driver finds the ASPI drives and only the Windows NT driver the NT drives;
+// every other driver answers 0 to both drive requests and leaves the record alone.
+TEST_F(KvtTapeTest, OnlyTheAspiAndNtDriversReportDrives) {
+  Library({{"DRVR", 3, Driver(3, "RB-6")}, {"DRVR", 20, Driver(20, "LMQ")}});
+  struct Case {
+    uint8_t driver;
+    int32_t first, next;
+    uint16_t textAt;
+    const char* text;
+  };
+  const Case cases[] = {
+      {3, 0, 0, 0, ""},          {5, 0, 0, 0, ""},
+      {10, 0, 0, 0, ""},         {20, 0, 0, 0, ""},
+      {15, 1, 1, 9, "DAT-2000"}, {50, kNtDriveInUse, kNtDriveUsable, 17, "NT-ONE"},
+  };
+  const uint32_t record = DataFarPointer(kCallerDataOffset);
+  for (const Case& c : cases) {
+    for (uint16_t i = 0; i < 34; ++i) MachinePoke(kProgramDataSegment, kCallerDataOffset + i, 0);
+    EXPECT_EQ(DriverCall(kReqSelect, c.driver, 0), c.driver);
+    EXPECT_EQ(DriverCall(kReqFarModeOn, 0, 0), 0);
+    EXPECT_EQ(DriverCall(kReqFirstDrive, record, 0), c.first) << int{c.driver};
+    EXPECT_EQ(DataText(kCallerDataOffset + c.textAt), c.text) << int{c.driver};
+    EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), c.next) << int{c.driver};
+  }
+}
+
+// A driver loaded again scans from its first drive, even when the scan is not started anew.
+TEST_F(KvtTapeTest, LoadingADriverStartsItsScanAgain) {
+  Library();
+  const uint32_t record = DataFarPointer(kCallerDataOffset);
+  EXPECT_EQ(DriverCall(kReqSelect, 15, 0), 15);
+  EXPECT_EQ(DriverCall(kReqFarModeOn, 0, 0), 0);
+  EXPECT_EQ(DriverCall(kReqFirstDrive, record, 0), 1);
+  EXPECT_EQ(DataText(kCallerDataOffset + 9), "DAT-2000");
+  EXPECT_EQ(DriverCall(kReqSelect, 15, 0), 15);
+  EXPECT_EQ(DriverCall(kReqFarModeOn, 0, 0), 0);
+  EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 1);
+  EXPECT_EQ(DataText(kCallerDataOffset + 9), "DAT-2000");
+  EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 1);
+  EXPECT_EQ(DataText(kCallerDataOffset + 9), "DLT-9000");
+  EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 0);
+}
+
+// Every request that reaches a stand-in is traced, the loading requests included; an image
+// without a descriptor and the requests DriverCall answers itself leave no line.
+TEST_F(KvtTapeTest, TheTraceShowsTheRequestsThatReachADriver) {
+  Library();
+  MachineRecordTrace(true);
+  EXPECT_EQ(DriverCall(kReqSelect, 15, 0), 15);
+  EXPECT_EQ(DriverCall(kReqInterfaceId, 0, 0), 15);
+  EXPECT_EQ(DriverCall(kReqFirstDrive, DataFarPointer(kCallerDataOffset), 0), 1);
+  EXPECT_EQ(DriverCall(kReqSelect, 8, 0), 0);
+  EXPECT_EQ(DriverCall(kReqFirstDrive, DataFarPointer(kCallerDataOffset), 0), -1);
+  const std::vector<std::string> expected = {
+      "driver 15 211 0x10000100", "driver 15 237 0x00000000", "driver 15 224 0x00000000",
+      "driver 15 240 0x00000000", "driver 15 205 0x10000300", "driver 15 222 0x00000000",
+  };
+  EXPECT_EQ(MachineRecordedTrace(), expected);
+  MachineRecordTrace(false);
+}
+
+// A CARD 1 of another length is read as its first 28 bytes, a short one padded with zeros.
+TEST_F(KvtTapeTest, CardOfAnotherLengthGivesItsFirst28Bytes) {
+  for (size_t length : {28u, 40u, 6u}) {
+    DriverAccessReset();
+    Bytes card = Card(10, 5);
+    card.resize(length, 0xD7);
+    Library({}, card);
+    EXPECT_EQ(DriverCall(kReqInterfaceId, 0, 0), 10) << length;
+    for (uint16_t i = 0; i < 28; ++i)
+      EXPECT_EQ(MachinePeek(kDriverAreaSegment, 20 + i), i < length ? card[i] : 0) << length << i;
+  }
+}
+
 TEST_F(KvtTapeTest, OversizedRecordsAreNotCopiedPastTheirBuffers) {
   Library({{"DCFG", 5, Bytes(300, 0xEE)}}, Card(5));
   for (uint16_t i = 0; i < 256; ++i)

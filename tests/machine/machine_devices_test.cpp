@@ -1,6 +1,7 @@
 // The simulated PC's devices, clock, trace and services.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -137,10 +138,37 @@ TEST_F(Devices, RealClockFollowsTheHost) {
   // Waiting on the counter ends once it moved, asleep in between.
   uint32_t start = MachineReadTickCounter();
   uint32_t now = start;
-  for (int reads = 0; now == start && reads < 100; ++reads) now = MachineReadTickCounter();
+  for (int reads = 0; now == start && reads < 100; ++reads) {
+    MachineAwaitNextTick();
+    now = MachineReadTickCounter();
+  }
   EXPECT_NE(now, start);
   EXPECT_LT(now, 0x1800B0u);
   EXPECT_EQ(MachinePeekDword(0x40, 0x6C) - now < 20u, true);
+}
+
+// Reading the counter never waits, however often it returns the same value: a clock or a
+// probe reading it stays quick. Sixty reads take far less than the second they would take if
+// every third one slept until the next tick.
+TEST_F(Devices, RealClockReadsNeverBlock) {
+  ASSERT_EQ(MachineConfigure("", "real.m"), "");
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 60; ++i) (void)MachineReadTickCounter();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+}
+
+TEST_F(Devices, AwaitingTheNextTickSeesTheCounterMove) {
+  ASSERT_EQ(MachineConfigure("", "real.m"), "");
+  for (int round = 0; round < 3; ++round) {
+    const uint32_t before = MachineReadTickCounter();
+    MachineAwaitNextTick();
+    EXPECT_NE(MachineReadTickCounter(), before) << round;
+  }
+  // The fast clock does not wait: its counter moves at every read.
+  Use("");
+  const uint32_t before = MachineReadTickCounter();
+  MachineAwaitNextTick();
+  EXPECT_EQ(MachineReadTickCounter(), before + 1);
 }
 
 TEST_F(Devices, MouseMovesClipAndTrace) {

@@ -153,6 +153,20 @@ TEST_F(MachineFile, BadFilesAreRefusedWithFileLineAndReason) {
        "bad.m:2: lpt2 = 0x342 overlaps the ports of the RBX card (0x340-0x34f)"},
       {"[lmq]\nbase = 0x170\n[machine]\nlpt1 = 0x16e\n",
        "bad.m:4: lpt1 = 0x16e overlaps the ports of the LMQ adapter (0x170-0x17f)"},
+      // A double quote left open is refused with its line, even where a "#" follows it.
+      {"[lmq]\n\nrom_text = \"Open text\n", "bad.m:3: a double quote is not closed"},
+      {"[lmq]\nrom_text = \"a\" \"b # c\n", "bad.m:2: a double quote is not closed"},
+      // Bytes that are not printable are shown escaped, never raw.
+      {"[machine]\ndisplay = gr\x01"
+       "ey\n",
+       "bad.m:2: display must be color or mono, not \"gr\\x01ey\""},
+      {"[machine]\nclock = \x1b[31mred\x7f\n",
+       "bad.m:2: clock must be real or fast, not \"\\x1b[31mred\\x7f\""},
+      {"[m\xc3\xa4"
+       "chine]\n",
+       "bad.m:1: unknown section [m\\xc3\\xa4chine] (machine, rbx, rb6, lmq, aspi or nt)"},
+      // The byte-order mark counts only before the first line.
+      {"[rbx]\n\xEF\xBB\xBF[rb6]\n", "bad.m:2: expected \"key = value\" or a [section]"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MachineConfigure(c.text, "bad.m"), c.message) << c.text;
@@ -173,8 +187,26 @@ TEST_F(MachineFile, GoodVariants) {
       {"[lmq]\nrom_text = \"Not # a comment\"\n"},
       {"[nt]\ndrive = V | P | 0 0 0 0 | in-use, stacker\ndrive = W | Q | 9 9 9 9\n"},
       {"[aspi]\n"},
+      {"[lmq]\nrom_text = \"a\" \"b\" # c\n"},
+      {"[machine]\nclock = fast # \"an open quote in a comment\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(MachineConfigure(c.text, "good.m"), "") << c.text;
+}
+
+// A byte-order mark an editor wrote before the first line is accepted.
+TEST_F(MachineFile, ByteOrderMarkOnTheFirstLine) {
+  EXPECT_EQ(MachineConfigure("\xEF\xBB\xBF[aspi]\ndrive = V | P | 0 1 0 0\n", "bom.m"), "");
+  EXPECT_TRUE(MachineAspiInstalled());
+  EXPECT_EQ(MachineConfigure("\xEF\xBB\xBF", "bom.m"), "");
+  EXPECT_EQ(MachineConfigure("\xEF\xBB\xBF\nlpt1 = 0x378\n", "bom.m"),
+            "bom.m:2: key \"lpt1\" comes before any [section]");
+}
+
+// The file name in a message is shown escaped too.
+TEST_F(MachineFile, FileNamesInMessagesAreEscaped) {
+  EXPECT_EQ(MachineConfigure("[x]\n", "pc\x1b]0;t\x07.m"),
+            "pc\\x1b]0;t\\x07.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)");
+  EXPECT_EQ(MachineLoadFile("/no/such\n.m"), "/no/such\\x0a.m: cannot open the machine file");
 }
 
 TEST_F(MachineFile, StartFromEnvironment) {

@@ -22,3 +22,17 @@ TEST(MemoryTest, NthRequestFailsTransientOrPersistent) {
   MemFaultsReset();
   EXPECT_EQ(MemLiveBlocks(), live);
 }
+
+TEST(MemoryTest, HeldBlocksAreCountedAcrossAReset) {
+  long live = MemLiveBlocks();
+  void* held = MemAlloc(4);
+  ASSERT_NE(held, nullptr);
+  MemFaultsReset();
+  EXPECT_EQ(MemLiveBlocks(), live + 1);
+  held = MemResize(held, 64);
+  ASSERT_NE(held, nullptr);
+  MemFaultsReset();
+  EXPECT_EQ(MemLiveBlocks(), live + 1);
+  MemFree(held);
+  EXPECT_EQ(MemLiveBlocks(), live);
+}

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/support_faults.h"
 #include "support/tempdir.h"
@@ -93,7 +96,56 @@ TEST_F(SupportTest, RenameReplacesTheTarget) {
   EXPECT_NE(FileDelete("b"), 0);
 }
 
-TEST(GetEnvValueTest, MatchesByPrefixInEnvironmentOrderAndSkipsBlanks) {
+TEST_F(SupportTest, AnExclusiveCreateMakesANewFileAndNeverFollowsALink) {
+  WriteFileBytes("victim", {1, 2, 3});
+  std::filesystem::create_symlink("victim", "link");
+  std::filesystem::create_symlink("nowhere", "dangling");
+  const uint16_t mode = kOpenCreate | kOpenExclusive | kOpenWrite;
+  int h = -1;
+  for (const char* name : {"victim", "link", "dangling"}) EXPECT_NE(FileOpen(name, mode, &h), 0);
+  EXPECT_EQ(ReadFileBytes("victim"), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+  ASSERT_EQ(FileOpen("fresh", mode, &h), 0);
+  EXPECT_TRUE(FileIsAt(h, "fresh"));
+  EXPECT_FALSE(FileIsAt(h, "victim"));
+  EXPECT_EQ(FileClose(h), 0);
+}
+
+TEST_F(SupportTest, LinksResolveToTheirFinalTarget) {
+  std::filesystem::create_directories("d/e");
+  std::filesystem::create_symlink("e/f", "d/rel");
+  std::filesystem::create_symlink("d/rel", "top");
+  std::filesystem::create_symlink("/abs/path", "abs");
+  std::filesystem::create_symlink("loop", "loop");
+  struct Case {
+    const char* path;
+    const char* target;
+  };
+  const Case cases[] = {
+      {"plain", "plain"}, {"d/rel", "d/e/f"}, {"top", "d/e/f"}, {"abs", "/abs/path"}};
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(FileResolveLink(c.path, &target), 0) << c.path;
+    EXPECT_EQ(target, c.target);
+  }
+  std::string target;
+  EXPECT_NE(FileResolveLink("loop", &target), 0);
+}
+
+TEST_F(SupportTest, ALockIsTakenOnTheFileThatHasTheName) {
+  int lock = -1;
+  ASSERT_EQ(FileLock("missing", &lock), 0);
+  EXPECT_EQ(lock, -1);  // nothing to lock
+  WriteFileBytes("f", {1});
+  ASSERT_EQ(FileLock("f", &lock), 0);
+  ASSERT_NE(lock, -1);
+  EXPECT_TRUE(FileIsAt(lock, "f"));
+  EXPECT_TRUE(FileSamePath("f", "./f"));
+  EXPECT_FALSE(FileSamePath("f", "missing"));
+  FileUnlock(lock);
+}
+
+TEST(GetEnvValueTest, MatchesTheWholeNameInEnvironmentOrderAndSkipsBlanks) {
   ::setenv("KVTTEST_ONE", "  /opt/tape", 1);
   ASSERT_NE(GetEnvValue("KVTTEST_ONE"), nullptr);
   EXPECT_STREQ(GetEnvValue("KVTTEST_ONE"), "/opt/tape");
@@ -101,9 +153,13 @@ TEST(GetEnvValueTest, MatchesByPrefixInEnvironmentOrderAndSkipsBlanks) {
   EXPECT_EQ(GetEnvValue("KVTTEST_NONE"), nullptr);
   // The whole name must match: a variable whose name merely begins with it is not taken.
   EXPECT_EQ(GetEnvValue("KVTTEST_ON"), nullptr);
-  std::string longValue(200, 'x');
-  ::setenv("KVTTEST_LONG", longValue.c_str(), 1);
-  EXPECT_EQ(std::strlen(GetEnvValue("KVTTEST_LONG")), 127u);
+  // Values are kept whole, at any length the host allows.
+  for (size_t length : {size_t{127}, size_t{128}, size_t{200}, size_t{100000}}) {
+    std::string longValue(length, 'x');
+    longValue.back() = 'y';
+    ::setenv("KVTTEST_LONG", longValue.c_str(), 1);
+    EXPECT_EQ(GetEnvValue("KVTTEST_LONG"), longValue) << length;
+  }
   ::unsetenv("KVTTEST_ONE");
   ::unsetenv("KVTTEST_LONG");
 }

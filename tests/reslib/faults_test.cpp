@@ -22,11 +22,12 @@ const Fault kFaults[] = {
     {FileCall::Write, FaultMode::Fail},  {FileCall::Write, FaultMode::Short},
     {FileCall::Seek, FaultMode::Fail},   {FileCall::Delete, FaultMode::Fail},
     {FileCall::Rename, FaultMode::Fail}, {FileCall::Sync, FaultMode::Fail},
+    {FileCall::Lock, FaultMode::Fail},   {FileCall::Resolve, FaultMode::Fail},
 };
 
 const char* Name(FileCall c) {
-  static const char* names[] = {"open", "close",  "read",   "write",
-                                "seek", "delete", "rename", "sync"};
+  static const char* names[] = {"open",   "close",  "read", "write", "seek",
+                                "delete", "rename", "sync", "lock",  "resolve"};
   return names[static_cast<int>(c)];
 }
 
@@ -123,6 +124,8 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
       switch (f.call) {
         case FileCall::Open:
         case FileCall::Rename:
+        case FileCall::Lock:
+        case FileCall::Resolve:
           expected = NO_RES_FILE;
           break;
         case FileCall::Seek:

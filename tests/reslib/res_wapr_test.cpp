@@ -1,6 +1,7 @@
 #include "reslib/res_wapr.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "fixture.h"
 
@@ -18,16 +19,47 @@ class BindingTest : public ResLibTest {
 };
 
 TEST_F(BindingTest, StringLimits) {
-  std::string path64 = std::string(57, 'p') + "KVT.RLB";
-  ASSERT_EQ(path64.size(), 64u);
-  EXPECT_EQ(res_wapr::LoadResFile(path64), BAD_PATH);  // accepted, but not there
-  EXPECT_EQ(res_wapr::LoadResFile(path64 + "x"), STRING_TO_BIG);
+  // Paths are the host's: longer than 64 characters is fine, longer than the host allows not.
+  for (size_t length : {size_t{64}, size_t{65}, kMaxPathLength}) {
+    std::string path = std::string(length - 7, 'p') + "KVT.RLB";
+    EXPECT_EQ(res_wapr::LoadResFile(path), BAD_PATH) << length;  // accepted, but not there
+    EXPECT_EQ(res_wapr::NewResFile(path + "x"), length < kMaxPathLength ? 1 : STRING_TO_BIG)
+        << length;
+    ResLibReset();
+  }
+  std::string tooLong(kMaxPathLength + 1, 'p');
+  EXPECT_EQ(res_wapr::LoadResFile(tooLong), STRING_TO_BIG);
+  EXPECT_EQ(ResError(), STRING_TO_BIG);
   ASSERT_EQ(res_wapr::LoadResFile("KVT.RLB"), 1);
   ResInfo info;
   EXPECT_EQ(res_wapr::GetResInfo("DCFGX", 10, &info), STRING_TO_BIG);
   EXPECT_EQ(ResError(), STRING_TO_BIG);
   EXPECT_EQ(res_wapr::GetResInfo("DCFG", 10, &info), 0);
   EXPECT_EQ(res_wapr::AddRes("XTBL", 1, std::string(65, 'n'), "data"), STRING_TO_BIG);
+}
+
+TEST_F(BindingTest, ALibraryInADeepDirectoryOpensAndSaves) {
+  std::string deep;
+  for (int level = 0; level < 12; ++level) deep += "directory" + std::to_string(level) + "/";
+  std::filesystem::create_directories(deep);
+  std::string path = deep + "KVT.RLB";
+  std::string full = dir.path() + "/" + path;
+  ASSERT_GT(path.size(), 64u);
+  std::filesystem::rename("KVT.RLB", path);
+  for (const std::string& p : {path, full}) {
+    SCOPED_TRACE(p);
+    int16_t h = res_wapr::LoadResFile(p);
+    ASSERT_EQ(h, 1);
+    uint8_t record[50];
+    ASSERT_EQ(res_wapr::LoadRes("DCFG", 10, record, sizeof record), 0);
+    record[0] ^= 0xFF;
+    ASSERT_EQ(res_wapr::ChangeResData("DCFG", 10, record, sizeof record), 0);
+    ASSERT_EQ(SaveResFile(h), 0);
+    ASSERT_EQ(CloseResFile(h), 0);
+    ParsedLib parsed = ParseSavedLibrary(ReadFileBytes(full));
+    ASSERT_TRUE(parsed.ok) << parsed.problem;
+    EXPECT_EQ(parsed.resources[0].data, Bytes(record, record + 50));
+  }
 }
 
 TEST_F(BindingTest, LoadResCopiesOnlyWhatFits) {
@@ -82,6 +114,44 @@ TEST_F(BindingTest, ListingsStepThroughTypesAndResources) {
   EXPECT_EQ(std::string(type.type, 4), "CARD");
   EXPECT_EQ(res_wapr::GetNextType(h, 1, &type), NO_TYPES_LEFT);
   EXPECT_EQ(res_wapr::CountRes(h, "DCFG"), 2);
+}
+
+TEST_F(BindingTest, ListingsStayAtTheirEndHoweverOftenTheyStepOn) {
+  int16_t h = res_wapr::LoadResFile("KVT.RLB");
+  ASSERT_EQ(h, 1);
+  // Well past the 32768 steps that a 16-bit signed counter survives.
+  const long kSteps = 70000;
+  ResInfo info;
+  ASSERT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 0, &info), 0);
+  long resAnswers = 0;
+  for (long n = 0; n < kSteps; ++n) {
+    int16_t rc = res_wapr::GetNextResInfo(h, "DCFG", 1, &info);
+    if (rc != (n == 0 ? 0 : NO_RESOURCES_LEFT)) {
+      ADD_FAILURE() << "step " << n + 1 << " gave " << rc;
+      break;
+    }
+    ++resAnswers;
+  }
+  EXPECT_EQ(resAnswers, kSteps);
+  EXPECT_EQ(info.id, 3);  // the last resource listed; the record was not touched after it
+  ResTypeInfo type;
+  ASSERT_EQ(res_wapr::GetNextType(h, 0, &type), 0);
+  long typeAnswers = 0;
+  for (long n = 0; n < kSteps; ++n) {
+    int16_t rc = res_wapr::GetNextType(h, 1, &type);
+    if (rc != (n == 0 ? 0 : NO_TYPES_LEFT)) {
+      ADD_FAILURE() << "step " << n + 1 << " gave " << rc;
+      break;
+    }
+    ++typeAnswers;
+  }
+  EXPECT_EQ(typeAnswers, kSteps);
+  EXPECT_EQ(std::string(type.type, 4), "CARD");
+  // Index 0 starts over.
+  EXPECT_EQ(res_wapr::GetNextResInfo(h, "DCFG", 0, &info), 0);
+  EXPECT_EQ(info.id, 10);
+  EXPECT_EQ(res_wapr::GetNextType(h, 0, &type), 0);
+  EXPECT_EQ(std::string(type.type, 4), "DCFG");
 }
 
 TEST_F(BindingTest, AddAndDeleteThroughTheBinding) {

@@ -1,7 +1,9 @@
 #include "reslib/restrctd.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "fixture.h"
 
@@ -102,6 +104,106 @@ TEST_F(RestrictedTest, NamesAreNeverReadPastTheNameList) {
   ASSERT_EQ(RestrictedGetResInfo("DRVR", 10, &e), 0);
   EXPECT_STREQ(e.name, "RBX Controller Card");
   RestrictedCloseResFile();
+}
+
+// Writes bytes at offset of an existing file; the file grows, sparse, up to there.
+void WriteFar(const std::string& path, uint64_t offset, const Bytes& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << "cannot write at " << offset;
+}
+
+TEST_F(RestrictedTest, APositionPast32BitsIsASeekError) {
+  // Each library puts a map or the name list so close to the 32-bit end that the position
+  // of the entry or name asked for passes it; wrapped round, it would fall into the header.
+  // The entries before it lie in a sparse stretch of the file below the 4 GiB mark.
+  const std::string kNameA(40, 'A');  // "second" follows at offset 41 of the name list
+  struct Case {
+    const char* what;
+    std::vector<FixtureRes> resources;
+    void (*patch)(Bytes& bytes, const LibImage& img);
+    uint64_t farAt;  // 0: nothing written far out
+    Bytes far;
+    const char* type;
+    int16_t id;
+    // An entry or name before it, read where it is.
+    const char* nearType;
+    int16_t nearId;
+    int16_t nearCode;
+  };
+  auto typeEntry = [] {
+    Bytes b(16, 0);
+    std::memcpy(b.data(), "AAAA", 4);
+    return b;
+  };
+  auto resEntry = [] {
+    Bytes b(20, 0);
+    SetLe16(b, 0, 7);
+    SetLe16(b, 14, 0xFFFF);
+    return b;
+  };
+  const Case cases[] = {
+      {"the second type entry",
+       {{"CARD", 1, Fill(4, 1)}},
+       [](Bytes& b, const LibImage&) {
+         SetLe32(b, 90, 0xFFFFFFF0);  // type map offset
+         SetLe16(b, 98, 2);           // number of types
+         FixHeaderCheck(b);
+       },
+       0xFFFFFFF0,
+       typeEntry(),
+       "<ReS",
+       0,
+       "AAAA",
+       0,
+       RES_NOT_FOUND},
+      {"the second resource entry",
+       {{"CARD", 1, Fill(4, 1)}},
+       [](Bytes& b, const LibImage& img) {
+         SetLe32(b, img.typeMapOffset + 4, 0xFFFFFFEC);  // resource map offset
+         SetLe16(b, img.typeMapOffset + 12, 2);          // number of resources
+       },
+       0xFFFFFFEC,
+       resEntry(),
+       "CARD",
+       0x523C,  // the header's "<R" read as an id
+       "CARD",
+       7,
+       0},
+      {"a name",
+       {{"CARD", 1, Fill(4, 1), kNameA}, {"CARD", 2, Fill(4, 2), "second"}},
+       [](Bytes& b, const LibImage&) {
+         SetLe32(b, 106, 0xFFFFFFF0);  // name list offset
+         FixHeaderCheck(b);
+       },
+       0,
+       {},
+       "CARD",
+       2,
+       "CARD",
+       1,
+       READ_ERROR},  // below the mark but past the end of the file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LibImage img = BuildLibrary(c.resources);
+    Bytes bytes = img.bytes;
+    c.patch(bytes, img);
+    WriteFileBytes("far.rlb", bytes);
+    if (c.farAt != 0) WriteFar("far.rlb", c.farAt, c.far);
+    ResFileHeader header;
+    ASSERT_EQ(RestrictedOpenResFile("far.rlb", &header), 1);
+    ResEntry e;
+    EXPECT_EQ(RestrictedGetResInfo(c.nearType, c.nearId, &e), c.nearCode);
+    EXPECT_EQ(RestrictedGetResInfo(c.type, c.id, &e), SEEK_ERROR);
+    // Loading finds the entry the same way; the data of the named resource lies in reach.
+    uint8_t buffer[64];
+    uint8_t* loaded = RestrictedLoadRes(c.type, c.id, buffer);
+    EXPECT_EQ(RestrictedResError(), c.farAt != 0 ? SEEK_ERROR : 0);
+    EXPECT_EQ(loaded, c.farAt != 0 ? nullptr : buffer);
+    RestrictedCloseResFile();
+  }
 }
 
 }  // namespace

@@ -154,7 +154,9 @@ TEST_F(SaveResFileTest, TemporaryFileTakesThePlaceOfTheExtension) {
   const Case cases[] = {
       {"KVT.RLB", "KVT.&'!"},
       {"plain", "plain.&'!"},
-      {"dir.d/plain", "dir.&'!"},  // the "." of the directory is the last one
+      {"dir.d/plain", "dir.d/plain.&'!"},  // the extension is looked for in the name only
+      {"dir.d/KVT.RLB", "dir.d/KVT.&'!"},
+      {"dir.d/.rlb", "dir.d/.rlb.&'!"},  // a leading "." starts no extension
   };
   for (const Case& c : cases) {
     ASSERT_GT(NewResFile(c.path), 0);

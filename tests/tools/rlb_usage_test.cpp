@@ -125,7 +125,7 @@ TEST(RlbUsage, Help) {
   EXPECT_EQ(top.status, 0);
   EXPECT_EQ(top.err, "");
   for (const char* command :
-       {"list", "verify", "extract", "create", "add", "replace", "delete", "rename"}) {
+       {"list", "verify", "extract", "diff", "create", "add", "replace", "delete", "rename"}) {
     SCOPED_TRACE(command);
     EXPECT_NE(top.out.find(std::string("\n  ") + command + " "), std::string::npos) << top.out;
     CommandResult help = Rlb({command, "--help"});

@@ -22,7 +22,7 @@ struct Converted {
   ParsedLibrary lib;
   bool oldUnchanged = false;
 };
-Converted Update(const std::vector<FixtureRes>& oldRes) {
+Converted Update(const std::vector<FixtureRes>& oldRes, bool verbose = false) {
   TempDir dir;
   const std::string oldPath = Dir(dir, "old");
   const std::string newPath = Dir(dir, "new");
@@ -30,7 +30,7 @@ Converted Update(const std::vector<FixtureRes>& oldRes) {
   WriteFileBytes(oldPath, oldBytes);
   WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
   Converted c;
-  c.run = RunUpdate(oldPath, newPath);
+  c.run = RunUpdate(oldPath, newPath, verbose);
   c.lib = ParseLibrary(ReadFileBytes(newPath));
   c.oldUnchanged = ReadFileBytes(oldPath) == oldBytes;
   EXPECT_TRUE(c.lib.ok && c.lib.saveLayout) << c.lib.problem;
@@ -145,15 +145,6 @@ TEST(ConvertRb6, SettingsFromTheDriverTable) {
   EXPECT_NE(GetLe16(got, 0), 0x340);
 }
 
-TEST(ConvertRb6, RecordOfTheOldLibraryWinsAndTheClashIsReported) {
-  auto oldRes = OldLibraryResources();
-  Replace(oldRes, "DRVR", 3, Rb6Driver(900, 200, 0x350, 0, 7, 1));
-  const Converted r = Update(oldRes);
-  EXPECT_EQ(r.run.status, 0);
-  EXPECT_EQ(r.run.out, "There is no resource with an id of 3 in the DCFG type.\n");
-  EXPECT_EQ(FindRes(r.lib, "DCFG", 3)->data, Filled(50, 0xA0));
-}
-
 TEST(ConvertRb6, NamedAsTheUpdaterNamesIt) {
   auto oldRes = OldStyle("DCFG", 3);
   Replace(oldRes, "DRVR", 3, Rb6Driver(900, 200, 0x300, 0, 0, 0));
@@ -242,6 +233,44 @@ TEST(ConvertRbx, SettingsFromThePatchAreaAndTheDriveTable) {
     EXPECT_EQ(dcfg->data, expected);
     // The new library keeps its own driver and drive table.
     EXPECT_EQ(FindRes(r.lib, "DTBL", 1)->data, DriveTable(16, 0x50));
+  }
+}
+
+// ---- A record the old library has already ----
+
+// An old library of the current layout whose RB-6 or RBX driver still holds the old settings:
+// its own DCFG record wins over the converted one. That clash is expected and prints nothing;
+// the verbose trace says the stored record was kept.
+TEST(Conversions, RecordOfTheOldLibraryWinsQuietly) {
+  struct Case {
+    int16_t id;
+    Bytes driver;
+    uint8_t oldSeed;
+  };
+  const Case cases[] = {
+      {3, Rb6Driver(900, 200, 0x350, 0, 7, 1), 0xA0},
+      {10, RbxDriver(1000, 333, 0x280, 6), 0xA1},
+  };
+  for (const Case& c : cases) {
+    for (bool verbose : {false, true}) {
+      SCOPED_TRACE("DCFG " + std::to_string(c.id) + (verbose ? ", verbose" : ""));
+      auto oldRes = OldLibraryResources();
+      Replace(oldRes, "DRVR", c.id, c.driver);
+      const Converted r = Update(oldRes, verbose);
+      EXPECT_EQ(r.run.status, 0);
+      EXPECT_EQ(r.run.out.find("in the DCFG type"), std::string::npos) << r.run.out;
+      const std::string id = std::to_string(c.id);
+      if (verbose) {
+        // Right after the driver the conversion read.
+        EXPECT_NE(r.run.out.find("Loading resource DRVR:" + id +
+                                 " --OK\nKeeping stored resource DCFG:" + id + "\n"),
+                  std::string::npos)
+            << r.run.out;
+      } else {
+        EXPECT_EQ(r.run.out, "");
+      }
+      EXPECT_EQ(FindRes(r.lib, "DCFG", c.id)->data, Filled(50, c.oldSeed));
+    }
   }
 }
 

@@ -248,6 +248,21 @@ TEST_F(Getcard, ShortCardIsWrittenBackWhole) {
   EXPECT_EQ(card, expected);
 }
 
+// A CARD 1 longer than 28 bytes is read as its first 28, and written back as those.
+TEST_F(Getcard, LongCardIsReadAsItsFirst28Bytes) {
+  std::vector<Res> lib = StandardLibrary();
+  lib[1].data = Filled(40, 0x40);
+  WriteFileBytes(dir / "KVT.RLB", BuildLibrary(lib));
+  CommandResult r = Run(std::string(kFast) + "lpt1 = 0x378\n", "-g '" + dir / "KVT.RLB" + "'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  Bytes expected = Filled(28, 0x40);
+  expected[0] = 5;
+  expected[1] = 0;
+  expected[2] = static_cast<uint8_t>(505 & 0xFF);
+  expected[3] = static_cast<uint8_t>(505 >> 8);
+  EXPECT_EQ(FindResource(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1), expected);
+}
+
 // The probes run in their order and the trace shows what they wrote.
 TEST_F(Getcard, TraceOfTheProbes) {
   WriteFileBytes(dir / "KVT.RLB", BuildLibrary(StandardLibrary()));

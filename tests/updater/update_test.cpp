@@ -134,6 +134,30 @@ TEST(Update, OldStyleLibraryMovesEveryXtblIdUpByTwo) {
   ExpectRes(lib, Get(oldRes, "DCFG", 15), "old");
 }
 
+// A resource the old library marks preload is loaded when that library opens, so it is carried
+// whatever its type; only the sources the conversions read (DRVR 3 and 10, DTBL 1) are
+// released again.
+TEST(Update, PreloadedResourcesOfTheOldLibraryAreCarried) {
+  auto oldRes = OldLibraryResources();
+  for (FixtureRes& r : oldRes) {
+    if (r.type == "DRVR" || r.type == "DTBL" || (r.type == "CCIO" && r.id == 5)) {
+      r.attributes = 0x0008;  // preload
+    }
+  }
+  const auto newRes = NewLibraryResources();
+  Libraries libs(oldRes, newRes);
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  libs.ExpectOldUnchanged();
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok) << lib.problem;
+  for (int id : {5, 15, 20, 50}) ExpectRes(lib, Get(oldRes, "DRVR", id), "old");
+  ExpectRes(lib, Get(oldRes, "CCIO", 5), "old");
+  for (int id : {3, 10}) ExpectRes(lib, Get(newRes, "DRVR", id), "new");
+  ExpectRes(lib, Get(newRes, "DTBL", 1), "new");
+}
+
 TEST(Update, TypeTheNewLibraryLacksIsDroppedSilently) {
   const auto oldRes = OldLibraryResources();
   auto newRes = NewLibraryResources();
@@ -373,7 +397,8 @@ namespace {
 TEST(Update, FileFailuresAtEveryCall) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
   const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
-                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync};
+                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync,
+                            FileCall::Lock, FileCall::Resolve};
   for (FileCall kind : kinds) {
     for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
       if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write) continue;
@@ -401,6 +426,38 @@ TEST(Update, FileFailuresAtEveryCall) {
     }
   }
   FileFaultsReset();
+}
+
+}  // namespace
+
+namespace {
+
+// The new library's save writes its temporary file first; an old library at that name (or
+// reached there through a link) is refused before anything is changed.
+TEST(Update, AnOldLibraryAtTheNewOnesTemporaryNameIsRefused) {
+  struct Case {
+    const char* old;   // the old library's path, under the new library's directory
+    const char* link;  // a link at the temporary name to the old library, or null
+  };
+  const Case cases[] = {{"KVT.&'!", nullptr}, {"elsewhere.rlb", "KVT.&'!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.old);
+    TempDir dir;
+    const std::string oldPath = dir / c.old;
+    const std::string newPath = dir / "KVT.RLB";
+    const Bytes oldBytes = BuildLibrary(OldLibraryResources());
+    const Bytes newBytes = BuildLibrary(NewLibraryResources());
+    WriteFileBytes(oldPath, oldBytes);
+    WriteFileBytes(newPath, newBytes);
+    if (c.link != nullptr) RunCommand("ln -s '" + oldPath + "' \"" + dir / c.link + "\"");
+    const std::string given = c.link != nullptr ? dir / c.link : oldPath;
+    const UpdateRun run = RunUpdate(given, newPath);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "Can't update from " + given + ": it is the temporary file of " + newPath + ".\n");
+    EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
+    EXPECT_EQ(ReadFileBytes(newPath), newBytes);
+  }
 }
 
 }  // namespace

@@ -37,31 +37,6 @@ int RunVerify(const Invocation& inv, Console& console) {
   return kExitOk;
 }
 
-namespace {
-
-// Loads a resource of the current library; reports why and returns kExitFailure when it
-// cannot be loaded.
-int LoadForReading(Console& console, const std::string& subject, const std::string& type,
-                   int16_t id, const uint8_t** data, uint16_t* size) {
-  ResEntry entry;
-  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
-    return ReportCode(console, subject, rc);
-  }
-  *data = LoadRes(type.c_str(), id, nullptr);
-  *size = entry.size;
-  if (*data == nullptr && (ResError() != 0 || entry.size != 0)) {
-    std::string hint;
-    if (entry.size > kMaxReadCount) {
-      hint = "the resource holds " + std::to_string(entry.size) +
-             " bytes; the library loads at most " + std::to_string(kMaxReadCount);
-    }
-    return ReportCode(console, subject, ResError(), hint);
-  }
-  return kExitOk;
-}
-
-}  // namespace
-
 int RunExtract(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   const std::string& type = inv.args[1].text;

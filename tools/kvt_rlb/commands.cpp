@@ -15,10 +15,14 @@ constexpr Positional kReplaceArgs[] = {{"FILE", ArgKind::Path},
                                        {"ID", ArgKind::Id},
                                        {"DATAFILE", ArgKind::Path}};
 
+constexpr Positional kDiffArgs[] = {{"OLD", ArgKind::Path}, {"NEW", ArgKind::Path}};
+
 constexpr Option kListOptions[] = {
     {"--tsv", nullptr, ArgKind::Flag, "tab-separated lines without a heading"}};
 constexpr Option kExtractOptions[] = {
     {"-o", "OUT", ArgKind::Path, "write the bytes to OUT instead of standard output"}};
+constexpr Option kDiffOptions[] = {
+    {"--bytes", nullptr, ArgKind::Flag, "also show the rows of changed bytes in hexadecimal"}};
 constexpr Option kAddOptions[] = {
     {"--name", "NAME", ArgKind::Name, "give the resource a name (at most 64 characters)"},
     {"--preload", nullptr, ArgKind::Flag, "mark the resource to be read when the library opens"}};
@@ -56,6 +60,14 @@ constexpr Command kCommands[] = {
      kFileTypeId,
      {},
      RunShow},
+    {"diff", "OLD NEW [--bytes]", "show what changed between two libraries",
+     "Compares two libraries resource by resource (by type and id) and prints one line for each\n"
+     "resource that was added, removed, or changed in its data, name or preload mark, in the\n"
+     "new library's map order (resources only OLD has follow those of their type). The fields\n"
+     "of a changed record that show decodes are listed old (-) and new (+); --bytes adds the\n"
+     "rows of changed bytes. Exits 0 when nothing differs, 1 when something does, and 2 when a\n"
+     "library cannot be read or on a usage error.",
+     kDiffArgs, kDiffOptions, RunDiff},
     {"create",
      "FILE",
      "create an empty library",

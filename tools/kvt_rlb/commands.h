@@ -17,6 +17,9 @@ int RunList(const Invocation& inv, Console& console);
 int RunVerify(const Invocation& inv, Console& console);
 int RunExtract(const Invocation& inv, Console& console);
 int RunShow(const Invocation& inv, Console& console);
+// Comparing: diff. Exits 0 when the libraries hold the same resources, 1 when they differ, 2
+// when one cannot be read.
+int RunDiff(const Invocation& inv, Console& console);
 
 // Changing: create, add, replace, delete, rename. Each saves the library when it succeeds and
 // leaves the file untouched when it fails.

@@ -116,7 +116,7 @@ Record Rb6Config(const Record& table) {
 }
 
 Record RbxConfig(const Record& table) {
-  Record r(kRbxConfigSize);
+  Record r(kRbxConfigInfoSize);
   r.U16(kRbxIoAddress, kRbxCardBase);
   r.U16(kRbxDriveType, kRbxDemoDriveType);
   r.Copy(kRbxDriveEntry, table.bytes, DriveEntryOffset(kRbxDemoDriveType), kDriveEntrySize);

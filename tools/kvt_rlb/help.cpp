@@ -35,7 +35,9 @@ void PrintProgramHelp(std::ostream& out, std::span<const Command> commands) {
          "decimal number or a 0x hexadecimal one from -32768 to 32767.\n"
          "Run \"kvt_rlb COMMAND --help\" for a command's arguments.\n"
          "\n"
-         "Exit status: 0 done, 1 failed (the file is left as it was), 2 usage error.\n";
+         "Exit status: 0 done, 1 failed (the file is left as it was), 2 usage error.\n"
+         "diff, as diff(1) does: 0 equal, 1 different, 2 a library cannot be read or usage "
+         "error.\n";
 }
 
 void PrintCommandHelp(std::ostream& out, const Command& command) {

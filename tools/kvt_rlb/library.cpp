@@ -9,11 +9,6 @@
 
 namespace {
 
-// What the loader can read in one piece: a type map, a resource map, the name list or a
-// preloaded resource larger than this makes the library impossible to open.
-constexpr size_t kMaxTypes = kMaxReadCount / kTypeEntrySize;
-constexpr size_t kMaxResPerType = kMaxReadCount / kResEntrySize;
-
 // The four characters of a type code, low byte first, zero bytes included.
 std::string TypeText(uint32_t type) {
   std::string text(kMaxTypeLength, ' ');
@@ -34,18 +29,18 @@ uint8_t* KeepBlock(EditSession& session, const uint8_t* data, size_t size) {
 std::string CheckReopenable(int16_t handle) {
   std::string problem;
   int16_t types = CountTypes(handle);
-  if (types > 0 && static_cast<size_t>(types) > kMaxTypes) {
+  if (types > 0 && static_cast<size_t>(types) > kMaxOpenTypes) {
     return "the library would hold " + std::to_string(types) +
-           " types; it can be opened with at most " + std::to_string(kMaxTypes);
+           " types; it can be opened with at most " + std::to_string(kMaxOpenTypes);
   }
   int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) -> int16_t {
     std::string text = TypeText(type.type);
     while (text.size() > 1 && text.back() == ' ') text.pop_back();
     text = Escaped(text);
-    if (type.count > kMaxResPerType) {
+    if (type.count > kMaxOpenResPerType) {
       problem = "type " + text + " would hold " + std::to_string(type.count) +
                 " resources; a library can be opened with at most " +
-                std::to_string(kMaxResPerType) + " of a type";
+                std::to_string(kMaxOpenResPerType) + " of a type";
       return 0;
     }
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
@@ -125,4 +120,23 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
   CloseResFile(handle);
   for (void* block : session.blocks) MemFree(block);
   return status;
+}
+
+int LoadForReading(Console& console, const std::string& subject, const std::string& type,
+                   int16_t id, const uint8_t** data, uint16_t* size) {
+  ResEntry entry;
+  if (int16_t rc = GetResInfo(type.c_str(), id, &entry); rc != 0) {
+    return ReportCode(console, subject, rc);
+  }
+  *data = LoadRes(type.c_str(), id, nullptr);
+  *size = entry.size;
+  if (*data == nullptr && (ResError() != 0 || entry.size != 0)) {
+    std::string hint;
+    if (entry.size > kMaxReadCount) {
+      hint = "the resource holds " + std::to_string(entry.size) +
+             " bytes; the library loads at most " + std::to_string(kMaxReadCount);
+    }
+    return ReportCode(console, subject, ResError(), hint);
+  }
+  return kExitOk;
 }

@@ -50,3 +50,8 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
 
 // The resources of an open library in type-map order, then map order.
 [[nodiscard]] int16_t CollectResources(int16_t handle, std::vector<ResLine>* lines);
+
+// Loads a resource of the current library; reports why (after subject) and returns
+// kExitFailure when it cannot be loaded. A resource of no bytes loads with a null *data.
+int LoadForReading(Console& console, const std::string& subject, const std::string& type,
+                   int16_t id, const uint8_t** data, uint16_t* size);

@@ -195,7 +195,7 @@ void ShowRb6(View& v) {
 }
 
 void ShowRbx(View& v) {
-  v.Note(kRbxConfigSize, "the editor reads");
+  v.Note(kRbxConfigInfoSize, "the editor reads");
   v.Line("I/O address: " + v.Hex(kRbxIoAddress));
   std::string reserved;
   for (size_t i = 0; i < kRbxReservedWords; ++i) {
@@ -307,25 +307,31 @@ const Known* FindKnown(std::string type, int16_t id, size_t size) {
 
 }  // namespace
 
+bool KnownRecord(const std::string& type, int16_t id, size_t size) {
+  return FindKnown(type, id, size) != nullptr;
+}
+
+std::string HexDumpRow(const uint8_t* data, size_t size, size_t offset) {
+  char at[24];
+  std::snprintf(at, sizeof at, "%04zX ", offset);
+  std::string hex = at;
+  std::string chars;
+  for (size_t i = offset; i < offset + 16; ++i) {
+    if (i < size) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, " %02X", data[i]);
+      hex += byte;
+      chars += data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '.';
+    } else {
+      hex += "   ";
+    }
+  }
+  return hex + "  " + chars;
+}
+
 std::string HexDump(const uint8_t* data, size_t size) {
   std::string out;
-  for (size_t line = 0; line < size; line += 16) {
-    char offset[24];
-    std::snprintf(offset, sizeof offset, "%04zX ", line);
-    std::string hex = offset;
-    std::string chars;
-    for (size_t i = line; i < line + 16; ++i) {
-      if (i < size) {
-        char byte[4];
-        std::snprintf(byte, sizeof byte, " %02X", data[i]);
-        hex += byte;
-        chars += data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '.';
-      } else {
-        hex += "   ";
-      }
-    }
-    out += hex + "  " + chars + "\n";
-  }
+  for (size_t row = 0; row < size; row += 16) out += HexDumpRow(data, size, row) + "\n";
   return out;
 }
 

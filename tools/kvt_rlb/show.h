@@ -18,6 +18,12 @@
 [[nodiscard]] std::string ShowResource(const std::string& type, int16_t id, const uint8_t* data,
                                        size_t size);
 
+// True when show decodes this resource field by field rather than dumping its bytes.
+[[nodiscard]] bool KnownRecord(const std::string& type, int16_t id, size_t size);
+
 // Sixteen bytes a line: the offset in hexadecimal, the bytes in hexadecimal, and the bytes as
 // characters, with "." for anything outside printable ASCII.
 [[nodiscard]] std::string HexDump(const uint8_t* data, size_t size);
+// The line of HexDump for the row that begins at offset (a multiple of 16 below size), without
+// its line feed.
+[[nodiscard]] std::string HexDumpRow(const uint8_t* data, size_t size, size_t offset);

@@ -6,8 +6,17 @@
 
 namespace {
 
+// Which loaded driver a drive scan belongs to: where it was entered and the id it serves.
+struct ScanOwner {
+  uint16_t segment = 0;
+  uint16_t entry = 0;
+  uint16_t id = 0;
+  bool operator==(const ScanOwner&) const = default;
+};
+
 struct DriverHostState {
   uint32_t configBuffer = 0;  // far pointer given with request 211
+  ScanOwner scanOwner;
   size_t scanPosition = 0;
 };
 
@@ -81,10 +90,23 @@ std::string GetText(uint32_t record, uint16_t at, size_t width) {
   return s;
 }
 
-int32_t ReportDrive(uint16_t id, uint32_t record) {
+// The scan position of the driver entered at segment:entry; another driver's scan, or none,
+// starts from the first drive.
+size_t& ScanPosition(uint16_t segment, uint16_t entry, uint16_t id) {
+  const ScanOwner owner{segment, entry, id};
+  if (!(host.scanOwner == owner)) {
+    host.scanOwner = owner;
+    host.scanPosition = 0;
+  }
+  return host.scanPosition;
+}
+
+// Only the ASPI and the Windows NT drivers find drives; the others answer 0.
+int32_t ReportDrive(uint16_t id, size_t& position, uint32_t record) {
+  if ((id != kAspiId && id != kNtId) || !Usable(id)) return 0;
   const std::vector<MachineDrive>& drives = id == kAspiId ? MachineAspiDrives() : MachineNtDrives();
-  if (!Usable(id) || host.scanPosition >= drives.size()) return 0;
-  const MachineDrive& d = drives[host.scanPosition++];
+  if (position >= drives.size()) return 0;
+  const MachineDrive& d = drives[position++];
   if (id == kAspiId) {
     PutText(record, 0, d.vendor, 9);
     PutText(record, 9, d.product, 17);
@@ -128,10 +150,13 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
   (void)extra;
   Descriptor d = ReadDescriptor(segment, entry);
   if (!d.present) return 0;
+  MachineTraceDriverRequest(d.id, request, argument);
   int32_t answer = 0;
   switch (request) {
     case kReqConfigBuffer:
+      // The first request a driver gets once it is loaded: its scan starts again.
       host.configBuffer = argument;
+      ScanPosition(segment, entry, d.id) = 0;
       break;
     case kReqInterfaceId:
       answer = Usable(d.id) ? d.id : 0;
@@ -141,12 +166,14 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
     case kReqReselect:
       answer = (d.flags & kStandInRefuseReselect) ? -8 : 0;
       break;
-    case kReqFirstDrive:
-      host.scanPosition = 0;
-      answer = ReportDrive(d.id, argument);
+    case kReqFirstDrive: {
+      size_t& position = ScanPosition(segment, entry, d.id);
+      position = 0;
+      answer = ReportDrive(d.id, position, argument);
       break;
+    }
     case kReqNextDrive:
-      answer = ReportDrive(d.id, argument);
+      answer = ReportDrive(d.id, ScanPosition(segment, entry, d.id), argument);
       break;
     case kReqStackerQuery:
       answer = StackerQuery(d.id);

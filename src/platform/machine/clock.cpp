@@ -57,8 +57,6 @@ uint32_t StoredCounter(const MachineState& m) {
 
 void ClockStart(MachineState& m) {
   m.clockStarted = true;
-  m.haveLastTick = false;
-  m.tickRepeats = 0;
   if (m.spec.fastClock) {
     StoreCounter(m, 0);
     return;
@@ -84,22 +82,21 @@ uint32_t MachineReadTickCounter() {
   uint32_t value = 0;
   if (m.spec.fastClock) {
     value = (StoredCounter(m) + 1) % kTicksPerDay;
-    StoreCounter(m, value);
   } else {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     value = RealCounter(m, now);
-    if (m.haveLastTick && value == m.lastTick && ++m.tickRepeats >= 2) {
-      timespec until = NextTickTime(m, now);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-      }
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      value = RealCounter(m, now);
-    }
-    StoreCounter(m, value);
   }
-  if (!m.haveLastTick || value != m.lastTick) m.tickRepeats = 0;
-  m.haveLastTick = true;
-  m.lastTick = value;
+  StoreCounter(m, value);
   return value;
+}
+
+void MachineAwaitNextTick() {
+  MachineState& m = Machine();
+  if (m.spec.fastClock) return;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const timespec until = NextTickTime(m, now);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
 }

@@ -140,7 +140,7 @@ std::string MachineLoadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
   if (!in || std::filesystem::is_directory(path, ec)) {
     BuildMachine(machine, MachineSpec{});
-    return std::string(path) + ": cannot open the machine file";
+    return ShownText(path) + ": cannot open the machine file";
   }
   std::ostringstream text;
   text << in.rdbuf();
@@ -157,7 +157,7 @@ std::string MachineStartFromEnvironment() {
   }
   if (!error.empty()) return error;
   const char* trace = std::getenv("KVT_MACHINE_TRACE");
-  if (!MachineTraceTo(trace)) return std::string(trace) + ": cannot open the machine trace file";
+  if (!MachineTraceTo(trace)) return ShownText(trace) + ": cannot open the machine trace file";
   return {};
 }
 

@@ -54,12 +54,14 @@ void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
 // ---- Time -----------------------------------------------------------------------------------
 
-// The BIOS tick counter (0040:006C), read with interrupts disabled around the read.
-// Real clock: the counter follows the host clock at about 18.2 ticks a second, counted from
-// local midnight. A program reads the counter over and over only to wait for it to move, so a
-// read that would return the same value for the third time in a row sleeps until the next
-// tick instead of letting the caller spin. Fast clock: every read moves the counter on by one.
+// The BIOS tick counter (0040:006C), read with interrupts disabled around the read. A read
+// never blocks. Real clock: the counter follows the host clock at about 18.2 ticks a second,
+// counted from local midnight. Fast clock: every read moves the counter on by one.
 [[nodiscard]] uint32_t MachineReadTickCounter();
+// Halts until the next timer tick is due, as a processor halts until the timer interrupt, so
+// that a wait on the counter sleeps instead of spinning. Fast clock: returns at once (the next
+// read moves the counter anyway).
+void MachineAwaitNextTick();
 // True when the machine runs the fast clock.
 [[nodiscard]] bool MachineFastClock();
 
@@ -111,6 +113,10 @@ struct MachineDrive {
 // Appends trace lines to the file at path from now on (null or empty: no file). False when
 // the file cannot be opened.
 [[nodiscard]] bool MachineTraceTo(const char* path);
+// Traces a far call into a stand-in driver: "driver ID REQUEST ARGUMENT", the interface id the
+// driver serves and the request in decimal, the 32-bit argument as 0x and eight hexadecimal
+// digits.
+void MachineTraceDriverRequest(uint16_t id, uint16_t request, uint32_t argument);
 // Keeps every trace line in memory as well (for tests), starting with an empty record.
 void MachineRecordTrace(bool on);
 [[nodiscard]] const std::vector<std::string>& MachineRecordedTrace();

@@ -20,7 +20,8 @@ struct Parser {
   int deadLine = 0;
 
   bool Fail(const std::string& reason, int at = -1) {
-    if (error.empty()) error = file + ":" + std::to_string(at < 0 ? line : at) + ": " + reason;
+    if (error.empty())
+      error = ShownText(file) + ":" + std::to_string(at < 0 ? line : at) + ": " + ShownText(reason);
     return false;
   }
 };
@@ -32,14 +33,19 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-// The line without its comment: "#" outside double quotes starts one.
-std::string StripComment(const std::string& s) {
+// The line without its comment: "#" outside double quotes starts one. False when a double
+// quote before the comment (or the end of the line) is not closed.
+bool StripComment(const std::string& s, std::string* out) {
   bool quoted = false;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '"') quoted = !quoted;
-    if (s[i] == '#' && !quoted) return s.substr(0, i);
+    if (s[i] == '#' && !quoted) {
+      *out = s.substr(0, i);
+      return true;
+    }
   }
-  return s;
+  *out = s;
+  return !quoted;
 }
 
 bool ParseNumber(const std::string& text, uint32_t max, uint32_t* value) {
@@ -304,18 +310,40 @@ bool CheckPorts(Parser& p) {
 
 }  // namespace
 
+std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte <= 0x7E) {
+      shown += c;
+    } else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  return shown;
+}
+
 std::string ParseMachineSpec(const std::string& text, const std::string& fileName,
                              MachineSpec* spec) {
   *spec = MachineSpec{};
   Parser p(fileName, spec);
-  size_t pos = 0;
+  // A byte-order mark that an editor put before the first line is not part of it.
+  static constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+  size_t pos = text.compare(0, 3, kByteOrderMark) == 0 ? 3 : 0;
   while (pos <= text.size() && p.error.empty()) {
     size_t end = text.find('\n', pos);
     std::string raw = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
     ++p.line;
     pos = end == std::string::npos ? text.size() + 1 : end + 1;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::string t = Trim(StripComment(raw));
+    std::string uncommented;
+    if (!StripComment(raw, &uncommented)) {
+      p.Fail("a double quote is not closed");
+      break;
+    }
+    std::string t = Trim(uncommented);
     if (t.empty()) continue;
     if (t[0] == '[') {
       SectionLine(p, t);

@@ -35,6 +35,10 @@ struct MachineSpec {
   std::vector<MachineDrive> ntDrives;
 };
 
+// The text for a message: every byte outside the printable characters 0x20 to 0x7E is shown as
+// \xNN (two lower-case hexadecimal digits), so a message never carries raw control bytes.
+[[nodiscard]] std::string ShownText(const std::string& text);
+
 // Parses machine-file text. Empty on success, otherwise "FILE:LINE: reason".
 [[nodiscard]] std::string ParseMachineSpec(const std::string& text, const std::string& fileName,
                                            MachineSpec* spec);
@@ -86,9 +90,6 @@ struct MachineState {
   bool clockStarted = false;
   timespec clockStart = {};
   uint32_t clockBase = 0;  // ticks since midnight when the clock started
-  bool haveLastTick = false;
-  uint32_t lastTick = 0;
-  int tickRepeats = 0;
 
   // Trace.
   int traceFd = -1;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/machine/machine.h"
 #include "platform/machine/state.h"
@@ -21,6 +22,13 @@ void TraceLine(const std::string& line) {
     p += n;
     left -= static_cast<size_t>(n);
   }
+}
+
+void MachineTraceDriverRequest(uint16_t id, uint16_t request, uint32_t argument) {
+  char line[48];
+  std::snprintf(line, sizeof line, "driver %u %u 0x%08x", static_cast<unsigned>(id),
+                static_cast<unsigned>(request), static_cast<unsigned>(argument));
+  TraceLine(line);
 }
 
 void CloseTrace(MachineState& m) {

@@ -1,0 +1,198 @@
+#include "ui/cmn_msgs.h"
+
+#include <cstdio>
+#include <string>
+
+#include "forms/display.h"
+#include "forms/events.h"
+#include "forms/msgbox.h"
+#include "forms/palette.h"
+#include "ui/colors.h"
+
+namespace {
+
+MsgsState g_msgs;
+
+constexpr char kCr = '\r';
+
+struct SlotColor {
+  SystemColorSlot slot;
+  int16_t index;
+};
+
+// The four slots a message box changes, in the order they are set.
+constexpr SlotColor kMessageColors[] = {
+    {SystemColorSlot::kActiveBorderBackColor, colorindex::kMsgBack},
+    {SystemColorSlot::kActiveBorderForeColor, colorindex::kMsgFore},
+    {SystemColorSlot::kTitleBarForeColor, colorindex::kMsgTitleFore},
+    {SystemColorSlot::kTitleBarBackColor, colorindex::kMsgTitleBack},
+};
+constexpr SlotColor kWindowColors[] = {
+    {SystemColorSlot::kActiveBorderBackColor, colorindex::kActiveBorderBack},
+    {SystemColorSlot::kActiveBorderForeColor, colorindex::kActiveBorderFore},
+    {SystemColorSlot::kTitleBarForeColor, colorindex::kTitleBarFore},
+    {SystemColorSlot::kTitleBarBackColor, colorindex::kTitleBarBack},
+};
+
+FormsError SetSlots(const SlotColor (&colors)[4]) {
+  for (const SlotColor& c : colors) {
+    FormsError e = SetSystemColor(static_cast<int>(c.slot), GetColor(c.index));
+    if (e != FormsError::kNone) return e;
+  }
+  return FormsError::kNone;
+}
+
+// The box could not be shown: back to plain text, the report on the console, and the end.
+void MsgBoxFailure(FormsError error, bool noScreen, std::string_view message,
+                   std::string_view title) {
+  (void)SetSystemColor(static_cast<int>(SystemColorSlot::kDesktopBackColor), 0);
+  (void)SetSystemColor(static_cast<int>(SystemColorSlot::kDesktopForeColor), 7);
+  LeaveFormsDisplay();
+  std::string report;
+  if (noScreen || error == FormsError::kOutOfMemory)
+    report = std::string(title) + kCr + kCr + std::string(message);
+  else
+    report = std::string("Error: CMN_MSGS.B>ShowMsgBox") + kCr + kCr + FormsErrorText(error);
+  ConsoleOut(report);
+  g_msgs.failed = true;
+  EndForms();
+  if (g_msgs.endHandler != nullptr) g_msgs.endHandler(1);
+}
+
+}  // namespace
+
+std::string SignedNumberText(int i) {
+  return (i >= 0 ? " " : "") + std::to_string(i);
+}
+
+MsgsState& Msgs() {
+  return g_msgs;
+}
+
+void ResetMsgs() {
+  g_msgs = MsgsState{};
+}
+
+bool MsgBoxFailed() {
+  return g_msgs.failed;
+}
+
+void SetProgramEndHandler(ProgramEndHandler handler) {
+  g_msgs.endHandler = handler;
+}
+
+std::string ErrorLocation(std::string_view module, bool ownsForm, std::string_view procedure,
+                          int place) {
+  std::string out(module);
+  out += ownsForm ? ".F>" : ".B>";
+  out += procedure;
+  if (place > 0) out += ":" + std::to_string(place);
+  return out;
+}
+
+int16_t ShowMsgBox(std::string_view message, int32_t buttons, std::string_view title) {
+  if (AttachedScreen() == nullptr) {
+    MsgBoxFailure(FormsError::kIllegalFunctionCall, true, message, title);
+    return 0;
+  }
+  FormsError e = SetSlots(kMessageColors);
+  MsgBoxResult r;
+  if (e == FormsError::kNone) {
+    r = MsgBox(message, buttons, title);
+    e = r.error;
+  }
+  if (e == FormsError::kNone) e = SetSlots(kWindowColors);
+  if (e != FormsError::kNone) {
+    MsgBoxFailure(e, false, message, title);
+    return 0;
+  }
+  return r.answer;
+}
+
+std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
+  std::string name(n);
+  std::string id = SignedNumberText(i);
+  switch (code) {
+    case 0:
+      return "No error occured.";
+    case -1:
+      return "The file " + name + " is not an KVT resource file or has been damaged.";
+    case -2:
+      return "The resource file " + name + " has been damaged.";
+    case -3:
+      return "Can't open the file " + name + ".";
+    case -4:
+      return "Can't use resource ID of " + name + ":" + id + ".";
+    case -5:
+      return std::to_string(i) + " is not a valid resource file handle.";
+    case -6:
+      return "Can't find resource " + name + ":" + id + ".";
+    case -7:
+      return "Can't find type " + name + ".";
+    case -8:
+      return "The " + name.substr(0, 2) + " disk is full.";
+    case -10:
+      return "Bad type map.";
+    case -11:
+      return "Bad resource map.";
+    case -12:
+      return "The file " + name + " already exists!";
+    case -13:
+      return "Bad resource reference.";
+    case -14:
+      return "Not enough memory free to perform this operation.";
+    case -15:
+      return "A read error occured while trying to read " + name + ".";
+    case -16:
+      return "A seek error occured while trying to read " + name + ".";
+    case -17:
+      return "A write error occured while trying to write " + name + ".";
+    case -18:
+      return "String to big!";
+    case -19:
+      return "The " + name + ":" + id + " resource is not loaded.";
+    case -20:
+      return "The " + name + ":" + id + " resource has changed, and can't be unloaded.";
+    case -21:
+      return "No types left to delete!";
+    case -22:
+      return "No resources left to delete!";
+    default:
+      return "Unknown resource error:" + SignedNumberText(code) + ".";
+  }
+}
+
+int16_t ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location) {
+  return ShowMsgBox(ResErrorMessage(code, n, i), 0, "Error: " + std::string(location));
+}
+
+bool ReportReadFailure(bool driveNotReady, std::string_view failureText) {
+  std::string message = driveNotReady ? std::string("Drive not ready, please insert a disk ") +
+                                            kCr + "and close the door, then choose Retry."
+                                      : "Error: " + std::string(failureText);
+  return ShowMsgBox(message, 5, "Error: COLORS.B>ReadINIFile") == 4;
+}
+
+void ShowBuildVersion(std::string_view title) {
+  (void)ShowMsgBox("Build Version:" + SignedNumberText(kBuildNumber), 0,
+                   "  " + std::string(title) + "  ");
+}
+
+void ConsoleOut(std::string_view text) {
+  if (AttachedScreen() != nullptr) {
+    ConsolePrint(text);
+    return;
+  }
+  // No screen at all: plain lines on standard output.
+  size_t start = 0;
+  while (true) {
+    size_t cr = text.find(kCr, start);
+    std::string_view line =
+        text.substr(start, cr == std::string_view::npos ? text.npos : cr - start);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    if (cr == std::string_view::npos) break;
+    start = cr + 1;
+  }
+  std::fflush(stdout);
+}

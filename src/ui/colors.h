@@ -1,0 +1,102 @@
+// Colour settings (module COLORS): the 29 colour settings of the program, each with a value
+// for colour displays and one for monochrome displays, the mono flag that chooses between
+// them, the colour lookup of the program's own forms and the hand-over of the forms toolkit's
+// 18 screen-wide colours.
+//
+// The settings start at built-in defaults with the mono flag taken from the display; the
+// settings file reader (colors_ini.h) may overwrite them from TESSEL.INI.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "forms/form.h"
+
+// One colour setting: [0] on a colour display, [1] on a monochrome display.
+struct ColorPair {
+  int16_t value[2] = {};
+};
+
+inline constexpr int kColorSettings = 29;
+
+// The settings in the order they are compared and stored; the 18 from ACCESSKEYFORECOLOR to
+// TITLEBARFORECOLOR are the toolkit's slots 0-17.
+enum class ColorKey : uint8_t {
+  FORMFORECOLOR,
+  FORMBACKCOLOR,
+  MSGFORECOLOR,
+  MSGBACKCOLOR,
+  MSGTITLEFORECOLOR,
+  MSGTITLEBACKCOLOR,
+  HELPFORECOLOR,
+  HELPBACKCOLOR,
+  CONTROLFORECOLOR,
+  HILITEONE,
+  HILITETWO,
+  ACCESSKEYFORECOLOR,
+  ACTIVEBORDERBACKCOLOR,
+  ACTIVEBORDERFORECOLOR,
+  ACTIVEWINDOWSHADOW,
+  COMBUTTONFORECOLOR,
+  DESKTOPBACKCOLOR,
+  DESKTOPFORECOLOR,
+  DESKTOPPATTERN,
+  DISABLEDITEMFORECOLOR,
+  MENUBACKCOLOR,
+  MENUFORECOLOR,
+  MENUSELECTEDBACKCOLOR,
+  MENUSELECTEDFORECOLOR,
+  SCROLLBARBACKCOLOR,
+  SCROLLBARFORECOLOR,
+  THREED,
+  TITLEBARBACKCOLOR,
+  TITLEBARFORECOLOR,
+};
+inline constexpr int kFirstSlotSetting = static_cast<int>(ColorKey::ACCESSKEYFORECOLOR);
+
+// Colour indexes of GetColor.
+namespace colorindex {
+inline constexpr int16_t kFormFore = 0;
+inline constexpr int16_t kFormBack = 1;
+inline constexpr int16_t kMsgFore = 2;
+inline constexpr int16_t kMsgBack = 3;
+inline constexpr int16_t kMsgTitleFore = 4;
+inline constexpr int16_t kMsgTitleBack = 5;
+inline constexpr int16_t kHelpFore = 6;
+inline constexpr int16_t kHelpBack = 7;
+inline constexpr int16_t kControlFore = 8;
+inline constexpr int16_t kHiliteOne = 9;
+inline constexpr int16_t kHiliteTwo = 10;
+inline constexpr int16_t kActiveBorderFore = 11;
+inline constexpr int16_t kActiveBorderBack = 12;
+inline constexpr int16_t kTitleBarFore = 13;
+inline constexpr int16_t kTitleBarBack = 14;
+inline constexpr int16_t kDesktopFore = 15;
+inline constexpr int16_t kDesktopBack = 16;
+inline constexpr int16_t kMenuFore = 17;
+inline constexpr int16_t kMenuBack = 18;
+}  // namespace colorindex
+
+struct ColorsState {
+  ColorPair settings[kColorSettings];
+  int16_t mono = 0;  // 0: the colour values are in force, 1: the monochrome values
+};
+ColorsState& Colors();
+// The defaults of a colour display, for tests.
+void ResetColors();
+
+// The key name of a setting ("FORMFORECOLOR"), and the setting of an upper-case key name
+// (-1 when none).
+const char* ColorKeyName(ColorKey key);
+int ColorKeyOf(std::string_view upperName);
+ColorPair& ColorSetting(ColorKey key);
+
+// Every setting := its defaults; mono flag := 1 when the display is monochrome (the BIOS
+// equipment word's initial video mode), else 0.
+void SetColorDefaults();
+// The value of the index's setting for the mono flag in force; 7 for an index outside 0-18.
+int16_t GetColor(int16_t index);
+// Mono flag := mono (a value other than 0 or 1 counts as 0), then slots 0 to 17, in order, get
+// their values from the chosen set. Stops at the first value the toolkit refuses and returns
+// that failure; *refusedSlot (when given) names the slot.
+[[nodiscard]] FormsError ApplySystemColors(int16_t mono, int* refusedSlot = nullptr);

@@ -1,0 +1,300 @@
+// What a save does beside the rest of the host: links, owners, locks, the temporary file, and
+// libraries too large to be opened again.
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveHostTest : public ResLibTest {
+ protected:
+  // Opens path, changes CARD 1 to the given bytes and saves.
+  static int16_t ChangeAndSave(const std::string& path, const Bytes& card) {
+    int16_t h = LoadResFile(path.c_str());
+    EXPECT_GT(h, 0) << path;
+    EXPECT_EQ(ChangeResData("CARD", 1, card.data(), static_cast<uint16_t>(card.size())), 0);
+    int16_t rc = SaveResFile(h);
+    EXPECT_EQ(CloseResFile(h), 0);
+    return rc;
+  }
+  static Bytes CardOf(const std::string& path) {
+    ParsedLib p = ParseSavedLibrary(ReadFileBytes(path));
+    EXPECT_TRUE(p.ok) << path << ": " << p.problem;
+    for (const ParsedRes& r : p.resources) {
+      if (r.type == "CARD" && r.id == 1) return r.data;
+    }
+    return {};
+  }
+};
+
+TEST_F(SaveHostTest, ASaveThroughASymbolicLinkWritesItsTargetAndKeepsTheLink) {
+  struct Case {
+    const char* link;
+    const char* points;  // what the link holds
+    const char* target;  // the file it leads to
+  };
+  const std::string absolute = dir / "abs/KVT.RLB";
+  const Case cases[] = {
+      {"KVT.RLB", "real/KVT.RLB", "real/KVT.RLB"},           // relative, into a directory
+      {"links/KVT.RLB", "../real/KVT.RLB", "real/KVT.RLB"},  // relative to the link's directory
+      {"chain", "KVT.RLB", "real/KVT.RLB"},                  // a link to a link
+      {"abs.rlb", absolute.c_str(), "abs/KVT.RLB"},
+  };
+  fs::create_directories("real");
+  fs::create_directories("links");
+  fs::create_directories("abs");
+  uint8_t seed = 10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.link);
+    Write(c.target, {{"CARD", 1, Fill(28, 1)}, {"DRVR", 3, Fill(500, 2)}});
+    if (!fs::is_symlink(c.link)) fs::create_symlink(c.points, c.link);
+    Bytes card = Fill(28, ++seed);
+    ASSERT_EQ(ChangeAndSave(c.link, card), 0);
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(fs::read_symlink(c.link), c.points);
+    EXPECT_EQ(CardOf(c.target), card);
+    EXPECT_FALSE(fs::exists("real/KVT.&'!"));
+  }
+  EXPECT_EQ(dir.Files(),
+            (std::vector<std::string>{"KVT.RLB", "abs", "abs.rlb", "chain", "links", "real"}));
+}
+
+TEST_F(SaveHostTest, ANewLibraryBehindADanglingLinkIsCreatedAsItsTarget) {
+  fs::create_directories("real");
+  fs::create_symlink("real/new.rlb", "new.rlb");
+  ASSERT_GT(NewResFile("new.rlb"), 0);
+  ASSERT_EQ(AddRes("VERS", 1, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(SaveResFile(CurResFile()), 0);
+  EXPECT_TRUE(fs::is_symlink("new.rlb"));
+  EXPECT_TRUE(ParseSavedLibrary(ReadFileBytes("real/new.rlb")).ok);
+}
+
+TEST_F(SaveHostTest, ALoopOfLinksIsRefusedAndLeftAlone) {
+  fs::create_symlink("b", "a");
+  fs::create_symlink("a", "b");
+  ASSERT_GT(NewResFile("a"), 0);
+  EXPECT_EQ(SaveResFile(CurResFile()), NO_RES_FILE);
+  EXPECT_TRUE(fs::is_symlink("a"));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(SaveHostTest, OwnerGroupAndModeSurviveASave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process may give a file away";
+  Write("lib.rlb", {{"CARD", 1, Fill(28, 1)}});
+  ASSERT_EQ(::chown("lib.rlb", 4321, 8765), 0);
+  ASSERT_EQ(::chmod("lib.rlb", 0640), 0);
+  ASSERT_EQ(ChangeAndSave("lib.rlb", Fill(28, 5)), 0);
+  struct stat st;
+  ASSERT_EQ(::stat("lib.rlb", &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 8765u);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(CardOf("lib.rlb"), Fill(28, 5));
+}
+
+// Runs fn in a child process and returns its exit status, or 1000 + the signal that ended it.
+template <typename Fn>
+int InChild(Fn fn) {
+  pid_t pid = ::fork();
+  if (pid == 0) ::_exit(fn());
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+TEST_F(SaveHostTest, AFileSizeLimitIsAWriteError) {
+  Write("lib.rlb", {{"CARD", 1, Fill(28, 1)}, {"DRVR", 3, Fill(20000, 2)}});
+  const Bytes original = ReadFileBytes("lib.rlb");
+  int status = InChild([] {
+    struct rlimit limit = {8192, 8192};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    int16_t h = LoadResFile("lib.rlb");
+    if (ChangeResData("CARD", 1, Fill(28, 9).data(), 28) != 0) return 101;
+    return -SaveResFile(h);
+  });
+  EXPECT_EQ(status, -WRITE_ERROR);
+  EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+}
+
+TEST_F(SaveHostTest, ASaveWaitsForTheLockOnTheLibrary) {
+  Write("lib.rlb", {{"CARD", 1, Fill(28, 1)}});
+  const Bytes original = ReadFileBytes("lib.rlb");
+  int lock = -1;
+  ASSERT_EQ(FileLock("lib.rlb", &lock), 0);
+  ASSERT_NE(lock, -1);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 7).data(), 28), 0);
+  int16_t rc = 1;
+  std::thread saver([&] { rc = SaveResFile(h); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Held up before it touched anything.
+  EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+  FileUnlock(lock);
+  saver.join();
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(CardOf("lib.rlb"), Fill(28, 7));
+}
+
+TEST_F(SaveHostTest, ASaveDoesNotUndoASaveMadeSinceTheLibraryWasOpened) {
+  Write("lib.rlb", {{"CARD", 1, Fill(28, 1)}, {"DRVR", 3, Fill(900, 2)}});
+  int16_t first = LoadResFile("lib.rlb");
+  int16_t second = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 7).data(), 28), 0);  // the second, current
+  ASSERT_EQ(SetResFile(first), 0);
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 8).data(), 28), 0);
+  ASSERT_EQ(SaveResFile(first), 0);
+  const Bytes saved = ReadFileBytes("lib.rlb");
+  EXPECT_EQ(SaveResFile(second), RES_CHANGED);
+  EXPECT_EQ(ReadFileBytes("lib.rlb"), saved);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+  // The first, which wrote the file, saves again.
+  ASSERT_EQ(SetResFile(first), 0);
+  ASSERT_EQ(MarkResChanged("DRVR", 3), 0);
+  EXPECT_EQ(SaveResFile(first), 0);
+  EXPECT_EQ(CardOf("lib.rlb"), Fill(28, 8));
+
+  // A new library whose file appeared meanwhile is not written over it.
+  ASSERT_GT(NewResFile("new.rlb"), 0);
+  ASSERT_EQ(AddRes("VERS", 1, nullptr, nullptr, 0), 0);
+  Write("new.rlb", {{"CARD", 1, Fill(28, 3)}});
+  EXPECT_EQ(SaveResFile(CurResFile()), FILE_EXHISTS);
+  EXPECT_EQ(CardOf("new.rlb"), Fill(28, 3));
+}
+
+TEST_F(SaveHostTest, TheTemporaryFileNeverFollowsALinkPlantedAtItsName) {
+  Write("KVT.RLB", {{"CARD", 1, Fill(28, 1)}});
+  WriteFileBytes("victim", {1, 2, 3});
+  fs::create_symlink("victim", "KVT.&'!");
+  ASSERT_EQ(ChangeAndSave("KVT.RLB", Fill(28, 4)), 0);
+  EXPECT_EQ(ReadFileBytes("victim"), (Bytes{1, 2, 3}));
+  EXPECT_FALSE(fs::is_symlink("KVT.RLB"));
+  EXPECT_EQ(CardOf("KVT.RLB"), Fill(28, 4));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "victim"}));
+}
+
+TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
+  struct Case {
+    const char* open;  // the other library, open while KVT.RLB is saved
+    const char* name;  // how it is reached
+  };
+  const Case cases[] = {
+      {"KVT.&'!", "KVT.&'!"}, {"other.rlb", "KVT.&'!"},  // a hard link at the temporary name
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("KVT.RLB", {{"CARD", 1, Fill(28, 1)}});
+    Write(c.open, {{"CARD", 1, Fill(28, 2)}, {"DRVR", 1, Fill(700, 3)}});
+    if (std::string(c.open) != c.name) fs::create_hard_link(c.open, c.name);
+    const Bytes library = ReadFileBytes("KVT.RLB");
+    const Bytes other = ReadFileBytes(c.open);
+    ASSERT_GT(LoadResFile(c.open), 0);
+    int16_t h = LoadResFile("KVT.RLB");
+    ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+    EXPECT_EQ(SaveResFile(h), NO_RES_FILE);
+    EXPECT_EQ(ReadFileBytes("KVT.RLB"), library);
+    EXPECT_EQ(ReadFileBytes(c.name), other);
+    EXPECT_TRUE(fs::exists(c.open));
+    ResLibReset();
+    for (const std::string& f : dir.Files()) fs::remove(f);
+  }
+}
+
+TEST_F(SaveHostTest, TheExtensionOfADirectoryIsNoneOfTheLibrarys) {
+  fs::create_directories("inst.d");
+  Write("inst.d/KVT", {{"CARD", 1, Fill(28, 1)}});
+  WriteFileBytes("inst.&'!", {9, 9, 9});
+  ASSERT_EQ(ChangeAndSave("inst.d/KVT", Fill(28, 6)), 0);
+  EXPECT_EQ(ReadFileBytes("inst.&'!"), (Bytes{9, 9, 9}));
+  EXPECT_EQ(CardOf("inst.d/KVT"), Fill(28, 6));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"inst.&'!", "inst.d"}));
+  EXPECT_FALSE(fs::exists("inst.d/KVT.&'!"));
+}
+
+// A library too large to be opened again is refused before anything is written; one at the
+// limit saves and opens.
+TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
+  struct Case {
+    const char* what;
+    int count;        // over the limit by one, or at it
+    int16_t refused;  // the code when over the limit
+    void (*grow)(int count);
+  };
+  const Case cases[] = {
+      {"types", static_cast<int>(kMaxOpenTypes), NO_TYPES_LEFT,
+       [](int n) {
+         for (int t = 0; t < n; ++t) {
+           char type[5] = {'T', static_cast<char>('A' + t / 676),
+                           static_cast<char>('A' + t / 26 % 26), static_cast<char>('A' + t % 26),
+                           0};
+           ASSERT_EQ(AddRes(type, 1, nullptr, nullptr, 0), 0);
+         }
+       }},
+      {"resources of a type", static_cast<int>(kMaxOpenResPerType), NO_RESOURCES_LEFT,
+       [](int n) {
+         for (int r = 0; r < n; ++r) {
+           ASSERT_EQ(AddRes("XTBL", static_cast<int16_t>(r), nullptr, nullptr, 0), 0);
+         }
+       }},
+      {"name list", static_cast<int>(kMaxReadCount / 60), STRING_TO_BIG,
+       [](int n) {
+         // 500 names of 59 characters and their terminators fill the list exactly.
+         std::string name(59, 'n');
+         for (int r = 0; r < n; ++r) {
+           ASSERT_EQ(AddRes("XTBL", static_cast<int16_t>(r), name.c_str(), nullptr, 0), 0);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    for (int over : {1, 0}) {
+      SCOPED_TRACE(std::string(c.what) + (over ? " over the limit" : " at the limit"));
+      Write("lib.rlb", {{"CARD", 1, Fill(28, 1)}});
+      const Bytes original = ReadFileBytes("lib.rlb");
+      int16_t h = LoadResFile("lib.rlb");
+      ASSERT_EQ(DelRes("CARD", 1), 0);
+      c.grow(c.count + over);
+      FileFaultsReset();
+      if (over) {
+        EXPECT_EQ(SaveResFile(h), c.refused);
+        EXPECT_EQ(FileCallCount(FileCall::Resolve) + FileCallCount(FileCall::Lock) +
+                      FileCallCount(FileCall::Open),
+                  0);
+        EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
+      } else {
+        ASSERT_EQ(SaveResFile(h), 0);
+        ResLibReset();
+        EXPECT_GT(LoadResFile("lib.rlb"), 0);
+      }
+      EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+      ResLibReset();
+    }
+  }
+
+  // A preloaded resource that grew past what one read can bring back.
+  Write("lib.rlb", {{"DCFG", 3, Fill(50, 1), "", kResPreload}});
+  const Bytes original = ReadFileBytes("lib.rlb");
+  int16_t h = LoadResFile("lib.rlb");
+  Bytes big = Fill(kMaxReadCount + 1, 2);
+  ASSERT_EQ(ChangeResData("DCFG", 3, big.data(), static_cast<uint16_t>(big.size())), 0);
+  EXPECT_EQ(SaveResFile(h), STRING_TO_BIG);
+  EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
+  big.pop_back();
+  ASSERT_EQ(ChangeResData("DCFG", 3, big.data(), static_cast<uint16_t>(big.size())), 0);
+  EXPECT_EQ(SaveResFile(h), 0);
+  ResLibReset();
+  EXPECT_GT(LoadResFile("lib.rlb"), 0);
+  EXPECT_EQ(DataOf("DCFG", 3), big);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// kvt_rlb diff: one line per added, removed or changed resource in map order, the changed
+// fields of known records, the changed bytes with --bytes, and diff's exit statuses.
+#include <gtest/gtest.h>
+
+#include "rlb.h"
+
+namespace {
+
+constexpr uint16_t kPreload = 0x0008;
+
+Bytes Card(uint16_t id, uint16_t size) {
+  Bytes c(28, 0);
+  SetLe16(c, 0, id);
+  SetLe16(c, 2, size);
+  return c;
+}
+
+Bytes Rbx(uint16_t io, uint16_t driveType) {
+  Bytes r(50, 0);
+  SetLe16(r, 0, io);
+  SetLe16(r, 8, driveType);
+  return r;
+}
+
+std::vector<FixtureRes> OldLibrary() {
+  return {
+      {"VERS", 1, Text("3.1")},
+      {"CARD", 1, Card(10, 900)},
+      {"DCFG", 10, Rbx(0x340, 4), "RBX Configuration Table"},
+      {"DCFG", 99, Bytes(12, 0xA5), "Extra"},
+      {"XTBL", 1, Bytes(40, 0x11)},
+      {"XTBL", 2, Bytes(8, 0x22), "Second"},
+      {"XTBL", 3, Bytes(8, 0x33)},
+      {"STAK", 1, Bytes(20, 0x5C)},
+  };
+}
+
+std::vector<FixtureRes> NewLibrary() {
+  Bytes table = Bytes(40, 0x11);
+  table[17] = 0x99;  // second row
+  table[39] = 0x98;  // last byte, third row
+  return {
+      {"VERS", 1, Text("3.1")},
+      {"XTBL", 3, Bytes(8, 0x33), "", kPreload},
+      {"XTBL", 2, Bytes(8, 0x22), "Zweite\x1b[2J"},
+      {"XTBL", 1, table},
+      {"XTBL", 9, Bytes(3, 0x99), "New", kPreload},
+      {"CARD", 1, Card(5, 1200)},
+      {"DCFG", 10, Rbx(0x300, 4), "RBX Configuration Table"},
+  };
+}
+
+struct Files {
+  TempDir dir;
+  Files(const std::vector<FixtureRes>& before, const std::vector<FixtureRes>& after,
+        Layout layout = Layout::AsSaved) {
+    WriteFileBytes("old.rlb", BuildLibrary(before).bytes);
+    WriteFileBytes("new.rlb", BuildLibrary(after, layout).bytes);
+  }
+};
+
+TEST(RlbDiff, EqualLibrariesPrintNothingAndExitZero) {
+  // The same resources written in another order of the file's parts are still equal.
+  for (Layout layout : {Layout::AsSaved, Layout::Scattered}) {
+    Files files(OldLibrary(), OldLibrary(), layout);
+    CommandResult r = Rlb({"diff", "old.rlb", "new.rlb"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST(RlbDiff, OneLinePerResourceInMapOrder) {
+  Files files(OldLibrary(), NewLibrary());
+  const std::string expected =
+      // The new library's types in its order; within a type its order, then what only the
+      // old library had; then the types only the old library had.
+      "changed XTBL 3: preload mark added\n"
+      "changed XTBL 2: name \"Second\" -> \"Zweite\\x1B[2J\"\n"
+      "changed XTBL 1: data\n"
+      "added XTBL 9 (3 bytes, preload, name \"New\")\n"
+      "changed CARD 1: data\n"
+      "  - slot 0: interface 10 (RBX card), DRVR size 900; the selected interface\n"
+      "  + slot 0: interface 5 (Parallel port), DRVR size 1200; the selected interface\n"
+      "changed DCFG 10: data\n"
+      "  - I/O address: 0x0340\n"
+      "  + I/O address: 0x0300\n"
+      "removed DCFG 99 (12 bytes, name \"Extra\")\n"
+      "removed STAK 1 (20 bytes)\n";
+  CommandResult r = Rlb({"diff", "old.rlb", "new.rlb"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.err, "");
+  // Swapped, every change reads the other way.
+  CommandResult back = Rlb({"diff", "new.rlb", "old.rlb"});
+  EXPECT_EQ(back.status, 1);
+  EXPECT_NE(back.out.find("changed XTBL 3: preload mark removed\n"), std::string::npos);
+  EXPECT_NE(back.out.find("removed XTBL 9 (3 bytes, preload, name \"New\")\n"), std::string::npos);
+  EXPECT_NE(back.out.find("added STAK 1 (20 bytes)\n"), std::string::npos);
+}
+
+TEST(RlbDiff, BytesShowsTheRowsThatChanged) {
+  std::vector<FixtureRes> before = {{"XSET", 0, Bytes(40, 0x11)}, {"ZER", 0, Bytes{}}};
+  Bytes longer(36, 0x11);
+  longer[17] = 0x41;
+  std::vector<FixtureRes> after = {{"XSET", 0, longer}, {"ZER", 0, Bytes{1}, "", 0}};
+  Files files(before, after);
+  CommandResult plain = Rlb({"diff", "old.rlb", "new.rlb"});
+  EXPECT_EQ(plain.status, 1) << plain.err;
+  EXPECT_EQ(plain.out,
+            "changed XSET 0: data, 40 bytes -> 36 bytes\n"
+            "changed ZER 0: data, 0 bytes -> 1 byte\n");
+  CommandResult bytes = Rlb({"diff", "--bytes", "old.rlb", "new.rlb"});
+  EXPECT_EQ(bytes.status, 1) << bytes.err;
+  EXPECT_EQ(bytes.out,
+            "changed XSET 0: data, 40 bytes -> 36 bytes\n"
+            "  - 0010  11 11 11 11 11 11 11 11 11 11 11 11 11 11 11 11  ................\n"
+            "  + 0010  11 41 11 11 11 11 11 11 11 11 11 11 11 11 11 11  .A..............\n"
+            "  - 0020  11 11 11 11 11 11 11 11                          ........\n"
+            "  + 0020  11 11 11 11                                      ....\n"
+            "changed ZER 0: data, 0 bytes -> 1 byte\n"
+            "  + 0000  01                                               .\n");
+}
+
+TEST(RlbDiff, TroubleExitsTwo) {
+  std::vector<FixtureRes> big = OldLibrary();
+  big.push_back({"BIG", 1, Bytes(30001, 0x42)});
+  Files files(OldLibrary(), big);
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;  // the start of the complaint
+  } cases[] = {
+      {{"diff", "old.rlb", "none.rlb"}, "kvt_rlb: none.rlb: BAD_PATH"},
+      {{"diff", "none.rlb", "old.rlb"}, "kvt_rlb: none.rlb: BAD_PATH"},
+      {{"diff", "old.rlb", "new.rlb"}, "kvt_rlb: new.rlb: BIG 1: READ_ERROR"},
+      {{"diff", "old.rlb"}, "kvt_rlb: missing NEW"},
+      {{"diff", "old.rlb", "new.rlb", "--hex"}, "kvt_rlb: unknown option \"--hex\""},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = Rlb(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "ui_fixture.h"
+
+#include <cstdlib>
+
+#include "config/kvttape.h"
+#include "forms/display.h"
+#include "forms/palette.h"
+#include "platform/machine/machine.h"
+#include "platform/support_faults.h"
+#include "reslib/res_wapr.h"
+#include "ui/cmn_msgs.h"
+#include "ui/colors.h"
+#include "ui/colors_ini.h"
+#include "ui/misc.h"
+#include "ui/stat_bar.h"
+#include "ui/title.h"
+
+namespace {
+
+bool ShowsBox(const std::string& screen) {
+  for (const char* button : {"< OK >", "< Retry >", "< Yes >"})
+    if (Contains(screen, button)) return true;
+  return false;
+}
+
+void ResetAll() {
+  MachineReset();
+  DriverAccessReset();
+  res_wapr::Reset();
+  FileFaultsReset();
+  ResetForms();
+  ResetColors();
+  ResetSettings();
+  ResetMsgs();
+  ResetMisc();
+  ResetStatusBar();
+  ResetTitleBar();
+}
+
+}  // namespace
+
+void UiTest::SetUp() {
+  AttachScreen(&screen_);
+  ResetAll();
+  Misc().programPath = "/nonexistent/bin/kvt_cfg";
+  screen_.onPresent = [this] {
+    std::string text;
+    for (const std::string& row : screen_.AllRows()) text += row + "\n";
+    bool open = ShowsBox(text);
+    if (open && !boxOpen_) {
+      ShownBox box{text, {}};
+      int i = 0;
+      for (SystemColorSlot s :
+           {SystemColorSlot::kActiveBorderBackColor, SystemColorSlot::kActiveBorderForeColor,
+            SystemColorSlot::kTitleBarForeColor, SystemColorSlot::kTitleBarBackColor})
+        box.slots[i++] = GetSystemColor(s);
+      boxes_.push_back(box);
+    }
+    boxOpen_ = open;
+  };
+}
+
+void UiTest::TearDown() {
+  screen_.onPresent = nullptr;
+  ResetAll();
+  AttachScreen(nullptr);
+}
+
+void UiTest::Answer(const std::string& letters) {
+  for (char c : letters) {
+    if (c == '\n')
+      screen_.PushKey(keys::kReturn);
+    else
+      screen_.PushKey(static_cast<int16_t>(c));
+  }
+}
+
+std::vector<ShownBox> UiTest::TakeBoxes() {
+  std::vector<ShownBox> out;
+  out.swap(boxes_);
+  return out;
+}
+
+void UiTest::MonochromeDisplay() {
+  ASSERT_EQ(MachineConfigure("[machine]\ndisplay = mono\n", "mono.ini"), "");
+}
+
+EnvVar::EnvVar(const char* name, const char* value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_ = old != nullptr;
+  if (had_) old_ = old;
+  value ? ::setenv(name, value, 1) : ::unsetenv(name);
+}
+
+EnvVar::~EnvVar() {
+  had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
