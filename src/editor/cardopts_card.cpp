@@ -53,7 +53,7 @@ void writeRbxChangesToCard(int16_t afterChanges) {
   if (ShowMsgBox(changed ? kChangedQuestion : kUnchangedQuestion, buttons,
                  "Save Changes To Card?") != msgbox::kYes)
     return;
-  std::array<uint8_t, kRbxConfigSize> config{};
+  std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
     return;

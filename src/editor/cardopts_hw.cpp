@@ -37,6 +37,6 @@ PortTable FindPrinterPorts(bool windowsRunning) {
 }
 
 void SendRbxCardBlock(const uint8_t* block) {
-  static_assert(kRbxCardBlockSize == kRbxConfigSize);
+  static_assert(kRbxCardBlockSize == kRbxCardSettingsSize);
   WriteRbxCard(block, Dot, nullptr);
 }

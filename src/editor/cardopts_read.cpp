@@ -274,7 +274,7 @@ void getRB6() {
 }
 
 void getRBX() {
-  std::array<uint8_t, kRbxConfigSize> config{};
+  std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>getRBX");
     return;

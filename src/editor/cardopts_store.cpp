@@ -221,7 +221,7 @@ void setRB6() {
 }
 
 void setRBX(int16_t askNow) {
-  std::array<uint8_t, kRbxConfigSize> config{};
+  std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:1");
     return;
@@ -243,7 +243,8 @@ void setRBX(int16_t askNow) {
       (void)CopyField(config.data(), config.size(), kRbxDriveEntry, table.data(), tableSize,
                       DriveEntryOffset(static_cast<uint16_t>(type)), kDriveEntrySize);
   }
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRbx, config.data(), kRbxConfigSize); rc < 0) {
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRbx, config.data(), kRbxConfigInfoSize);
+      rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:3");
     return;
   }
