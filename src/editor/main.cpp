@@ -54,11 +54,12 @@ int main(int argc, char** argv) {
   ResetEditor();
   EditorState& st = Editor();
   st.commandTail = CommandTailOf(argc, argv);
-  // Without a terminal the program runs on the console-only screen, which takes nothing over;
-  // the dialog cannot run there.
-  std::unique_ptr<Screen> screen = OpenProgramScreen();
+  // The command-line selection reports in plain lines and never takes the terminal over; so
+  // does any run without a terminal, where the dialog cannot run.
+  const bool interactive = IsInteractiveTail(st.commandTail);
+  std::unique_ptr<Screen> screen = interactive ? OpenProgramScreen() : OpenConsoleScreen();
   AttachScreen(screen.get());
-  if (IsInteractiveTail(st.commandTail) && !FullScreenAvailable()) {
+  if (interactive && !FullScreenAvailable()) {
     AttachScreen(nullptr);
     std::fprintf(stderr, "kvt_cfg: the dialog needs a terminal on standard input and output\n");
     return kExitNoScreen;

@@ -425,8 +425,6 @@ TEST_F(BuiltProgramTest, EachArgumentPrintsPlainLinesAndEndsWithItsStatus) {
       WriteFileBytes(dir_ / "lib/KVT.RLB", original);
     }
     const CommandResult r = Run(c.args);
-    if (r.status == kExitNoScreen && r.err.find("needs a terminal") != std::string::npos)
-      GTEST_SKIP() << "this kvt_cfg refuses to start without a terminal: " << r.err;
     EXPECT_EQ(r.out, c.output);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, c.status);
@@ -450,6 +448,18 @@ TEST_F(BuiltProgramTest, EachArgumentPrintsPlainLinesAndEndsWithItsStatus) {
     Put(resources, "CARD", 1, card);
     EXPECT_EQ(Contents(ParseSavedLibrary(file)), Contents(resources));
   }
+}
+
+// Run from a terminal, the selection still prints plain lines: no escape sequence, no
+// alternate screen, no mode change.
+TEST_F(BuiltProgramTest, OnATerminalTheSelectionTakesNothingOver) {
+  WriteFileBytes(dir_ / "lib/KVT.RLB", BuildLibrary(StandardLibrary(3)).bytes);
+  const CommandResult r = RunCommand(
+      "cd work && env -i TERM=xterm-256color KVT=../lib PATH=/usr/bin:/bin script -qec \"'" +
+      BuildPath("src/editor/kvt_cfg") + "' 10\" /dev/null </dev/null");
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  EXPECT_NE(r.out.find("was successful modified to use the Driver 10"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\033'), std::string::npos) << r.out;
 }
 
 }  // namespace
