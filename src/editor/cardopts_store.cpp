@@ -58,7 +58,16 @@ void saveCardRes(int16_t slot) {
   }
   int16_t id = ItemNumber(Selected("cboActiveDriver"), kItemValueColumn);
   if (id == kIfQm3) id = kIfRb6;
-  if (static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) == id) return;
+  // Nothing to do when the slot already names the interface and its driver is the loaded one.
+  // The loaded driver alone does not say what the slot holds: only the drive-scanning
+  // interfaces load theirs, so after LMQ, RBX and LMQ again the loaded driver is LMQ's while
+  // the slot names RBX, and the user's last choice must still be recorded.
+  const bool loaded = static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) == id;
+  uint16_t slotId = 0, slotSize = 0;
+  if (loaded &&
+      CardSlotGet(card.data(), card.size(), static_cast<size_t>(slot), &slotId, &slotSize) &&
+      static_cast<int16_t>(slotId) == id)
+    return;
   ResInfo info;
   if (int16_t rc = res_wapr::GetResInfo("DRVR", id, &info); rc < 0) {
     (void)ShowResError(rc, "DRVR", id, "CARDOPTS.F>saveCardRes:2");
@@ -72,7 +81,7 @@ void saveCardRes(int16_t slot) {
     EndAfterFailure();
     return;
   }
-  if (id == kIfLmq || id == kIfAspi || id == kIfNt)
+  if (!loaded && (id == kIfLmq || id == kIfAspi || id == kIfNt))
     (void)DriverCall(kReqSelect, static_cast<uint32_t>(id), 0);
 }
 

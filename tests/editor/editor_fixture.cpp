@@ -1,5 +1,7 @@
 #include "editor/editor_fixture.h"
 
+#include "support/reset.h"
+
 #include <cstring>
 
 #include "config/kvttape.h"
@@ -8,6 +10,7 @@
 #include "platform/machine/machine.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
+#include "support/reset.h"
 #include "ui/cmn_msgs.h"
 #include "ui/colors.h"
 #include "ui/colors_ini.h"
@@ -169,21 +172,10 @@ void Remove(std::vector<FixtureRes>& resources, const std::string& type, int16_t
 void EditorTest::SetUp() {
   frames_.clear();
   original_.clear();
-  MachineReset();
+  AttachScreen(&screen_);
+  ResetAll();
   ASSERT_EQ(MachineConfigure(kTestMachine, "test.ini"), "");
   MachineRecordTrace(true);
-  ResLibReset();
-  res_wapr::Reset();
-  DriverAccessReset();
-  DriverHostReset();
-  AttachScreen(&screen_);
-  ResetForms();
-  ResetColors();
-  ResetSettings();
-  ResetMsgs();
-  ResetMisc();
-  ResetStatusBar();
-  ResetTitleBar();
   Misc().programPath = "/nonexistent/bin/kvt_cfg";
   ResetEditor();
   screen_.onPresent = [this] {
@@ -195,12 +187,8 @@ void EditorTest::SetUp() {
 
 void EditorTest::TearDown() {
   screen_.onPresent = nullptr;
-  ResetForms();
+  ResetAll();
   AttachScreen(nullptr);
-  ResLibReset();
-  DriverAccessReset();
-  DriverHostReset();
-  MachineReset();
 }
 
 void EditorTest::UseMachine(const std::string& text) {

@@ -138,14 +138,31 @@ TEST_F(EditorTest, QM3IsRecordedAsTheRb6Driver) {
   EXPECT_EQ(Slice(card, 4, 24), Slice(CardRecord(10, 0), 4, 24));
 }
 
-TEST_F(EditorTest, ChoosingTheInterfaceWhoseDriverIsLoadedRecordsNothing) {
-  StartOn(10);
-  ChooseInterface(kIndexLmq);
-  ChooseInterface(kIndexRbx);
-  ChooseInterface(kIndexLmq);
-  PressOk();
-  ASSERT_TRUE(Ended());
-  EXPECT_EQ(Word(SavedRes("CARD", 1), 0), 10);
+// The interface chosen last is the one recorded, also when its driver is still the loaded one
+// (only LMQ, ASPI and Windows NT load theirs; the card interfaces do not).
+TEST_F(EditorTest, TheInterfaceChosenLastIsRecorded) {
+  struct Case {
+    int16_t start;
+    std::vector<int16_t> choices;
+    uint16_t recorded;
+  };
+  const Case cases[] = {
+      {10, {kIndexLmq, kIndexRbx, kIndexLmq}, 20},
+      {3, {kIndexRbx, kIndexRb6}, 3},
+      {20, {kIndexRbx, kIndexLmq}, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start);
+    StartOn(c.start);
+    for (int16_t index : c.choices) ChooseInterface(index);
+    PressOk();
+    ASSERT_TRUE(Ended());
+    const Bytes card = SavedRes("CARD", 1);
+    EXPECT_EQ(Word(card, 0), c.recorded);
+    EXPECT_EQ(Word(card, 2), DriverSizeOf(c.recorded));
+    TearDown();
+    SetUp();
+  }
 }
 
 TEST_F(EditorTest, AnOldParallelPortRecordIsConvertedOnceAndSavedOnlyByOk) {
