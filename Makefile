@@ -30,6 +30,11 @@ check:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
+clang:
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang
+
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
