@@ -1,6 +1,6 @@
 #include "forms_fixture.h"
 
-#include "platform/machine/machine.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -90,13 +90,12 @@ void Check(FormsError e) {
 
 void FormsTest::SetUp() {
   g_log = EventLog{};
-  MachineReset();
   AttachScreen(&screen_);
-  ResetForms();
+  ResetAll();
 }
 
 void FormsTest::TearDown() {
-  ResetForms();
+  ResetAll();
   AttachScreen(nullptr);
 }
 
