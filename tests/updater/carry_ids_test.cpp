@@ -35,7 +35,7 @@ TEST(CarryIds, MinusOneArrivesUnderTheSmallestFreeId) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(FindRes(lib, c.type, -1), nullptr);
-    const FixtureRes* got = FindRes(lib, c.type, 0);
+    const ParsedRes* got = FindRes(lib, c.type, 0);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->data, c.data);
     EXPECT_EQ(got->name, c.name);
