@@ -30,6 +30,8 @@ TEST_F(EditorTest, Rb6PanelOffersItsLists) {
   EXPECT_EQ(GetCaption(C("chkStopStart")), "S&tart/Stop Drive");
   EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kTop), 3);
   EXPECT_EQ(GetCaption(C("Label4")), "IRQ &Level:");
+  EXPECT_EQ(GetCaption(C("Label1")), "I/O &Address:");
+  EXPECT_EQ(GetCaption(C("Label2")), "&Drive Address:");
 }
 
 TEST_F(EditorTest, Rb6ValuesOutsideTheListsLeaveThemWithoutSelection) {
@@ -439,6 +441,37 @@ TEST_F(EditorTest, TabVisitsTheShownControlsInTabOrder) {
     }
     EXPECT_EQ(order, c.order);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, RbxPanelOffersItsAddressesAndDriveTypesAndTheModeNotice) {
+  StartOn(10);
+  EXPECT_EQ(GetCaption(C("Label1")), "I/O &Address:");
+  EXPECT_EQ(Items("cboList1"),
+            (std::vector<std::string>{
+                "0x100                256", "0x110                272", "0x220                544",
+                "0x250                592", "0x260                608", "0x280                640",
+                "0x290                656", "0x2A0                672", "0x300                768",
+                "0x310                784", "0x320                800", "0x330                816",
+                "0x340                832", "0x350                848", "0x360                864",
+                "0x3E0                992"}));
+  EXPECT_EQ(GetCaption(C("Label2")), "&Drive Type:");
+  EXPECT_EQ(Items("cboList2"),
+            (std::vector<std::string>{
+                "Anritsu 2620         7", "Cipher F880          1", "Cipher M990          2",
+                "Cipher M995          15", "HP 88780B            12", "Kennedy 9600         8",
+                "Kennedy 9610         9", "M4 9905              5", "M4 9914/QB 64xx      6",
+                "QB32xx/QB36xx        14", "Pertec FS2000        10", "Qualstar 1052        3",
+                "Qualstar 1260        4", "Qualstar 34xx        13", "PE Streamer          0",
+                "Start/Stop           11"}));
+  EXPECT_EQ(GetCaption(C("Label4")), "Your RBX must be in configuration mode!");
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kTop), 3);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kAlignment), 0);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kHeight), 2);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kWidth), 34);
 }
 
 }  // namespace
