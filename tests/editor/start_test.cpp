@@ -171,3 +171,33 @@ TEST_F(EditorTest, TheDialogHoldsEachControlAtItsPlaceAndInItsTabOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog and its controls take FORMFORECOLOR on FORMBACKCOLOR; Ok and Cancel only the
+// background, Re-Scan neither.
+TEST_F(EditorTest, TheDialogTakesTheFormColoursOfTheSettingsFile) {
+  const std::string ini = "[tessel]\nFORMFORECOLOR=1,1\nFORMBACKCOLOR=2,2\n";
+  WriteFileBytes("TESSEL.INI", Bytes(ini.begin(), ini.end()));
+  StartOn(10);
+  ASSERT_FALSE(Ended());
+  struct Colours {
+    const char* name;
+    int32_t fore, back;
+  };
+  const Colours cases[] = {
+      {"Label3", 1, 2},    {"cboActiveDriver", 1, 2}, {"Frame1", 1, 2},   {"Label1", 1, 2},
+      {"cboList1", 1, 2},  {"Label2", 1, 2},          {"cboList2", 1, 2}, {"Label4", 1, 2},
+      {"cboList3", 1, 2},  {"chkStopStart", 1, 2},    {"cmdOk", 0, 2},    {"cmdCancel", 0, 2},
+      {"cmdReScan", 0, 3},
+  };
+  EXPECT_EQ(GetProp(Editor().dialog, Prop::kForeColor), 1);
+  EXPECT_EQ(GetProp(Editor().dialog, Prop::kBackColor), 2);
+  for (const Colours& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetProp(C(c.name), Prop::kForeColor), c.fore);
+    EXPECT_EQ(GetProp(C(c.name), Prop::kBackColor), c.back);
+  }
+}
+
+}  // namespace
