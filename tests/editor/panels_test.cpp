@@ -517,11 +517,11 @@ TEST(AspiItem, TheFieldsAreReadFromTheirCharactersOrAfterAWiderAddress) {
 // A drive address number of two or three digits moves the fields after it along; the drive is
 // still stored as the scan found it, so that the next start selects it again.
 TEST_F(EditorTest, AspiDriveWithWideAddressNumbersIsStoredAsFound) {
-  ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n[aspi]\n"
-                             "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
-                             "drive = WIDE | ADDRESSES | 10 123 7 45\n",
-                             "t.ini"),
-            "");
+  const std::string machine =
+      "[machine]\nclock = fast\n[aspi]\n"
+      "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
+      "drive = WIDE | ADDRESSES | 10 123 7 45\n";
+  ASSERT_EQ(MachineConfigure(machine, "t.ini"), "");
   std::vector<FixtureRes> lib = StandardLibrary(15);
   Put(lib, "DCFG", 15,
       AspiRecord({"QUALSTAR", "TLS-4000", {0, 3, 0, 0}}, {"QUALSTAR", "TLS-4000", {0, 3, 0, 0}},
@@ -548,11 +548,7 @@ TEST_F(EditorTest, AspiDriveWithWideAddressNumbersIsStoredAsFound) {
 
   TearDown();
   SetUp();
-  ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n[aspi]\n"
-                             "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
-                             "drive = WIDE | ADDRESSES | 10 123 7 45\n",
-                             "t.ini"),
-            "");
+  ASSERT_EQ(MachineConfigure(machine, "t.ini"), "");
   Put(lib, "DCFG", 15, dcfg);
   WriteLibrary(lib);
   Start();
