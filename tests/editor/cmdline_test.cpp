@@ -1,7 +1,6 @@
 // kvt_cfg started with a driver id: what it prints on standard output, what the library file
 // holds afterwards and how the program ends, for every way the selection can go. The dialog is
 // never drawn: not one frame reaches the screen.
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -17,24 +16,6 @@
 #include "ui/misc.h"
 
 namespace {
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class CmdlineTest : public EditorTest {
  protected:
