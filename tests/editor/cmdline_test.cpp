@@ -12,6 +12,7 @@
 #include "platform/drivers/drivers.h"
 #include "platform/memory.h"
 #include "platform/support_faults.h"
+#include "reslib/ldrfile.h"
 #include "ui/cmn_msgs.h"
 #include "ui/misc.h"
 
@@ -276,6 +277,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
     EXPECT_EQ(Run(c.args), c.output);
     FileFaultsReset();
     EXPECT_TRUE(Ended());
+    EXPECT_EQ(CurResFile(), 0);  // closed also when a report ended the program
     EXPECT_EQ(Editor().exitStatus, c.exitStatus);
     EXPECT_TRUE(frames_.empty()) << frames_.front();
     if (c.lib == Lib::kNone) {

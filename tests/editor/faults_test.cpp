@@ -142,13 +142,10 @@ class FaultsTest : public EditorTest {
     return found;
   }
   // Whatever happened, the program ended, the directory holds the library alone, the library
-  // is closed and every block the run obtained is released again. A report printed because no
-  // box can be shown ends the program at once, without unloading the dialog, and the library
-  // is left to the end of the process (with consoleEnd, the test closes it in its place).
-  void ExpectNothingLeft(long live, bool consoleEnd = false) {
+  // is closed and every block the run obtained is released again.
+  void ExpectNothingLeft(long live) {
     EXPECT_TRUE(Ended());
     EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
-    if (consoleEnd && Editor().libraryHandle > 0) (void)CloseResFile(Editor().libraryHandle);
     EXPECT_EQ(CurResFile(), 0);
     EXPECT_EQ(MemLiveBlocks(), live);
   }
@@ -268,7 +265,7 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
       const bool hit = Hit(f, n);
       Disarm();
 
-      ExpectNothingLeft(live, true);
+      ExpectNothingLeft(live);
       EXPECT_TRUE(frames_.empty());
       if (Editor().exitStatus == kExitOk) {
         EXPECT_EQ(output, recorded);
