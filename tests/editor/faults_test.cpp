@@ -183,16 +183,18 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
       ASSERT_LT(n, 100) << "the walk does not end";
       SetUp();
       const long live = MemLiveBlocks();
+      // The screens are kept from Ok on, where the faults are.
+      auto keep = std::exchange(screen_.onPresent, nullptr);
       WriteLibrary(SmallLibrary(10));
       Start();
-      {
-        const std::vector<std::string> items = Items("cboList1");
-        Choose("cboList1", static_cast<int32_t>(
-                               std::find(items.begin(), items.end(), "0x300                768") -
-                               items.begin()));
-      }
-      ASSERT_EQ(Selected("cboList1"), "0x300                768");
+      const std::vector<std::string> addresses = Items("cboList1");
+      const auto address =
+          std::find(addresses.begin(), addresses.end(), "0x300                768");
+      ASSERT_NE(address, addresses.end());
+      Choose("cboList1", static_cast<int32_t>(address - addresses.begin()));
+      ASSERT_EQ(Editor().changeFlags, kChangedList1);
       Focus("cmdOk");
+      screen_.onPresent = keep;
       Arm(f, n);
       Key(keys::kReturn);
       // The card question gets its cautious answer: writing the card reads DCFG 10 again, which
