@@ -153,7 +153,8 @@ class FaultsTest : public EditorTest {
 
 TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
   std::vector<FixtureRes> changed = SmallLibrary(10);
-  Bytes rbx = RbxRecord(0x300, 4);  // the drive type's entry of the table comes with the address
+  // Storing the panel also copies drive type 4's entry of DTBL 1 into the record.
+  Bytes rbx = RbxRecord(0x300, 4);
   const Bytes table = DriveTableRecord();
   std::copy_n(table.begin() + 4 * 32, 32, rbx.begin() + 10);
   Put(changed, "DCFG", 10, rbx);
@@ -220,7 +221,10 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
         EXPECT_EQ(Editor().exitStatus, r.ends ? kExitFailed : kExitOk);
         EXPECT_EQ(FileBytes(), Original());
       }
-      if (!hit) break;
+      if (!hit) {
+        EXPECT_TRUE(locations.empty()) << "a run without a fault saves";
+        break;
+      }
     }
   }
 }
@@ -274,10 +278,13 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
         EXPECT_EQ(Contents(Saved()), Contents(changed));
       } else {
         EXPECT_EQ(Editor().exitStatus, kExitFailed);
-        EXPECT_TRUE(reports.count(output) == 1) << output;
+        EXPECT_EQ(reports.count(output), 1u) << output;
         EXPECT_EQ(FileBytes(), Original());
       }
-      if (!hit) break;
+      if (!hit) {
+        EXPECT_EQ(Editor().exitStatus, kExitOk) << "a run without a fault saves";
+        break;
+      }
     }
   }
 }
