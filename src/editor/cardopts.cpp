@@ -78,6 +78,18 @@ void ShowStatusBar() {
   (void)Show(status);
 }
 
+// Closes the library when it is open; a failure is reported.
+void CloseLibrary() {
+  EditorState& st = g_editor;
+  if (st.libraryHandle <= 0) return;
+  const int16_t rc = CloseResFile(st.libraryHandle);
+  st.libraryHandle = 0;
+  if (rc < 0) {
+    (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>Form_Unload");
+    st.exitStatus = kExitFailed;
+  }
+}
+
 void InteractiveStart() {
   EditorState& st = g_editor;
   ReadINIFile();
@@ -151,7 +163,13 @@ bool DialogEnded() {
 }
 
 void EndDialog() {
-  if (IsValid(g_editor.dialog)) (void)Unload(g_editor.dialog);
+  if (IsValid(g_editor.dialog)) {
+    (void)Unload(g_editor.dialog);
+    return;
+  }
+  // A report printed because no box could be shown (kvt_cfg ID has no screen) ended the forms
+  // without unloading the dialog: the library is closed all the same.
+  CloseLibrary();
 }
 
 void EndAfterFailure() {
@@ -239,14 +257,7 @@ void Form_Paint(EventArgs&) {
 
 void Form_Unload(EventArgs&) {
   EditorState& st = g_editor;
-  if (st.libraryHandle > 0) {
-    const int16_t rc = CloseResFile(st.libraryHandle);
-    st.libraryHandle = 0;
-    if (rc < 0) {
-      (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>Form_Unload");
-      st.exitStatus = kExitFailed;
-    }
-  }
+  CloseLibrary();
   if (IsXyTail(st.commandTail)) {
     int16_t column = 0;
     int16_t row = 0;

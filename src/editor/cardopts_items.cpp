@@ -59,6 +59,30 @@ std::string ValueItem(std::string_view text, int value) {
   return PadTo(text, kItemValueColumn - 1) + NumberText(value);
 }
 
+AspiItemFields ReadAspiItem(std::string_view item) {
+  constexpr size_t kOpen = 28;   // "<"
+  constexpr size_t kClose = 34;  // ">" when every number has one digit
+  AspiItemFields f;
+  const size_t close = item.find('>', kOpen - 1);
+  const size_t shift =
+      close == std::string_view::npos || close + 1 < kClose ? 0 : close + 1 - kClose;
+  if (shift == 0) {
+    for (size_t i = 0; i < 3; ++i)
+      f.address[i] = static_cast<uint8_t>(ItemNumber(ItemChars(item, kOpen + 1 + 2 * i, 1)));
+  } else {
+    std::string_view numbers = item.substr(kOpen, close - kOpen);
+    for (size_t i = 0; i < 3; ++i) {
+      const size_t comma = numbers.find(',');
+      f.address[i] = static_cast<uint8_t>(ItemNumber(numbers.substr(0, comma)));
+      numbers = comma == std::string_view::npos ? std::string_view() : numbers.substr(comma + 1);
+    }
+  }
+  f.fourth = static_cast<uint8_t>(ItemNumber(ItemChars(item, 36 + shift, 3)));
+  f.vendor = ItemChars(item, 39 + shift, 8);
+  f.product = ItemChars(item, 47 + shift, 16);
+  return f;
+}
+
 bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
                              std::string_view product) {
   const auto field = [entry](size_t at, size_t width) {

@@ -28,6 +28,19 @@ std::string PadTo(std::string_view text, size_t width);
 // text blank-padded to 21 characters, then NumberText(value).
 std::string ValueItem(std::string_view text, int value);
 
+// The fields an ASPI drive item carries after its visible name: "<" host adapter "," target
+// "," LUN ">" from character 28, a blank, the fourth byte in three digits, then the vendor (8)
+// and product (16) copies. With one-digit numbers they sit at the characters 29, 31, 33,
+// 36-38, 39-46 and 47-62; a number of more digits moves what follows it along, so the fields
+// are found from the ">" that ends the address.
+struct AspiItemFields {
+  uint8_t address[3] = {};
+  uint8_t fourth = 0;
+  std::string vendor;
+  std::string product;
+};
+AspiItemFields ReadAspiItem(std::string_view item);
+
 // The editor's buffers for the records whose size varies: DCFG 15 holds at most six stacker
 // entries, DCFG 20 eleven 32-byte entries, DTBL 1 33 drive types.
 inline constexpr size_t kAspiBufferSize = 258;

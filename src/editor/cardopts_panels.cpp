@@ -223,11 +223,11 @@ void AspiStackerOption() {
   std::array<uint8_t, kAspiBufferSize> config{};
   size_t size = 0;
   if (LoadInto("DCFG", kIfAspi, config.data(), config.size(), &size) != 0) return;
-  const std::string item = Selected("cboList1");
+  const AspiItemFields drive = ReadAspiItem(Selected("cboList1"));
   const size_t entries = AspiStackersInside(config.data(), size);
   for (size_t k = 0; k < entries; ++k) {
     const uint8_t* entry = config.data() + AspiStackerOffset(k);
-    if (!AspiStackerEntryMatches(entry, ItemChars(item, 39, 8), ItemChars(item, 47, 16))) continue;
+    if (!AspiStackerEntryMatches(entry, drive.vendor, drive.product)) continue;
     (void)SetProp(check, Prop::kVisible, kTrue);
     if (entry[kAspiStackerReports] > 0) {
       (void)SetProp(check, Prop::kEnabled, kFalse);

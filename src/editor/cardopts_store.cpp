@@ -38,13 +38,12 @@ void PutField(uint8_t* at, const std::string& text, size_t width, char end) {
 }
 
 // A drive part of DCFG 15 from an ASPI item.
-void PutAspiDrive(uint8_t* part, const std::string& item) {
-  PutField(part + kAspiDriveVendor, ItemChars(item, 39, 8), kAspiDriveVendorWidth, ' ');
-  PutField(part + kAspiDriveProduct, ItemChars(item, 47, 16), kAspiDriveProductWidth, ' ');
-  part[kAspiDriveAddress] = static_cast<uint8_t>(ItemNumber(ItemChars(item, 29, 1)));
-  part[kAspiDriveAddress + 1] = static_cast<uint8_t>(ItemNumber(ItemChars(item, 31, 1)));
-  part[kAspiDriveAddress + 2] = static_cast<uint8_t>(ItemNumber(ItemChars(item, 33, 1)));
-  part[kAspiDriveFourth] = static_cast<uint8_t>(ItemNumber(ItemChars(item, 36, 3)));
+void PutAspiDrive(uint8_t* part, const AspiItemFields& drive) {
+  PutField(part + kAspiDriveVendor, drive.vendor, kAspiDriveVendorWidth, ' ');
+  PutField(part + kAspiDriveProduct, drive.product, kAspiDriveProductWidth, ' ');
+  for (size_t i = 0; i < kAspiDriveAddressWidth; ++i)
+    part[kAspiDriveAddress + i] = drive.address[i];
+  part[kAspiDriveFourth] = drive.fourth;
 }
 
 }  // namespace
@@ -129,18 +128,19 @@ void setASPI() {
   }
   const size_t entries = AspiStackersInside(config.data(), size);
   if (Index("cboList1") >= 0) {
-    const std::string item = Selected("cboList1");
-    PutAspiDrive(config.data() + kAspiPrimary, item);
+    const AspiItemFields primary = ReadAspiItem(Selected("cboList1"));
+    PutAspiDrive(config.data() + kAspiPrimary, primary);
     Ctl check = DialogControl("chkStopStart");
     if (GetProp(check, Prop::kEnabled) != kFalse) {
       for (size_t k = 0; k < entries; ++k) {
         uint8_t* entry = config.data() + AspiStackerOffset(k);
-        if (AspiStackerEntryMatches(entry, ItemChars(item, 39, 8), ItemChars(item, 47, 16)))
+        if (AspiStackerEntryMatches(entry, primary.vendor, primary.product))
           entry[kAspiStackerForce] = static_cast<uint8_t>(GetProp(check, Prop::kValue));
       }
     }
   }
-  if (Index("cboList2") >= 0) PutAspiDrive(config.data() + kAspiCopy, Selected("cboList2"));
+  if (Index("cboList2") >= 0)
+    PutAspiDrive(config.data() + kAspiCopy, ReadAspiItem(Selected("cboList2")));
   const uint16_t length = static_cast<uint16_t>(AspiConfigLength(entries));
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfAspi, config.data(), length); rc < 0)
     (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:2");

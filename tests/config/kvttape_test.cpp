@@ -7,6 +7,7 @@
 #include "platform/drivers/drivers.h"
 #include "platform/machine/machine.h"
 #include "reslib/restrctd.h"
+#include "support/driverimage.h"
 #include "support/libwriter.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -16,22 +17,9 @@ namespace {
 // A stand-in driver image written byte by byte: header, descriptor at 64, name at 80.
 Bytes Driver(uint16_t id, const std::string& name, uint16_t flags = 0, uint16_t version = 2,
              bool descriptor = true) {
-  Bytes b(80 + name.size() + 1, 0);
-  SetLe16(b, 0, 0xFDEC);
-  SetLe16(b, 2, 0x90CB);
-  SetLe16(b, 4, version);
-  SetLe16(b, 6, 64);
-  SetLe16(b, 8, 60);
+  Bytes b = StandInDriverBytes(id, name, flags, 80, version);
   for (int i = 52; i < 60; ++i) b[i] = 0xC5;  // what the driver file holds at the CCIO copy
-  if (descriptor) {
-    std::copy_n("KVTSTAND", 8, b.begin() + 64);
-    SetLe16(b, 72, id);
-    SetLe16(b, 74, 80);
-    SetLe16(b, 76, flags);
-  } else {
-    b[64] = 0xCB;  // real code: a far return
-  }
-  std::copy(name.begin(), name.end(), b.begin() + 80);
+  if (!descriptor) std::fill(b.begin() + 64, b.begin() + 80, 0xCB);  // real code: far returns
   return b;
 }
 

@@ -1,7 +1,6 @@
 // kvt_cfg started with a driver id: what it prints on standard output, what the library file
 // holds afterwards and how the program ends, for every way the selection can go. The dialog is
 // never drawn: not one frame reaches the screen.
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -13,28 +12,11 @@
 #include "platform/drivers/drivers.h"
 #include "platform/memory.h"
 #include "platform/support_faults.h"
+#include "reslib/ldrfile.h"
 #include "ui/cmn_msgs.h"
 #include "ui/misc.h"
 
 namespace {
-
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class CmdlineTest : public EditorTest {
  protected:
@@ -295,6 +277,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
     EXPECT_EQ(Run(c.args), c.output);
     FileFaultsReset();
     EXPECT_TRUE(Ended());
+    EXPECT_EQ(CurResFile(), 0);  // closed also when a report ended the program
     EXPECT_EQ(Editor().exitStatus, c.exitStatus);
     EXPECT_TRUE(frames_.empty()) << frames_.front();
     if (c.lib == Lib::kNone) {

@@ -1,9 +1,14 @@
 // Libraries and situations the editor cannot work with: each is reported with its location
 // text and ends the program (or, inside a panel, leaves the dialog open), and the file keeps
 // its content.
+#include <cstring>
+#include <functional>
+
 #include "editor/editor_fixture.h"
 #include "platform/machine/machine.h"
+#include "platform/memory.h"
 #include "reslib/ldrfile.h"
+#include "reslib/res_wapr.h"
 
 namespace {
 
@@ -155,6 +160,125 @@ TEST_F(EditorTest, AFailingCloseIsReportedAndTheProgramStillEnds) {
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>Form_Unload"));
   EXPECT_TRUE(Seen("Bad resource reference."));
   EXPECT_EQ(Editor().exitStatus, kExitFailed);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kOpen = -1;
+
+// A record of the open library replaced behind the editor's back, after the panel was built:
+// one larger than the editor's buffer makes its read fail; one shorter than what the editor
+// writes back needs a new block, so that the write fails when the memory service refuses it.
+struct StoreFailureCase {
+  const char* what;
+  uint16_t cardId;
+  std::function<void(std::vector<FixtureRes>&)> library;  // changes before the start, or null
+  std::function<void()> change;                           // the user's change on the panel
+  const char* type;
+  int16_t id;
+  Bytes data;
+  bool failMemory;  // the next block the library asks for is refused
+  std::function<void()> act;
+  std::string title;
+  std::string message;
+  int status;  // how the program ended; kOpen: the dialog stays open
+};
+
+Bytes Filled(size_t size) {
+  return Bytes(size, 0);
+}
+
+Bytes LmqShortK260() {
+  Bytes b(20, 0);
+  std::memcpy(b.data() + 8, "K260", 4);
+  return b;
+}
+
+TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
+  const std::string tooBig = "Unknown resource error:-23.";
+  const std::string noMemory = "Not enough memory free to perform this operation.";
+  const auto ok = [this] { PressOk(); };
+  const auto okYes = [this] { PressOk("y"); };
+  const auto pick = [this](const char* list, int32_t index) {
+    return [this, list, index] { Choose(list, index); };
+  };
+  const auto toggle = [this] {
+    Focus("chkStopStart");
+    Key(keys::kSpace);
+    Pump();
+  };
+  const auto otherNtDrive = [](std::vector<FixtureRes>& lib) {
+    const uint8_t other[4] = {1, 2, 3, 4};
+    Put(lib, "DCFG", 50, NtRecord("OTHER", "DRIVE", other));
+  };
+  const std::vector<StoreFailureCase> cases = {
+      {"CARD too big", 10, nullptr, nullptr, "CARD", 1, Filled(30), false,
+       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:1", tooBig,
+       kExitFailed},
+      {"CARD not written", 10, nullptr, nullptr, "CARD", 1, Filled(24), true,
+       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:3", noMemory,
+       kExitFailed},
+      {"CCIO not read", 10, nullptr, nullptr, nullptr, 0, Bytes(), true,
+       [this] { ChooseInterface(kIndexParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory,
+       kOpen},
+      {"ASPI not read", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(300), false, ok,
+       "Error: CARDOPTS.F>setASPI:1", tooBig, kExitOk},
+      {"ASPI not written", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(64), true, ok,
+       "Error: CARDOPTS.F>setASPI:2", noMemory, kExitOk},
+      {"NT not read", 50, otherNtDrive, pick("cboList1", 0), "DCFG", 50, Filled(60), false, ok,
+       "Error: CARDOPTS.F>setNT:1", tooBig, kExitOk},
+      {"NT not written", 50, otherNtDrive, pick("cboList1", 0), "DCFG", 50, Filled(40), true, ok,
+       "Error: CARDOPTS.F>setNT:2", noMemory, kExitOk},
+      {"CCIO not read when storing", 5, nullptr, pick("cboList1", 0), "CCIO", 5, Filled(9), false,
+       ok, "Error: CARDOPTS.F>setPPort:1", tooBig, kExitOk},
+      {"CCIO not written", 5, nullptr, pick("cboList1", 0), "CCIO", 5, Filled(7), true, ok,
+       "Error: CARDOPTS.F>setPPort:2", noMemory, kExitOk},
+      {"LMQ not read", 20, nullptr, toggle, "DCFG", 20, Filled(400), false, ok,
+       "Error: CARDOPTS.F>setLMQ:1", tooBig, kExitOk},
+      {"LMQ not written", 20, nullptr, toggle, "DCFG", 20, LmqShortK260(), true, ok,
+       "Error: CARDOPTS.F>setLMQ:2", noMemory, kExitOk},
+      {"RB-6 not read", 3, nullptr, pick("cboList1", 0), "DCFG", 3, Filled(60), false, ok,
+       "Error: CARDOPTS.F>setRB6:1", tooBig, kExitOk},
+      {"RB-6 not written", 3, nullptr, pick("cboList1", 0), "DCFG", 3, Filled(40), true, ok,
+       "Error: CARDOPTS.F>setRB6:2", noMemory, kExitOk},
+      {"RBX not read", 10, nullptr, pick("cboList1", 0), "DCFG", 10, Filled(60), false, ok,
+       "Error: CARDOPTS.F>setRBX:1", tooBig, kExitOk},
+      {"RBX not written", 10, nullptr, pick("cboList1", 0), "DCFG", 10, Filled(40), true, ok,
+       "Error: CARDOPTS.F>setRBX:3", noMemory, kExitOk},
+      {"RBX not read for the card", 10, nullptr, nullptr, "DCFG", 10, Filled(60), false, okYes,
+       "Error: CARDOPTS.F>writeRbxChangesToCard", tooBig, kExitOk},
+  };
+  for (const StoreFailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::vector<FixtureRes> lib = StandardLibrary(c.cardId);
+    if (c.library) c.library(lib);
+    WriteLibrary(lib);
+    Start();
+    ASSERT_FALSE(Ended());
+    if (c.change) c.change();
+    if (c.type != nullptr) {
+      ASSERT_EQ(res_wapr::ChangeResData(c.type, c.id, c.data.data(),
+                                        static_cast<uint16_t>(c.data.size())),
+                0);
+    }
+    // The drive type table is in memory already, so that only the write asks for a block.
+    uint8_t table[1056];
+    ASSERT_EQ(res_wapr::LoadRes("DTBL", 1, table, sizeof table), 0);
+    MemFaultsReset();
+    if (c.failMemory) MemFaultsPlan(1);
+    c.act();
+    MemFaultsReset();
+    EXPECT_TRUE(Seen(c.title));
+    EXPECT_TRUE(Seen(c.message));
+    EXPECT_EQ(Ended(), c.status != kOpen);
+    if (c.status != kOpen) {
+      EXPECT_EQ(Editor().exitStatus, c.status);
+    }
+  }
 }
 
 }  // namespace

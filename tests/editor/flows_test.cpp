@@ -130,6 +130,10 @@ TEST_F(EditorTest, QM3IsRecordedAsTheRb6Driver) {
   ChooseInterface(kIndexQm3);
   EXPECT_TRUE(Visible("Label1"));
   EXPECT_EQ(GetCaption(C("Label1")), "You must use the Reference Disk to configure an QM/3.");
+  EXPECT_EQ(GetProp(C("Label1"), Prop::kTop), 0);
+  EXPECT_EQ(GetProp(C("Label1"), Prop::kAlignment), 0);
+  EXPECT_EQ(GetProp(C("Label1"), Prop::kWidth), 36);
+  EXPECT_EQ(GetProp(C("Label1"), Prop::kHeight), 2);
   PressOk();
   const Bytes card = SavedRes("CARD", 1);
   ASSERT_EQ(card.size(), 28u);

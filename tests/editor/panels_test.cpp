@@ -1,5 +1,6 @@
 // The panels: what each shows, the notices of the ASPI and Windows NT panels, the stacker
 // option, change tracking and the help texts.
+#include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
 #include "editor/editor_fixture.h"
 #include "platform/machine/machine.h"
@@ -30,6 +31,8 @@ TEST_F(EditorTest, Rb6PanelOffersItsLists) {
   EXPECT_EQ(GetCaption(C("chkStopStart")), "S&tart/Stop Drive");
   EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kTop), 3);
   EXPECT_EQ(GetCaption(C("Label4")), "IRQ &Level:");
+  EXPECT_EQ(GetCaption(C("Label1")), "I/O &Address:");
+  EXPECT_EQ(GetCaption(C("Label2")), "&Drive Address:");
 }
 
 TEST_F(EditorTest, Rb6ValuesOutsideTheListsLeaveThemWithoutSelection) {
@@ -439,6 +442,117 @@ TEST_F(EditorTest, TabVisitsTheShownControlsInTabOrder) {
     }
     EXPECT_EQ(order, c.order);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorTest, RbxPanelOffersItsAddressesAndDriveTypesAndTheModeNotice) {
+  StartOn(10);
+  EXPECT_EQ(GetCaption(C("Label1")), "I/O &Address:");
+  EXPECT_EQ(Items("cboList1"),
+            (std::vector<std::string>{
+                "0x100                256", "0x110                272", "0x220                544",
+                "0x250                592", "0x260                608", "0x280                640",
+                "0x290                656", "0x2A0                672", "0x300                768",
+                "0x310                784", "0x320                800", "0x330                816",
+                "0x340                832", "0x350                848", "0x360                864",
+                "0x3E0                992"}));
+  EXPECT_EQ(GetCaption(C("Label2")), "&Drive Type:");
+  EXPECT_EQ(Items("cboList2"),
+            (std::vector<std::string>{
+                "Anritsu 2620         7", "Cipher F880          1", "Cipher M990          2",
+                "Cipher M995          15", "HP 88780B            12", "Kennedy 9600         8",
+                "Kennedy 9610         9", "M4 9905              5", "M4 9914/QB 64xx      6",
+                "QB32xx/QB36xx        14", "Pertec FS2000        10", "Qualstar 1052        3",
+                "Qualstar 1260        4", "Qualstar 34xx        13", "PE Streamer          0",
+                "Start/Stop           11"}));
+  EXPECT_EQ(GetCaption(C("Label4")), "Your RBX must be in configuration mode!");
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kTop), 3);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kAlignment), 0);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kHeight), 2);
+  EXPECT_EQ(GetProp(C("Label4"), Prop::kWidth), 34);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AspiItem, TheFieldsAreReadFromTheirCharactersOrAfterAWiderAddress) {
+  struct Case {
+    std::string item;
+    uint8_t address[3];
+    uint8_t fourth;
+    std::string vendor, product;
+  };
+  const Case cases[] = {
+      {"EXABYTE EXB-8505           <0,4,0> 007EXABYTE EXB-8505        ",
+       {0, 4, 0},
+       7,
+       "EXABYTE ",
+       "EXB-8505        "},
+      {"WIDE ADDRESSES             <10,123,7> 045WIDE    ADDRESSES       ",
+       {10, 123, 7},
+       45,
+       "WIDE    ",
+       "ADDRESSES       "},
+      {"A>B                        <1,2,3> 255V>      P>              ",
+       {1, 2, 3},
+       255,
+       "V>      ",
+       "P>              "},
+      {"SHORT", {0, 0, 0}, 0, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    const AspiItemFields f = ReadAspiItem(c.item);
+    EXPECT_EQ(Bytes(f.address, f.address + 3), Bytes(c.address, c.address + 3));
+    EXPECT_EQ(f.fourth, c.fourth);
+    EXPECT_EQ(f.vendor, c.vendor);
+    EXPECT_EQ(f.product, c.product);
+  }
+}
+
+// A drive address number of two or three digits moves the fields after it along; the drive is
+// still stored as the scan found it, so that the next start selects it again.
+TEST_F(EditorTest, AspiDriveWithWideAddressNumbersIsStoredAsFound) {
+  const std::string machine =
+      "[machine]\nclock = fast\n[aspi]\n"
+      "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
+      "drive = WIDE | ADDRESSES | 10 123 7 45\n";
+  ASSERT_EQ(MachineConfigure(machine, "t.ini"), "");
+  std::vector<FixtureRes> lib = StandardLibrary(15);
+  Put(lib, "DCFG", 15,
+      AspiRecord({"QUALSTAR", "TLS-4000", {0, 3, 0, 0}}, {"QUALSTAR", "TLS-4000", {0, 3, 0, 0}},
+                 {{"WIDE", "ADDRESSES", 0, 1}}));
+  WriteLibrary(lib);
+  Start();
+  ASSERT_EQ(Items("cboList1").size(), 2u);
+  EXPECT_EQ(ListText(C("cboList1"), 1),
+            "WIDE ADDRESSES             <10,123,7> 045WIDE    ADDRESSES       ");
+  Choose("cboList1", 1);
+  // The stacker table names the drive: its forced-stacker box is offered.
+  EXPECT_TRUE(Visible("chkStopStart"));
+  EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kValue), 1);
+  Focus("chkStopStart");
+  Key(keys::kSpace);
+  Pump();
+  PressOk();
+  const Bytes dcfg = SavedRes("DCFG", 15);
+  ASSERT_EQ(dcfg.size(), 66u + 32);
+  EXPECT_EQ(std::string(dcfg.begin(), dcfg.begin() + 9), "WIDE     ");
+  EXPECT_EQ(std::string(dcfg.begin() + 9, dcfg.begin() + 26), "ADDRESSES        ");
+  EXPECT_EQ(Bytes(dcfg.begin() + 26, dcfg.begin() + 30), (Bytes{10, 123, 7, 45}));
+  EXPECT_EQ(dcfg[66 + 26], 0);  // the box was cleared
+
+  TearDown();
+  SetUp();
+  ASSERT_EQ(MachineConfigure(machine, "t.ini"), "");
+  Put(lib, "DCFG", 15, dcfg);
+  WriteLibrary(lib);
+  Start();
+  EXPECT_EQ(Index("cboList1"), 1);
 }
 
 }  // namespace

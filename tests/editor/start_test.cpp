@@ -111,3 +111,93 @@ TEST_F(EditorTest, TheInterfaceListHoldsTheSevenItemsWithTheirIds) {
 }
 
 }  // namespace
+
+namespace {
+
+struct ControlPlace {
+  const char* name;
+  const char* parent;
+  int32_t top, left, height, width;
+  const char* caption;
+  int32_t tabIndex;
+  int32_t alignment;  // labels only; -1: not a label
+};
+
+// With no interface selected the panel controls stay where the frame's reset puts them, which
+// is where the dialog's design has them.
+TEST_F(EditorTest, TheDialogHoldsEachControlAtItsPlaceAndInItsTabOrder) {
+  StartOn(77);
+  ASSERT_FALSE(Ended());
+  Ctl form = Editor().dialog;
+  EXPECT_EQ(GetCaption(form), "Interface Options...");
+  EXPECT_EQ(GetProp(form, Prop::kTop), 5);
+  EXPECT_EQ(GetProp(form, Prop::kLeft), 16);
+  EXPECT_EQ(GetProp(form, Prop::kHeight), 15);
+  EXPECT_EQ(GetProp(form, Prop::kWidth), 48);
+  EXPECT_EQ(frmInterfaceOpts.flags, design::kBorder);
+  const char* dialog = "frmInterfaceOpts";
+  const ControlPlace places[] = {
+      {"Label3", dialog, 1, 2, 1, 17, "Active &Interface:", 0, 0},
+      {"cboActiveDriver", dialog, 1, 19, 1, 25, "", 1, -1},
+      {"Frame1", dialog, 2, 1, 7, 44, "Configuration:", 11, -1},
+      {"Label1", "Frame1", 0, 1, 1, 14, "", 2, 1},
+      {"cboList1", "Frame1", 0, 15, 1, 20, "", 3, -1},
+      {"Label2", "Frame1", 1, 1, 1, 14, "", 4, 1},
+      {"cboList2", "Frame1", 1, 15, 1, 20, "", 5, -1},
+      {"Label4", "Frame1", 2, 1, 1, 14, "", 6, 1},
+      {"cboList3", "Frame1", 2, 15, 1, 20, "", 7, -1},
+      {"chkStopStart", "Frame1", 4, 1, 1, 33, "", 8, -1},
+      {"cmdReScan", dialog, 10, 1, 3, 12, "Re-Scan", 13, -1},
+      {"cmdOk", dialog, 10, 17, 3, 12, "Ok", 9, -1},
+      {"cmdCancel", dialog, 10, 33, 3, 12, "Cancel", 10, -1},
+  };
+  for (const ControlPlace& p : places) {
+    SCOPED_TRACE(p.name);
+    Ctl c = C(p.name);
+    ASSERT_TRUE(IsValid(c));
+    EXPECT_EQ(Name(Parent(c)), p.parent);
+    EXPECT_EQ(GetProp(c, Prop::kTop), p.top);
+    EXPECT_EQ(GetProp(c, Prop::kLeft), p.left);
+    EXPECT_EQ(GetProp(c, Prop::kHeight), p.height);
+    EXPECT_EQ(GetProp(c, Prop::kWidth), p.width);
+    EXPECT_EQ(GetCaption(c), p.caption);
+    EXPECT_EQ(GetProp(c, Prop::kTabIndex), p.tabIndex);
+    if (p.alignment >= 0) {
+      EXPECT_EQ(GetProp(c, Prop::kAlignment), p.alignment);
+    }
+    // Esc presses Cancel; no button is the default.
+    EXPECT_EQ(GetProp(c, Prop::kCancel) != 0, std::string(p.name) == "cmdCancel");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog and its controls take FORMFORECOLOR on FORMBACKCOLOR; Ok and Cancel only the
+// background, Re-Scan neither.
+TEST_F(EditorTest, TheDialogTakesTheFormColoursOfTheSettingsFile) {
+  const std::string ini = "[tessel]\nFORMFORECOLOR=1,1\nFORMBACKCOLOR=2,2\n";
+  WriteFileBytes("TESSEL.INI", Bytes(ini.begin(), ini.end()));
+  StartOn(10);
+  ASSERT_FALSE(Ended());
+  struct Colours {
+    const char* name;
+    int32_t fore, back;
+  };
+  const Colours cases[] = {
+      {"Label3", 1, 2},    {"cboActiveDriver", 1, 2}, {"Frame1", 1, 2},   {"Label1", 1, 2},
+      {"cboList1", 1, 2},  {"Label2", 1, 2},          {"cboList2", 1, 2}, {"Label4", 1, 2},
+      {"cboList3", 1, 2},  {"chkStopStart", 1, 2},    {"cmdOk", 0, 2},    {"cmdCancel", 0, 2},
+      {"cmdReScan", 0, 3},
+  };
+  EXPECT_EQ(GetProp(Editor().dialog, Prop::kForeColor), 1);
+  EXPECT_EQ(GetProp(Editor().dialog, Prop::kBackColor), 2);
+  for (const Colours& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetProp(C(c.name), Prop::kForeColor), c.fore);
+    EXPECT_EQ(GetProp(C(c.name), Prop::kBackColor), c.back);
+  }
+}
+
+}  // namespace

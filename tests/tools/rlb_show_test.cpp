@@ -6,25 +6,14 @@
 #include <sstream>
 
 #include "rlb.h"
+#include "support/driverimage.h"
 
 namespace {
 
-// A stand-in driver image: header, descriptor at 64 naming interface id, the name at nameAt.
+// A stand-in driver image whose descriptor names interface id and points at nameAt for its name.
 Bytes Driver(uint16_t id, const Bytes& name, uint16_t nameAt = 80, uint16_t flags = 0,
              bool nul = true) {
-  Bytes b(80, 0);
-  SetLe16(b, 0, 0xFDEC);
-  SetLe16(b, 2, 0x90CB);
-  SetLe16(b, 4, 2);
-  SetLe16(b, 6, 64);
-  SetLe16(b, 8, 60);
-  std::copy_n("KVTSTAND", 8, b.begin() + 64);
-  SetLe16(b, 72, id);
-  SetLe16(b, 74, nameAt);
-  SetLe16(b, 76, flags);
-  b.insert(b.end(), name.begin(), name.end());
-  if (nul) b.push_back(0);
-  return b;
+  return StandInDriverBytes(id, std::string(name.begin(), name.end()), flags, nameAt, 2, nul);
 }
 
 Bytes Fixture() {

@@ -8,6 +8,7 @@
 #include "platform/machine/machine.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
+#include "support/driverimage.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
 #include "ui/alltape.h"
@@ -160,21 +161,6 @@ TEST_F(UiNoDriver, TheChangeIsConfirmedWithTheDriversName) {
                        }));
 }
 
-// A stand-in driver image: header, descriptor at 64, name at 80.
-Bytes StandInDriver(uint16_t id, const std::string& name) {
-  Bytes b(80 + name.size() + 1, 0);
-  SetLe16(b, 0, 0xFDEC);
-  SetLe16(b, 2, 0x90CB);
-  SetLe16(b, 4, 2);
-  SetLe16(b, 6, 64);
-  SetLe16(b, 8, 60);
-  std::copy_n("KVTSTAND", 8, b.begin() + 64);
-  SetLe16(b, 72, id);
-  SetLe16(b, 74, 80);
-  std::copy(name.begin(), name.end(), b.begin() + 80);
-  return b;
-}
-
 TEST_F(UiTest, TheStackerQueryIsTrueWhenTheDriverAnswersOne) {
   TempDir dir;
   ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n[aspi]\n"
@@ -186,7 +172,7 @@ TEST_F(UiTest, TheStackerQueryIsTrueWhenTheDriverAnswersOne) {
   Bytes card(28, 0);
   SetLe16(card, 0, 15);
   WriteFileBytes("KVT.RLB", BuildLibrary({{"CARD", 1, card},
-                                          {"DRVR", 15, StandInDriver(15, "ASPI")},
+                                          {"DRVR", 15, StandInDriverBytes(15, "ASPI")},
                                           {"DCFG", 15, Bytes(64, 0)}})
                                 .bytes);
   DriverAccessReset();

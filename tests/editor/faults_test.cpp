@@ -1,0 +1,292 @@
+// Walks every file call and every allocation of the two ways the editor saves, Ok in the dialog
+// and kvt_cfg ID, failing each in turn (reads and writes also shortened), once or from then on.
+// Every run ends the program, either with the library saved or with the failure reported and
+// the library byte for byte as it was; no temporary file stays and no block is kept.
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "config/records.h"
+#include "editor/cardopts_cmdline.h"
+#include "editor/editor_fixture.h"
+#include "platform/memory.h"
+#include "platform/support_faults.h"
+#include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
+#include "ui/cmn_msgs.h"
+
+namespace {
+
+// One way of failing: the n-th call of a file call kind (or the n-th request for memory), and
+// with persistent every later one too.
+struct Fault {
+  bool memory;
+  FileCall call;
+  FaultMode mode;
+  bool persistent;
+};
+
+std::vector<Fault> AllFaults() {
+  std::vector<Fault> faults;
+  for (bool persistent : {false, true}) {
+    for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k) {
+      const FileCall call = static_cast<FileCall>(k);
+      faults.push_back({false, call, FaultMode::Fail, persistent});
+      if (call == FileCall::Read || call == FileCall::Write)
+        faults.push_back({false, call, FaultMode::Short, persistent});
+    }
+    faults.push_back({true, FileCall::Kinds, FaultMode::Fail, persistent});
+  }
+  return faults;
+}
+
+std::string Describe(const Fault& f, int n) {
+  static const char* names[] = {"open",   "close",  "read", "write", "seek",
+                                "delete", "rename", "sync", "lock",  "resolve"};
+  std::string what = f.memory ? "allocation" : names[static_cast<int>(f.call)];
+  if (f.mode == FaultMode::Short) what += " short";
+  return what + " #" + std::to_string(n) + (f.persistent ? " and after" : "");
+}
+
+void Arm(const Fault& f, int n) {
+  FileFaultsReset();
+  MemFaultsReset();
+  if (f.memory) {
+    MemFaultsPlan(n, f.persistent);
+  } else {
+    FileFaultsPlan({f.call, n, f.mode, f.persistent});
+  }
+}
+
+// Whether the planned call was made; the counts stay until the next reset.
+bool Hit(const Fault& f, int n) {
+  return (f.memory ? MemRequestCount() : FileCallCount(f.call)) >= n;
+}
+
+void Disarm() {
+  FileFaultsReset();
+  MemFaultsReset();
+}
+
+// The code that reports a failing call of the fault's kind while a library is opened or one of
+// its resources read or changed, and while it is saved; 0 where such a failure is not
+// reported (the step has no such call, or gets by without it).
+struct Codes {
+  int16_t load;
+  int16_t save;
+};
+Codes CodesOf(const Fault& f) {
+  if (f.memory) return {NO_MEMORY, 0};  // the save falls back to a smaller copy buffer
+  switch (f.call) {
+    case FileCall::Open:
+      return {BAD_PATH, NO_RES_FILE};
+    case FileCall::Read:
+      return {READ_ERROR, READ_ERROR};
+    case FileCall::Seek:
+      return {SEEK_ERROR, SEEK_ERROR};
+    case FileCall::Write:
+    case FileCall::Close:
+    case FileCall::Sync:
+      return {0, WRITE_ERROR};
+    case FileCall::Rename:
+    case FileCall::Lock:
+    case FileCall::Resolve:
+      return {0, NO_RES_FILE};
+    default:
+      return {0, 0};
+  }
+}
+
+// Each resource's data and name by type and id, whatever the order in the file.
+using LibContents = std::map<std::pair<std::string, int16_t>, std::pair<Bytes, std::string>>;
+LibContents Contents(const std::vector<FixtureRes>& resources) {
+  LibContents out;
+  for (const FixtureRes& r : resources) out[{r.type, r.id}] = {r.data, r.name};
+  return out;
+}
+LibContents Contents(const ParsedLib& lib) {
+  EXPECT_TRUE(lib.ok) << lib.problem;
+  LibContents out;
+  for (const ParsedRes& r : lib.resources) out[{r.type, r.id}] = {r.data, r.name};
+  return out;
+}
+
+// The standard library cut down to what the RBX panel and the selection of driver 10 use, with
+// the RB-6 driver and its record as resources a save copies from the old file.
+std::vector<FixtureRes> SmallLibrary(uint16_t cardId) {
+  std::vector<FixtureRes> r = StandardLibrary(cardId);
+  std::erase_if(r, [](const FixtureRes& res) {
+    return res.type != "VERS" && res.type != "CARD" && res.type != "DTBL" && res.id != 10 &&
+           res.id != 3;
+  });
+  return r;
+}
+
+class FaultsTest : public EditorTest {
+ protected:
+  void TearDown() override {
+    Disarm();
+    EditorTest::TearDown();
+  }
+  // The location texts of the resource error messages that came up.
+  std::set<std::string> Locations() const {
+    std::set<std::string> found;
+    for (const std::string& frame : frames_) {
+      for (size_t at = frame.find("Error: "); at != std::string::npos;
+           at = frame.find("Error: ", at + 1)) {
+        const size_t start = at + 7;
+        found.insert(frame.substr(start, frame.find(' ', start) - start));
+      }
+    }
+    return found;
+  }
+  // Whatever happened, the program ended, the directory holds the library alone, the library
+  // is closed and every block the run obtained is released again.
+  void ExpectNothingLeft(long live) {
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
+    EXPECT_EQ(CurResFile(), 0);
+    EXPECT_EQ(MemLiveBlocks(), live);
+  }
+};
+
+TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
+  std::vector<FixtureRes> changed = SmallLibrary(10);
+  // Storing the panel also copies drive type 4's entry of DTBL 1 into the record.
+  Bytes rbx = RbxRecord(0x300, 4);
+  const Bytes table = DriveTableRecord();
+  std::copy_n(table.begin() + 4 * 32, 32, rbx.begin() + 10);
+  Put(changed, "DCFG", 10, rbx);
+  // What Ok can report, by location: the code, the name and id the message names, and whether
+  // the report counts as the program's failure (a failed store leaves the library unchanged,
+  // so the save that follows has nothing to write).
+  struct Report {
+    int16_t (*code)(const Fault&);
+    const char* name;
+    int16_t id;
+    bool ends;
+  };
+  const auto load = [](const Fault& f) { return CodesOf(f).load; };
+  const auto memory = [](const Fault& f) { return f.memory ? NO_MEMORY : int16_t{0}; };
+  const std::map<std::string, Report> reports = {
+      {"CARDOPTS.F>setRBX:1", {load, "DCFG", 10, false}},
+      {"CARDOPTS.F>setRBX:2", {load, "DTBL", 1, false}},
+      {"CARDOPTS.F>setRBX:3", {memory, "DCFG", 10, false}},
+      {"CARDOPTS.F>writeRbxChangesToCard", {load, "DCFG", 10, false}},
+      {"CARDOPTS.F>cmdOk_Click",
+       {[](const Fault& f) { return CodesOf(f).save; }, "./KVT.RLB", 0, true}},
+  };
+
+  for (const Fault& f : AllFaults()) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(Describe(f, n));
+      ASSERT_LT(n, 100) << "the walk does not end";
+      SetUp();
+      const long live = MemLiveBlocks();
+      // The screens are kept from Ok on, where the faults are.
+      auto keep = std::exchange(screen_.onPresent, nullptr);
+      WriteLibrary(SmallLibrary(10));
+      Start();
+      const std::vector<std::string> addresses = Items("cboList1");
+      const auto address =
+          std::find(addresses.begin(), addresses.end(), "0x300                768");
+      ASSERT_NE(address, addresses.end());
+      Choose("cboList1", static_cast<int32_t>(address - addresses.begin()));
+      ASSERT_EQ(Editor().changeFlags, kChangedList1);
+      Focus("cmdOk");
+      screen_.onPresent = keep;
+      Arm(f, n);
+      Key(keys::kReturn);
+      // The card question gets its cautious answer: writing the card reads DCFG 10 again, which
+      // the panel has loaded, so it makes no file call and asks for no memory.
+      Pump();
+      const bool hit = Hit(f, n);
+      Disarm();
+
+      ExpectNothingLeft(live);
+      const std::set<std::string> locations = Locations();
+      if (locations.empty()) {
+        EXPECT_EQ(Editor().exitStatus, kExitOk);
+        EXPECT_EQ(Contents(Saved()), Contents(changed));
+      } else {
+        ASSERT_EQ(locations.size(), 1u) << *locations.begin();
+        const auto report = reports.find(*locations.begin());
+        ASSERT_NE(report, reports.end()) << *locations.begin();
+        const Report& r = report->second;
+        const int16_t code = r.code(f);
+        EXPECT_NE(code, 0);
+        EXPECT_TRUE(Seen(ResErrorMessage(code, r.name, r.id)))
+            << ResErrorMessage(code, r.name, r.id);
+        EXPECT_EQ(Editor().exitStatus, r.ends ? kExitFailed : kExitOk);
+        EXPECT_EQ(FileBytes(), Original());
+      }
+      if (!hit) {
+        EXPECT_TRUE(locations.empty()) << "a run without a fault saves";
+        break;
+      }
+    }
+  }
+}
+
+TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsRecorded) {
+  std::vector<FixtureRes> changed = SmallLibrary(3);
+  Bytes card = CardRecord(3, DriverSizeOf(3));
+  SetLe16(card, 0, 10);
+  SetLe16(card, 2, DriverSizeOf(10));
+  Put(changed, "CARD", 1, card);
+  const std::string recorded =
+      "The file ./KVT.RLB was successful modified to use the Driver 10 \ndriver.\n";
+  const EnvVar kvt("KVT", dir_ / "empty");
+  const EnvVar path("PATH", dir_ / "empty");
+
+  for (const Fault& f : AllFaults()) {
+    const Codes codes = CodesOf(f);
+    // The rows of the selection's failures that a failing call of this kind can give.
+    std::set<std::string> reports;
+    auto returned = [&](const char* operation, int16_t code) {
+      if (code != 0)
+        reports.insert(std::string(operation) + " returned a" + std::to_string(code) + " error.\n");
+    };
+    if (f.call == FileCall::Open) reports.insert("Can't find the KVT.RLB file!\n");
+    returned("LoadResFile", codes.load);
+    returned("LoadRes", codes.load);
+    returned("ChangeResData", f.memory ? NO_MEMORY : 0);
+    if (codes.save != 0)
+      reports.insert(recorded + "Error: CARDOPTS.F>cmdOk_Click\n\n" +
+                     ResErrorMessage(codes.save, "./KVT.RLB", 0) + "\n");
+
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE(Describe(f, n));
+      ASSERT_LT(n, 100) << "the walk does not end";
+      SetUp();
+      const long live = MemLiveBlocks();
+      WriteLibrary(SmallLibrary(3));
+      const char* args[] = {"kvt_cfg", "10"};
+      const std::string tail = CommandTailOf(2, args);
+      Arm(f, n);
+      testing::internal::CaptureStdout();
+      Start(tail);
+      const std::string output = testing::internal::GetCapturedStdout();
+      const bool hit = Hit(f, n);
+      Disarm();
+
+      ExpectNothingLeft(live);
+      EXPECT_TRUE(frames_.empty());
+      if (Editor().exitStatus == kExitOk) {
+        EXPECT_EQ(output, recorded);
+        EXPECT_EQ(Contents(Saved()), Contents(changed));
+      } else {
+        EXPECT_EQ(Editor().exitStatus, kExitFailed);
+        EXPECT_EQ(reports.count(output), 1u) << output;
+        EXPECT_EQ(FileBytes(), Original());
+      }
+      if (!hit) {
+        EXPECT_EQ(Editor().exitStatus, kExitOk) << "a run without a fault saves";
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
