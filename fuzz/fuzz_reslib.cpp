@@ -189,7 +189,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunScript(handle, bytes, blocks);
     std::vector<Seen> before = Walk(handle);
     if (SaveResFile(handle) == 0) {
-      if (!fuzz::SavedLayout(fuzz::ReadFile(path))) std::abort();  // written as a save writes
+      const fuzz::Bytes saved = fuzz::ReadFile(path);
+      if (!fuzz::SavedLayout(saved)) std::abort();  // written as a save writes
+      if (fuzz::Get16(saved, 16) != fuzz::Get16(bytes, 16)) std::abort();  // format word kept
       (void)CloseResFile(handle);
       handle = LoadResFile(path.c_str());
       if (handle <= 0) std::abort();             // a library the library saved must open again
