@@ -40,5 +40,5 @@ echo "fuzz_$target: ${seconds}s"
   echo "fuzz_$target failed (status $status); the log is $build/fuzz-$target.log" >&2
   exit "$status"
 }
-grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::peak_rss_mb)' \
+grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::peak_rss_mb)' \
   "$build/fuzz-$target.log" || true
