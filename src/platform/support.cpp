@@ -26,6 +26,7 @@ struct SupportState {
   // The fault state, cleared by FileFaultsReset.
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
+  bool kernelCopy = true;
   // The value of the last environment lookup, whole.
   std::string envValue;
 };
@@ -40,7 +41,7 @@ Injected Count(FileCall call) {
   const FileFaultPlan& p = support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
   if (n == p.nth || (p.persistent && n > p.nth)) {
-    bool canShorten = call == FileCall::Read || call == FileCall::Write;
+    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy;
     return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
   }
   return Injected::None;
@@ -76,6 +77,11 @@ std::string DirectoryOf(const std::string& path) {
 void FileFaultsReset() {
   std::fill(std::begin(support.calls), std::end(support.calls), 0);
   support.plan = FileFaultPlan{};
+  support.kernelCopy = true;
+}
+
+void FileFaultsKernelCopy(bool supported) {
+  support.kernelCopy = supported;
 }
 
 void FileFaultsPlan(const FileFaultPlan& plan) {
@@ -265,6 +271,32 @@ bool FileIsAt(int handle, const char* path) {
 bool FileSamePath(const char* a, const char* b) {
   struct stat sa, sb;
   return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && SameFile(sa, sb);
+}
+
+int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied) {
+  Injected fault = Count(FileCall::Copy);
+  *copied = 0;
+  if (!support.kernelCopy) return kFileCopyUnsupported;
+  if (fault == Injected::Fail) return EIO;
+  size_t want = fault == Injected::Short ? count / 2 : count;
+  off64_t position = from;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::copy_file_range(in, &position, out, nullptr, want - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // Another file system, a host without the call, a file system that cannot do it.
+      bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                         errno == ENOTSUP || errno == EINVAL;
+      int error = unsupported ? kFileCopyUnsupported : ErrorNumber();
+      *copied = static_cast<uint32_t>(done);
+      return error;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *copied = static_cast<uint32_t>(done);
+  return 0;
 }
 
 int FileSync(int handle) {

@@ -32,6 +32,7 @@ struct SaveJob {
   bool bufferOwned = false;
   uint8_t* pending = nullptr;  // null: every write goes straight to the file
   size_t pendingSize = 0;
+  bool kernelCopy = true;  // old data is copied inside the host until it says it cannot
 };
 
 int16_t WriteOut(int out, const uint8_t* p, size_t size) {
@@ -75,8 +76,9 @@ int16_t Write(SaveJob& job, const void* bytes, size_t size) {
   return 0;
 }
 
-// Copies size bytes at offset of the library's file to the temporary file.
-int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+// Copies size bytes at offset of the library's file to the temporary file through the copy
+// buffer.
+int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint16_t size) {
   int in = job.lib->header.fileHandle;
   if (FileSeek(in, offset) != 0) return SEEK_ERROR;
   while (size > 0) {
@@ -87,6 +89,24 @@ int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
     size = static_cast<uint16_t>(size - piece);
   }
   return 0;
+}
+
+// Copies size bytes at offset of the library's file to the temporary file. The host copies
+// them from file to file where it can; whatever it leaves (it cannot copy between these files,
+// the copy failed or stopped early) goes through the copy buffer, which reports a real fault
+// of either file as the read or write error it is.
+int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+  if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
+  // The host's copy writes at the file's position, after what is gathered so far.
+  if (int16_t rc = Flush(job)) return rc;
+  uint32_t copied = 0;
+  if (FileCopyRange(job.lib->header.fileHandle, offset, job.out, size, &copied) ==
+      kFileCopyUnsupported) {
+    job.kernelCopy = false;
+  }
+  job.position += copied;
+  if (copied == size) return 0;
+  return CopyThroughBuffer(job, offset + copied, static_cast<uint16_t>(size - copied));
 }
 
 // Whether the save writes the entry's data from memory.

@@ -297,4 +297,36 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
   EXPECT_EQ(DataOf("DCFG", 3), big);
 }
 
+// Old data copied by the host and old data copied through the buffer make the same file: big
+// resources, an empty one, and data after what was gathered from memory.
+TEST_F(SaveHostTest, AHostWithoutItsOwnCopySavesTheSameBytes) {
+  const std::vector<FixtureRes> library = {
+      {"DRVR", 3, Fill(65535, 1), "big"}, {"CARD", 1, Fill(28, 2)}, {"DRVR", 4, Fill(0, 3)},
+      {"DRVR", 5, Fill(40001, 4)},        {"DCFG", 3, Fill(50, 5)},
+  };
+  Bytes saved[2];
+  for (bool kernelCopy : {true, false}) {
+    Write("lib.rlb", library);
+    FileFaultsReset();
+    FileFaultsKernelCopy(kernelCopy);
+    int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(30, 9).data(), 30), 0);
+    ASSERT_EQ(MarkResChanged("DRVR", 5), 0);
+    ASSERT_EQ(SaveResFile(h), 0);
+    EXPECT_EQ(FileCallCount(FileCall::Copy), kernelCopy ? 4 : 1);
+    ASSERT_EQ(CloseResFile(h), 0);
+    saved[kernelCopy] = ReadFileBytes("lib.rlb");
+  }
+  EXPECT_EQ(saved[0], saved[1]);
+  ParsedLib p = ParseSavedLibrary(saved[1]);
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), 5u);
+  EXPECT_EQ(p.resources[0].data, Fill(65535, 1));
+  EXPECT_EQ(p.resources[1].data, Bytes{});
+  EXPECT_EQ(p.resources[2].data, Fill(40001, 4));
+  EXPECT_EQ(p.resources[3].data, Fill(30, 9));
+  EXPECT_EQ(p.resources[4].data, Fill(50, 5));
+}
+
 }  // namespace
