@@ -33,6 +33,8 @@ struct SaveJob {
   uint8_t* pending = nullptr;  // null: every write goes straight to the file
   size_t pendingSize = 0;
   bool kernelCopy = true;  // old data is copied inside the host until it says it cannot
+  uint32_t copyFrom = 0;   // old data waiting to be copied: its offset in the old file
+  uint32_t copySize = 0;   // and its size
 };
 
 int16_t WriteOut(int out, const uint8_t* p, size_t size) {
@@ -53,7 +55,10 @@ int16_t Flush(SaveJob& job) {
   return rc;
 }
 
+int16_t FlushCopy(SaveJob& job);
+
 int16_t Write(SaveJob& job, const void* bytes, size_t size) {
+  if (int16_t rc = FlushCopy(job)) return rc;
   const auto* p = static_cast<const uint8_t*>(bytes);
   job.position += static_cast<uint32_t>(size);
   if (job.pending == nullptr) return WriteOut(job.out, p, size);
@@ -78,7 +83,7 @@ int16_t Write(SaveJob& job, const void* bytes, size_t size) {
 
 // Copies size bytes at offset of the library's file to the temporary file through the copy
 // buffer.
-int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint16_t size) {
+int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint32_t size) {
   int in = job.lib->header.fileHandle;
   if (FileSeek(in, offset) != 0) return SEEK_ERROR;
   while (size > 0) {
@@ -86,18 +91,20 @@ int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint16_t size) {
     uint16_t got = 0;
     if (FileRead(in, job.buffer, piece, &got) != 0 || got != piece) return READ_ERROR;
     if (int16_t rc = Write(job, job.buffer, piece)) return rc;
-    size = static_cast<uint16_t>(size - piece);
+    size -= piece;
   }
   return 0;
 }
 
-// Copies size bytes at offset of the library's file to the temporary file. The host copies
-// them from file to file where it can; whatever it leaves (it cannot copy between these files,
-// the copy failed or stopped early) goes through the copy buffer, which reports a real fault
-// of either file as the read or write error it is.
-int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
-  if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
-  // The host's copy writes at the file's position, after what is gathered so far.
+// Copies the old data waiting to be copied (see CopyFromOld) at the file's position, after
+// what was written before it. The host copies it from file to file where it can; whatever it
+// leaves (it cannot copy between these files, the copy failed or stopped early) goes through
+// the copy buffer, which reports a real fault of either file as the read or write error it is.
+int16_t FlushCopy(SaveJob& job) {
+  if (job.copySize == 0) return 0;
+  const uint32_t offset = job.copyFrom;
+  const uint32_t size = job.copySize;
+  job.copySize = 0;
   if (int16_t rc = Flush(job)) return rc;
   uint32_t copied = 0;
   if (FileCopyRange(job.lib->header.fileHandle, offset, job.out, size, &copied) ==
@@ -106,7 +113,22 @@ int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
   }
   job.position += copied;
   if (copied == size) return 0;
-  return CopyThroughBuffer(job, offset + copied, static_cast<uint16_t>(size - copied));
+  return CopyThroughBuffer(job, offset + copied, size - copied);
+}
+
+// Copies size bytes at offset of the library's file to the temporary file. While the host
+// copies from file to file, old data that lies back to back in the old file is copied in one
+// go, when the next write needs the file or the data has all been written; otherwise each
+// piece goes through the copy buffer at once.
+int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+  if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
+  if (job.copySize != 0 && job.copyFrom + job.copySize != offset) {
+    if (int16_t rc = FlushCopy(job)) return rc;
+    if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
+  }
+  if (job.copySize == 0) job.copyFrom = offset;
+  job.copySize += size;
+  return 0;
 }
 
 // Whether the save writes the entry's data from memory.
@@ -158,7 +180,9 @@ int16_t WriteData(SaveJob& job) {
       if (FromMemory(e) && e.data != nullptr) {
         rc = Write(job, e.data, e.size);
       } else if (FromMemory(e)) {
-        // Added without data: the new file holds zeros.
+        // Added without data: the new file holds zeros. Old data before it is copied first,
+        // since that may need the buffer.
+        rc = FlushCopy(job);
         std::memset(job.buffer, 0, job.bufferSize);
         for (uint16_t left = e.size; left > 0 && rc == 0;) {
           uint16_t piece = static_cast<uint16_t>(left < job.bufferSize ? left : job.bufferSize);
@@ -171,7 +195,7 @@ int16_t WriteData(SaveJob& job) {
       if (rc != 0) return rc;
     }
   }
-  return 0;
+  return FlushCopy(job);
 }
 
 // Writes the resource maps, the type map and the name list after the data, and fills in the

@@ -297,36 +297,51 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
   EXPECT_EQ(DataOf("DCFG", 3), big);
 }
 
-// Old data copied by the host and old data copied through the buffer make the same file: big
-// resources, an empty one, and data after what was gathered from memory.
+// Old data copied by the host, copied in part by the host (the rest through the buffer), and
+// copied through the buffer alone make the same file: big resources, an empty one, one added
+// without data right after old data, and data from memory.
 TEST_F(SaveHostTest, AHostWithoutItsOwnCopySavesTheSameBytes) {
   const std::vector<FixtureRes> library = {
       {"DRVR", 3, Fill(65535, 1), "big"}, {"CARD", 1, Fill(28, 2)}, {"DRVR", 4, Fill(0, 3)},
       {"DRVR", 5, Fill(40001, 4)},        {"DCFG", 3, Fill(50, 5)},
   };
-  Bytes saved[2];
-  for (bool kernelCopy : {true, false}) {
+  struct Case {
+    bool kernelCopy;
+    FileFaultPlan plan;
+    int copies;  // calls of the host's copy: old data back to back is copied in one
+  };
+  const Case cases[] = {
+      {true, {}, 2},
+      {true, {FileCall::Copy, 1, FaultMode::Short, false}, 2},
+      {false, {}, 1},
+  };
+  std::vector<Bytes> saved;
+  for (const Case& c : cases) {
     Write("lib.rlb", library);
     FileFaultsReset();
-    FileFaultsKernelCopy(kernelCopy);
+    FileFaultsKernelCopy(c.kernelCopy);
     int16_t h = LoadResFile("lib.rlb");
     ASSERT_GT(h, 0);
     ASSERT_EQ(ChangeResData("CARD", 1, Fill(30, 9).data(), 30), 0);
     ASSERT_EQ(MarkResChanged("DRVR", 5), 0);
+    ASSERT_EQ(AddRes("DRVR", 6, nullptr, nullptr, 3000), 0);
+    FileFaultsPlan(c.plan);
     ASSERT_EQ(SaveResFile(h), 0);
-    EXPECT_EQ(FileCallCount(FileCall::Copy), kernelCopy ? 4 : 1);
+    EXPECT_EQ(FileCallCount(FileCall::Copy), c.copies);
     ASSERT_EQ(CloseResFile(h), 0);
-    saved[kernelCopy] = ReadFileBytes("lib.rlb");
+    saved.push_back(ReadFileBytes("lib.rlb"));
   }
   EXPECT_EQ(saved[0], saved[1]);
-  ParsedLib p = ParseSavedLibrary(saved[1]);
+  EXPECT_EQ(saved[0], saved[2]);
+  ParsedLib p = ParseSavedLibrary(saved[0]);
   ASSERT_TRUE(p.ok) << p.problem;
-  ASSERT_EQ(p.resources.size(), 5u);
+  ASSERT_EQ(p.resources.size(), 6u);
   EXPECT_EQ(p.resources[0].data, Fill(65535, 1));
   EXPECT_EQ(p.resources[1].data, Bytes{});
   EXPECT_EQ(p.resources[2].data, Fill(40001, 4));
-  EXPECT_EQ(p.resources[3].data, Fill(30, 9));
-  EXPECT_EQ(p.resources[4].data, Fill(50, 5));
+  EXPECT_EQ(p.resources[3].data, Bytes(3000, 0));
+  EXPECT_EQ(p.resources[4].data, Fill(30, 9));
+  EXPECT_EQ(p.resources[5].data, Fill(50, 5));
 }
 
 }  // namespace
