@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,6 +176,55 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
     done += static_cast<size_t>(n);
   }
   *written = static_cast<uint16_t>(done);
+  return 0;
+}
+
+int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* written) {
+  Injected fault = Count(FileCall::Write);
+  *written = 0;
+  if (fault == Injected::Fail) return EIO;
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) total += pieces[i].size;
+  size_t want = fault == Injected::Short ? total / 2 : total;
+  size_t done = 0;
+  int first = 0;         // the first piece not written in full
+  size_t firstDone = 0;  // the bytes of it written
+  while (done < want) {
+    struct iovec vectors[64];
+    int n = 0;
+    size_t asked = 0;
+    for (int i = first; i < count && n < 64 && asked < want - done; ++i) {
+      size_t skip = i == first ? firstDone : 0;
+      size_t size = std::min(pieces[i].size - skip, want - done - asked);
+      if (size == 0) continue;
+      vectors[n].iov_base = const_cast<char*>(static_cast<const char*>(pieces[i].bytes) + skip);
+      vectors[n].iov_len = size;
+      asked += size;
+      ++n;
+    }
+    ssize_t got = ::writev(handle, vectors, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) break;
+    if (got < 0) {
+      // A full disk shows as fewer bytes written.
+      if (errno == ENOSPC && done > 0) break;
+      return ErrorNumber();
+    }
+    done += static_cast<size_t>(got);
+    // Moves past what was written.
+    for (size_t left = static_cast<size_t>(got); left > 0 && first < count;) {
+      size_t rest = pieces[first].size - firstDone;
+      if (left < rest) {
+        firstDone += left;
+        left = 0;
+      } else {
+        left -= rest;
+        ++first;
+        firstDone = 0;
+      }
+    }
+  }
+  *written = static_cast<uint32_t>(done);
   return 0;
 }
 

@@ -36,6 +36,16 @@ int FileClose(int handle);
 [[nodiscard]] int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead);
 // Writes up to count bytes; fewer bytes written is not an error here, callers compare counts.
 [[nodiscard]] int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written);
+// One piece of a gathered write.
+struct FilePiece {
+  const void* bytes;
+  uint32_t size;
+};
+// Writes the pieces one after the other at the file's position, in as few calls of the host as
+// it allows. Fewer bytes written (a full disk) is not an error here; *written counts them. A
+// fault plan counts it as a write.
+[[nodiscard]] int FileWritePieces(int handle, const FilePiece* pieces, int count,
+                                  uint32_t* written);
 // Positions at an absolute offset from the start of the file.
 [[nodiscard]] int FileSeek(int handle, uint32_t position);
 int FileDelete(const char* path);

@@ -148,6 +148,45 @@ TEST_F(SupportTest, ALockIsTakenOnTheFileThatHasTheName) {
   FileUnlock(lock);
 }
 
+TEST_F(SupportTest, APiecedWriteWritesThePiecesInOrderAndCountsAsAWrite) {
+  Bytes big(200000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 11 + i / 300);
+  // More pieces than the host takes in one call, empty ones among them.
+  std::vector<FilePiece> pieces;
+  Bytes expected;
+  for (size_t at = 0, n = 1; at + n <= big.size(); at += n, n = n * 3 % 4099) {
+    pieces.push_back({big.data() + at, static_cast<uint32_t>(n)});
+    pieces.push_back({big.data(), 0});
+    expected.insert(expected.end(), big.begin() + static_cast<long>(at),
+                    big.begin() + static_cast<long>(at + n));
+  }
+  ASSERT_GT(pieces.size(), 200u);
+  const auto total = static_cast<uint32_t>(expected.size());
+  struct Case {
+    FileFaultPlan plan;
+    int result;
+    uint32_t written;
+  };
+  const Case cases[] = {
+      {{}, 0, total},
+      {{FileCall::Write, 1, FaultMode::Fail, false}, EIO, 0},
+      {{FileCall::Write, 1, FaultMode::Short, false}, 0, total / 2},
+  };
+  for (const Case& c : cases) {
+    FileFaultsReset();
+    FileFaultsPlan(c.plan);
+    int h = -1;
+    ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &h), 0);
+    uint32_t written = 77;
+    EXPECT_EQ(FileWritePieces(h, pieces.data(), static_cast<int>(pieces.size()), &written),
+              c.result);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(FileCallCount(FileCall::Write), 1);
+    EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(ReadFileBytes("out"), Bytes(expected.begin(), expected.begin() + c.written));
+  }
+}
+
 TEST_F(SupportTest, TheHostsCopyTakesARangeToTheCurrentPositionAndLeavesTheSourcePosition) {
   Bytes source(40000);
   for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 256);

@@ -344,4 +344,51 @@ TEST_F(SaveHostTest, AHostWithoutItsOwnCopySavesTheSameBytes) {
   EXPECT_EQ(p.resources[5].data, Fill(50, 5));
 }
 
+// A library of some megabytes, written in gathered pieces that end at aligned offsets: data
+// from memory, from the old file and added without bytes, of sizes that cross those offsets
+// anywhere, and runs of small resources from memory longer than one gathered write takes.
+TEST_F(SaveHostTest, ALargeLibrarySavesEveryByteWhereverThePiecesEnd) {
+  constexpr int kDrivers = 60, kTables = 600;
+  std::vector<FixtureRes> library;
+  for (int i = 0; i < kDrivers; ++i) {
+    const auto size = static_cast<size_t>(i % 3 == 0 ? 65535 : 40000 + i * 397);
+    library.push_back({"DRVR", static_cast<int16_t>(i), Fill(size, static_cast<uint8_t>(i)),
+                       i % 5 == 0 ? "driver " + std::to_string(i) : ""});
+  }
+  for (int i = 0; i < kTables; ++i) {
+    library.push_back({"XTBL", static_cast<int16_t>(i), Fill(33 + i, static_cast<uint8_t>(i))});
+  }
+  Write("lib.rlb", library);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_GT(h, 0);
+  // Half the drivers and all tables but two get new data in memory.
+  std::vector<Bytes> expected;
+  for (int i = 0; i < kDrivers + kTables; ++i) {
+    const bool table = i >= kDrivers;
+    const int id = table ? i - kDrivers : i;
+    Bytes data = library[static_cast<size_t>(i)].data;
+    if (table ? id % 300 != 0 : id % 2 == 0) {
+      data = Fill(table ? 20 + id : 30000 + id * 601, static_cast<uint8_t>(100 + id));
+      ASSERT_EQ(ChangeResData(table ? "XTBL" : "DRVR", static_cast<int16_t>(id), data.data(),
+                              static_cast<uint16_t>(data.size())),
+                0);
+    }
+    expected.push_back(data);
+    if (i == kDrivers - 1) expected.push_back(Bytes(50000, 0));
+  }
+  ASSERT_EQ(AddRes("DRVR", 100, "zeros", nullptr, 50000), 0);
+  ASSERT_EQ(SaveResFile(h), 0);
+  ASSERT_EQ(CloseResFile(h), 0);
+  const Bytes file = ReadFileBytes("lib.rlb");
+  ASSERT_GT(file.size(), size_t{3} << 20);
+  ParsedLib p = ParseSavedLibrary(file);
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p.resources[i].data, expected[i]) << p.resources[i].type << " " << p.resources[i].id;
+  }
+  EXPECT_EQ(p.resources[0].name, "driver 0");
+  EXPECT_EQ(p.resources[kDrivers].name, "zeros");
+}
+
 }  // namespace
