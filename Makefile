@@ -21,9 +21,12 @@ check:
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
+# The figures and their goals: docs/performance.md. The kvt_cfg start-up figure compares with
+# Debian's dialog, installed here when it is missing.
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+	@bench/install-dialog.sh
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 fuzz:

@@ -7,7 +7,7 @@ namespace bench {
 
 namespace {
 
-enum class Kind { Ratio, Share, NotBuilt, Failed };
+enum class Kind { Ratio, Share, NotBuilt, NotMeasured, Failed };
 
 struct Figure {
   Kind kind = Kind::Ratio;
@@ -67,15 +67,18 @@ void Print() {
         std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(),
                     Milliseconds(f.candidate).c_str(), Milliseconds(f.base).c_str(), ratio, goal,
                     result);
-        std::printf("    processor time against wall time of the same run, as a share of one core\n");
+        std::printf(
+            "    processor time against wall time of the same run, as a share of one core\n");
         break;
       case Kind::NotBuilt:
         std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
                     "not built");
         std::printf("    %s\n", f.baseline.c_str());
         break;
+      case Kind::NotMeasured:
       case Kind::Failed:
-        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-", "FAILED");
+        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
+                    f.kind == Kind::Failed ? "FAILED" : "NOT MEASURED");
         std::printf("    %s\n", f.baseline.c_str());
         break;
     }
@@ -141,6 +144,16 @@ void ReportNotBuilt(const std::string& figure, const std::string& what) {
   f.name = figure;
   f.baseline = what;
   Record(f);
+}
+
+void ReportNotMeasured(benchmark::State& state, const std::string& figure,
+                       const std::string& reason) {
+  Figure f;
+  f.kind = Kind::NotMeasured;
+  f.name = figure;
+  f.baseline = reason;
+  Record(f);
+  state.SkipWithError(reason.c_str());
 }
 
 void ReportFailed(benchmark::State& state, const std::string& figure, const std::string& reason) {

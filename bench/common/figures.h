@@ -4,8 +4,8 @@
 // the other in every iteration and in alternating order, so that whatever else the machine
 // does meanwhile falls on both alike; the figure is the ratio of their medians, printed with
 // its goal. Each benchmark program prints a table of its figures after the benchmarks' own
-// lines. A figure whose program is not built says so; a figure that could not be measured
-// makes the program end with status 1.
+// lines. A figure whose program is not built says so; a figure whose code failed makes the
+// program end with status 1.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -67,9 +67,16 @@ void ReportRatio(benchmark::State& state, const std::string& figure, const std::
 // meets the goal.
 void ReportShare(benchmark::State& state, const std::string& figure, double cpuSeconds,
                  double wallSeconds, double goal);
-// Records a figure that could not be measured because what it measures is not built yet, or
-// because of what reason says.
+// Records a figure that is not measured because what it measures is not built yet (what says
+// which file is missing).
 void ReportNotBuilt(const std::string& figure, const std::string& what);
+// Records a figure that could not be measured for a reason outside the code measured (a tool
+// missing, a program that does not answer as the figure expects); the program still ends with
+// status 0.
+void ReportNotMeasured(benchmark::State& state, const std::string& figure,
+                       const std::string& reason);
+// Records a figure whose measurement failed: the code measured did not do its work. The
+// program ends with status 1.
 void ReportFailed(benchmark::State& state, const std::string& figure, const std::string& reason);
 
 }  // namespace bench

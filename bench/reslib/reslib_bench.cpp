@@ -151,8 +151,8 @@ void BM_LoadAndWalk_1500(benchmark::State& state) {
     return loaded == 1500 ? SecondsSince(start) : -1.0;
   };
   if (bench::TimePairs(state, &pairs, walk, [&] { return ReadWhole(path, &buffer); })) {
-    bench::ReportRatio(state, "LoadResFile and LoadRes of all 1500 resources", kReadBaseline,
-                       pairs, 2.0);
+    bench::ReportRatio(state, "LoadResFile and LoadRes of all 1500 resources", kReadBaseline, pairs,
+                       2.0);
   }
 }
 
