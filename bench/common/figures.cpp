@@ -45,7 +45,7 @@ std::string Milliseconds(double seconds) {
 
 void Print() {
   if (Figures().empty()) return;
-  std::printf("\n%-46s %12s %12s %8s %8s  %s\n", "figure", "candidate", "baseline", "ratio", "goal",
+  std::printf("\n%-50s %12s %12s %8s %8s  %s\n", "figure", "candidate", "baseline", "ratio", "goal",
               "");
   for (const Figure& f : Figures()) {
     char ratio[32] = "", goal[32] = "";
@@ -55,7 +55,7 @@ void Print() {
         std::snprintf(ratio, sizeof ratio, "%.2fx", f.value);
         std::snprintf(goal, sizeof goal, "<= %.2fx", f.goal);
         result = f.value <= f.goal ? "met" : "NOT MET";
-        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(),
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(),
                     Milliseconds(f.candidate).c_str(), Milliseconds(f.base).c_str(), ratio, goal,
                     result);
         std::printf("    against %s; medians of %zu runs each\n", f.baseline.c_str(), f.runs);
@@ -64,20 +64,20 @@ void Print() {
         std::snprintf(ratio, sizeof ratio, "%.2f%%", f.value * 100);
         std::snprintf(goal, sizeof goal, "< %.0f%%", f.goal * 100);
         result = f.value < f.goal ? "met" : "NOT MET";
-        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(),
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(),
                     Milliseconds(f.candidate).c_str(), Milliseconds(f.base).c_str(), ratio, goal,
                     result);
         std::printf(
             "    processor time against wall time of the same run, as a share of one core\n");
         break;
       case Kind::NotBuilt:
-        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
                     "not built");
         std::printf("    %s\n", f.baseline.c_str());
         break;
       case Kind::NotMeasured:
       case Kind::Failed:
-        std::printf("%-46s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
                     f.kind == Kind::Failed ? "FAILED" : "NOT MEASURED");
         std::printf("    %s\n", f.baseline.c_str());
         break;

@@ -1,10 +1,11 @@
 // Resource library figures.
 //
 // Opening a library of 1500 resources, alone and with a walk that loads every resource,
-// against reading the same file's bytes; saving a library of about 16 MB, with its data in
-// memory and with its data copied from the old file, against writing the same bytes to a new
-// file, flushing it, renaming it over the old one and flushing the directory, the least a
-// durable save can cost.
+// against reading the same file's bytes whole, and against the same seeks and reads as the
+// library makes, by plain code (which tells the library's own work from its reading); saving a
+// library of about 16 MB, with its data in memory and with its data copied from the old file,
+// against writing the same bytes to a new file, flushing it, renaming it over the old one and
+// flushing the directory, the least a durable save can cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -104,55 +105,100 @@ double DurableWrite(const Bytes& bytes, const std::string& dir, const std::strin
   return rc == 0 ? SecondsSince(start) : -1;
 }
 
-constexpr char kReadBaseline[] = "reading the same file whole (open, read, close)";
-
-void BM_LoadResFile_1500(benchmark::State& state) {
-  TempDir dir(false);
-  const std::string path = dir / "many.rlb";
-  const Bytes bytes = BuildLibrary(ManySmall()).bytes;
-  WriteFileBytes(path, bytes);
-  Bytes buffer(bytes.size() + 1);
-  Pairs pairs;
-  auto load = [&] {
-    const Clock::time_point start = Clock::now();
-    int16_t handle = LoadResFile(path.c_str());
-    if (handle < 0) return -1.0;
-    CloseResFile(handle);
-    return SecondsSince(start);
-  };
-  if (bench::TimePairs(state, &pairs, load, [&] { return ReadWhole(path, &buffer); })) {
-    bench::ReportRatio(state, "LoadResFile, 1500 resources", kReadBaseline, pairs, 2.0);
+// The pieces, offset and size, that opening ManySmall's library reads, in the order the
+// library reads them (the header first, without a seek); with walk also every resource that is
+// not preloaded, type by type in map order, as the walk loads them.
+std::vector<std::pair<uint32_t, uint32_t>> ReadsOf(const LibImage& image, bool walk) {
+  std::vector<std::pair<uint32_t, uint32_t>> reads = {{0, 128}, {image.typeMapOffset, 10 * 16}};
+  for (int t = 0; t < 10; ++t) {
+    reads.push_back({image.mapOffsets[static_cast<size_t>(t)], 150 * 20});
+    for (int i = t; i < 1500; i += 10) {
+      if (i % 10 == 0) reads.push_back({image.dataOffsets[static_cast<size_t>(i)], 32});
+    }
   }
+  reads.push_back({image.nameListOffset, Le16(image.bytes, 114)});
+  for (int t = 0; walk && t < 10; ++t) {
+    for (int i = t; i < 1500; i += 10) {
+      if (i % 10 != 0) reads.push_back({image.dataOffsets[static_cast<size_t>(i)], 32});
+    }
+  }
+  return reads;
 }
 
-// Opens the library, then walks it type by type and loads every resource's data.
-void BM_LoadAndWalk_1500(benchmark::State& state) {
-  TempDir dir(false);
-  const std::string path = dir / "many.rlb";
-  const Bytes bytes = BuildLibrary(ManySmall()).bytes;
-  WriteFileBytes(path, bytes);
-  Bytes buffer(bytes.size() + 1);
-  Pairs pairs;
-  auto walk = [&] {
-    const Clock::time_point start = Clock::now();
-    int16_t handle = LoadResFile(path.c_str());
-    if (handle < 0) return -1.0;
-    int loaded = 0;
-    (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-      char name[kMaxTypeLength + 1] = {};
-      for (size_t i = 0; i < kMaxTypeLength; ++i) name[i] = TypeToStr(type.type)[i];
-      (void)IterateRes(handle, name, [&](const ResEntry& entry, ResFile&) -> int16_t {
-        if (LoadRes(name, entry.id, nullptr) != nullptr) ++loaded;
-        return 1;
-      });
+// Reads the pieces of the file at path as the library does, each after a seek to it. Seconds
+// taken, or a negative value on failure.
+double ReadPieces(const std::string& path, const std::vector<std::pair<uint32_t, uint32_t>>& reads,
+                  Bytes* buffer) {
+  const Clock::time_point start = Clock::now();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (size_t i = 0; i < reads.size() && ok; ++i) {
+    if (i > 0) ok = ::lseek(fd, reads[i].first, SEEK_SET) == reads[i].first;
+    ok = ok && ::read(fd, buffer->data(), reads[i].second) == reads[i].second;
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer->data());
+  return ok ? SecondsSince(start) : -1;
+}
+
+constexpr char kReadBaseline[] = "reading the same file whole (open, read, close)";
+constexpr char kPiecesBaseline[] =
+    "the same seeks and reads by plain code (what the library's own work adds)";
+
+// Opens the library. Seconds taken, or a negative value on failure.
+double Load(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return -1.0;
+  CloseResFile(handle);
+  return SecondsSince(start);
+}
+
+// Opens the library, then walks it type by type and loads every resource's data. Seconds
+// taken, or a negative value on failure.
+double LoadAndWalk(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return -1.0;
+  int loaded = 0;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    char name[kMaxTypeLength + 1] = {};
+    for (size_t i = 0; i < kMaxTypeLength; ++i) name[i] = TypeToStr(type.type)[i];
+    (void)IterateRes(handle, name, [&](const ResEntry& entry, ResFile&) -> int16_t {
+      if (LoadRes(name, entry.id, nullptr) != nullptr) ++loaded;
       return 1;
     });
-    CloseResFile(handle);
-    return loaded == 1500 ? SecondsSince(start) : -1.0;
+    return 1;
+  });
+  CloseResFile(handle);
+  return loaded == 1500 ? SecondsSince(start) : -1.0;
+}
+
+enum class Reading { Open, Walk };
+enum class Baseline { Whole, Pieces };
+
+// Opening alone or with the walk, against reading the file whole or against the same seeks and
+// reads made by plain code.
+void BM_Read_1500(benchmark::State& state, Reading reading, Baseline baseline) {
+  TempDir dir(false);
+  const std::string path = dir / "many.rlb";
+  const LibImage image = BuildLibrary(ManySmall());
+  WriteFileBytes(path, image.bytes);
+  const auto reads = ReadsOf(image, reading == Reading::Walk);
+  Bytes buffer(image.bytes.size() + 1);
+  auto candidate = [&] { return reading == Reading::Open ? Load(path) : LoadAndWalk(path); };
+  auto base = [&] {
+    return baseline == Baseline::Whole ? ReadWhole(path, &buffer)
+                                       : ReadPieces(path, reads, &buffer);
   };
-  if (bench::TimePairs(state, &pairs, walk, [&] { return ReadWhole(path, &buffer); })) {
-    bench::ReportRatio(state, "LoadResFile and LoadRes of all 1500 resources", kReadBaseline, pairs,
-                       2.0);
+  Pairs pairs;
+  if (bench::TimePairs(state, &pairs, candidate, base)) {
+    std::string figure = reading == Reading::Open ? "LoadResFile, 1500 resources"
+                                                  : "LoadResFile and LoadRes of all 1500";
+    if (baseline == Baseline::Pieces) figure += " (its reads)";
+    bench::ReportRatio(state, figure, baseline == Baseline::Whole ? kReadBaseline : kPiecesBaseline,
+                       pairs, 2.0);
   }
 }
 
@@ -202,8 +248,22 @@ void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadResFile_1500)->UseManualTime()->Iterations(301)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LoadAndWalk_1500)->UseManualTime()->Iterations(101)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, open, Reading::Open, Baseline::Whole)
+    ->UseManualTime()
+    ->Iterations(301)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, open_its_reads, Reading::Open, Baseline::Pieces)
+    ->UseManualTime()
+    ->Iterations(301)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, walk, Reading::Walk, Baseline::Whole)
+    ->UseManualTime()
+    ->Iterations(101)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, walk_its_reads, Reading::Walk, Baseline::Pieces)
+    ->UseManualTime()
+    ->Iterations(101)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SaveResFile_16MB, from_memory, SaveFrom::Memory)
     ->UseManualTime()
     ->Iterations(21)
