@@ -1,6 +1,7 @@
 // Lookups by id in large types, which go through the type's lookup order: they must find what
 // a scan of the map in map order finds, after every kind of change, and without the order's
 // memory.
+#include <cstring>
 #include <random>
 
 #include "fixture.h"
@@ -84,7 +85,9 @@ TEST_F(LookupTest, LookupsFollowAddsDeletesAndRenumbers) {
     if (kind == 0) {
       // A new id, or one in use (refused), or the next free one.
       const auto newId = static_cast<int16_t>(static_cast<int>(random() % 500) - 150);
-      auto* block = static_cast<uint8_t*>(MemAlloc(1));
+      // The library keeps the caller's block, which the save writes: it holds the whole size.
+      auto* block = static_cast<uint8_t*>(MemAlloc(nextSize));
+      std::memset(block, static_cast<int>(step), nextSize);
       added.push_back(block);
       const int16_t given = step % 10 == 0 ? -1 : newId;
       int16_t rc = AddRes("XTBL", given, nullptr, block, nextSize);
@@ -150,7 +153,7 @@ TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
   MemFaultsReset();
   ExpectLookups(model, -110, 100, "order made");
   // The order cannot grow with an added entry: it goes, and the next lookup makes it anew.
-  auto* block = static_cast<uint8_t*>(MemAlloc(1));
+  auto* block = static_cast<uint8_t*>(MemAlloc(4000));
   MemFaultsPlan(2);  // the map grows first, then the order
   ASSERT_EQ(AddRes("XTBL", 500, nullptr, block, 4000), 0);
   MemFaultsReset();
