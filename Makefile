@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test check bench fuzz install clean
+.PHONY: all build run test check bench fuzz install clean
 
 PREFIX ?= /usr/local
 
@@ -13,6 +13,15 @@ build:
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
+# The demo installation, written anew under the build tree, and kvt_cfg on it and its machine
+# (real clock); the machine's trace goes to trace.txt beside the library.
+DEMO_DIR := $(CURDIR)/build/dev/demo
+run: build
+	rm -rf "$(DEMO_DIR)"
+	build/dev/tools/kvt_rlb/kvt_rlb demo "$(DEMO_DIR)"
+	cd "$(DEMO_DIR)" && KVT_MACHINE="$(DEMO_DIR)/machine.ini" \
+	  KVT_MACHINE_TRACE="$(DEMO_DIR)/trace.txt" ../src/editor/kvt_cfg
+
 test: build
 	ctest --preset dev
 
@@ -20,6 +29,11 @@ check:
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
+
+clang:
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --preset clang
 
 # The figures and their goals: docs/performance.md. The kvt_cfg start-up figure compares with
 # Debian's dialog, installed here when it is missing.

@@ -307,8 +307,8 @@ std::string SelectedText(Ctl list) {
   return ListText(list, c->listIndex);
 }
 
-void Refresh(Ctl) {
-  // The screen is composed anew from the forms each time it is drawn; nothing to mark.
+void Refresh(Ctl ctl) {
+  if (IsValid(ctl)) RenderNow();
 }
 
 void ChooseListItem(Ctl list, int16_t index) {

@@ -55,5 +55,7 @@ std::string ListText(Ctl list, int32_t index);
 // The text of the selected item; empty without a selection.
 std::string SelectedText(Ctl list);
 
-// Draws a control (or a whole form) again.
+// Draws the screen now, without taking input, so that a handler's changes show while it is
+// still running (progress during a long step). Nothing for an invalid handle, in text mode or
+// on a console-only screen.
 void Refresh(Ctl ctl);

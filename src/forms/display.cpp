@@ -7,11 +7,18 @@
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
 #include "forms/state.h"
+#include "platform/machine/services.h"
 #include "platform/screen/screen.h"
 
 void AttachScreen(Screen* screen) {
   Forms().screen = screen;
   Forms().textMode = false;
+  SyncMonochrome();
+}
+
+void SyncMonochrome() {
+  Screen* s = Forms().screen;
+  if (s != nullptr && s->Monochrome() && !MachineMonochrome()) MachineSetMonochromeDisplay();
 }
 
 Screen* AttachedScreen() {
@@ -29,8 +36,13 @@ int ScreenWidth() {
 }
 
 bool ScreenIsMonochrome() {
+  SyncMonochrome();
+  return MachineMonochrome();
+}
+
+bool FullScreenAvailable() {
   Screen* s = Forms().screen;
-  return s != nullptr && s->Monochrome();
+  return s != nullptr && s->FullScreen();
 }
 
 void LeaveFormsDisplay() {

@@ -16,7 +16,18 @@ void AttachScreen(Screen* screen);
 Screen* AttachedScreen();
 int ScreenHeight();
 int ScreenWidth();
+// One answer to "is the display monochrome": a terminal without colours (or with NO_COLOR
+// set) and "display = mono" in the machine file both make the BIOS equipment word say so,
+// and this answers from that word.
 bool ScreenIsMonochrome();
+// Makes the BIOS equipment word monochrome when the attached screen shows no colours
+// (AttachScreen and KitStartup do it; after MachineReset a program may do it again).
+void SyncMonochrome();
+
+// False when the attached screen is console-only (the program runs without a terminal):
+// forms are then drawn nowhere and message boxes cannot be shown; ConsolePrint still works.
+// An interactive dialog refuses to start without a full-screen display.
+bool FullScreenAvailable();
 
 // Leaves the forms display: the screen returns to plain text output, after which
 // ConsolePrint writes lines. ReturnToFormsDisplay draws the forms again.

@@ -83,17 +83,17 @@ void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
                 std::min<size_t>(cap.text.size(), static_cast<size_t>(r.width - 2)), attr, enabled);
 }
 
+// The list shows as many characters of its item as it is wide; its arrow stands in the
+// column just right of it (where the parent has room), so it hides none of them.
 void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
   int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
   uint8_t attr = MakeAttr(fore, c.back);
-  Rect row{r.top, r.left, std::min(r.height, 1), r.width};
-  p.Fill(row, attr);
   uint8_t textAttr = focused ? SelectedAttr() : attr;
-  Rect text{r.top, r.left, 1, std::max(0, r.width - 1)};
+  Rect text{r.top, r.left, std::min(r.height, 1), r.width};
   p.Fill(text, textAttr);
   if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
     p.Text(r.top, r.left, c.items[static_cast<size_t>(c.listIndex)], textAttr, text.width);
-  if (r.width > 0) p.Put(r.top, r.left + r.width - 1, glyph::kDownArrow, attr);
+  if (r.width > 0) p.Put(r.top, r.left + r.width, glyph::kDownArrow, attr);
 }
 
 void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
@@ -180,7 +180,7 @@ void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& curso
   Rect all{0, 0, grid.rows, grid.cols};
   Painter p(grid, all);
   Rect r = FormRect(f);
-  if (f.border != 0 && SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(r);
+  if (active && f.border != 0 && SlotOn(SystemColorSlot::kActiveWindowShadow)) p.Shadow(r);
   p.Fill(r, MakeAttr(f.fore, f.back));
   if (f.border != 0) {
     uint8_t borderAttr = active ? MakeAttr(Slot(SystemColorSlot::kActiveBorderForeColor),
@@ -337,17 +337,14 @@ Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   n = std::max(0, std::min(n, up ? above : below));
   if (rows != nullptr) *rows = n;
   int height = n + 2;
-  return Rect{up ? at.top - height : at.top + 1, at.left, height, std::max(at.width, 3)};
+  // Its border stands one column out on either side, so the items show as wide as the list
+  // and right under its text.
+  return Rect{up ? at.top - height : at.top + 1, at.left - 1, height, std::max(at.width, 1) + 2};
 }
 
 void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
   if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
   grid_.At(r, c) = Cell{ch, attr};
-}
-
-void Painter::SetAttr(int r, int c, uint8_t attr) {
-  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c).attr = attr;
 }
 
 void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {
@@ -388,11 +385,26 @@ void Painter::Box(const Rect& b, uint8_t attr, bool dbl, int lowAttr) {
   Put(bottom, right, dbl ? glyph::kDBR : glyph::kBR, low);
 }
 
+// Dark grey on black, keeping the characters beneath. On a display of 8 colours dark grey
+// shows as black, like the dark grey desktop, so the shadow is drawn in light grey on black
+// there, its blank cells in the light shade character.
+void Painter::ShadowCell(int r, int c, bool eightColours) {
+  if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
+  Cell& cell = grid_.At(r, c);
+  if (!eightColours) {
+    cell.attr = 0x08;
+    return;
+  }
+  cell.attr = 0x07;
+  if (cell.ch == ' ' || cell.ch == 0 || cell.ch == 0xFF) cell.ch = glyph::kShade;
+}
+
 void Painter::Shadow(const Rect& b) {
-  constexpr uint8_t kShadow = 0x08;
+  Screen* s = Forms().screen;
+  bool eight = s != nullptr && s->Colors() == 8;
   for (int r = b.top + 1; r <= b.top + b.height; ++r)
-    for (int c = b.left + b.width; c < b.left + b.width + 2; ++c) SetAttr(r, c, kShadow);
-  for (int c = b.left + 2; c < b.left + b.width; ++c) SetAttr(b.top + b.height, c, kShadow);
+    for (int c = b.left + b.width; c < b.left + b.width + 2; ++c) ShadowCell(r, c, eight);
+  for (int c = b.left + 2; c < b.left + b.width; ++c) ShadowCell(b.top + b.height, c, eight);
 }
 
 bool ScreenTooSmall() {

@@ -51,14 +51,14 @@ struct Placement {
   Rect clip;
 };
 Placement PlaceControl(const FormInst& form, int16_t index);
-// The open item list of a drop-down list and the number of item rows it shows.
+// The open item list of a drop-down list and the number of item rows it shows; its items are
+// as wide as the list and start in its column.
 Rect PopupRect(const FormInst& form, int16_t index, int* rows);
 
 class Painter {
  public:
   Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip) {}
   void Put(int r, int c, uint8_t ch, uint8_t attr);
-  void SetAttr(int r, int c, uint8_t attr);
   // Text from (r, c), at most width cells (negative: no limit).
   void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
   void Fill(const Rect& rect, uint8_t attr, uint8_t ch = ' ');
@@ -69,6 +69,7 @@ class Painter {
   void Shadow(const Rect& rect);
 
  private:
+  void ShadowCell(int r, int c, bool eightColours);
   CellGrid& grid_;
   Rect clip_;
 };

@@ -53,10 +53,13 @@ int NextWakeMs() {
   return wait + 2;
 }
 
-Stop Loop(bool wait, bool stopWhenNoForms, bool (*done)(const void*), const void* context) {
+// dispatch false: the loop of a message box, which handles its own input only; queued events
+// and the focus repair of the forms behind it wait for the loop of the handler that called it.
+Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const void*),
+          const void* context) {
   FormsState& st = Forms();
   for (;;) {
-    DispatchPending();
+    if (dispatch) DispatchPending();
     if (st.ending) return Stop::kEnded;
     if (done != nullptr && done(context)) return Stop::kDone;
     if (stopWhenNoForms && !AnyFormLoaded()) return Stop::kNoForms;
@@ -106,11 +109,11 @@ bool ModalDone(const void* context) {
 }  // namespace
 
 LoopEnd RunEventLoop() {
-  return ToLoopEnd(Loop(true, true, nullptr, nullptr));
+  return ToLoopEnd(Loop(true, true, true, nullptr, nullptr));
 }
 
 LoopEnd PumpEvents() {
-  return ToLoopEnd(Loop(false, true, nullptr, nullptr));
+  return ToLoopEnd(Loop(false, true, true, nullptr, nullptr));
 }
 
 void EndForms() {
@@ -127,12 +130,12 @@ bool FormsEnding() {
   return Forms().ending;
 }
 
-bool RunLoopUntil(bool (*done)(const void* context), const void* context) {
-  return Loop(true, false, done, context) == Stop::kDone;
+bool RunInputLoopUntil(bool (*done)(const void* context), const void* context) {
+  return Loop(true, false, false, done, context) == Stop::kDone;
 }
 
 void RunModalLoop(Ctl form) {
-  Loop(true, false, ModalDone, &form);
+  Loop(true, false, true, ModalDone, &form);
   auto& m = Forms().modal;
   m.erase(std::remove(m.begin(), m.end(), form.form), m.end());
 }
@@ -140,7 +143,6 @@ void RunModalLoop(Ctl form) {
 void RenderNow() {
   FormsState& st = Forms();
   if (st.screen == nullptr || st.textMode) return;
-  if (st.checkFocus) RepairFocus();
   ComposeScreen(st.frame, st.cursor);
   st.screen->Present(st.frame, st.cursor);
 }

@@ -6,6 +6,7 @@
 #include "forms/events.h"
 #include "forms/palette.h"
 #include "forms/state.h"
+#include "platform/machine/services.h"
 
 namespace {
 
@@ -26,7 +27,17 @@ int16_t SlotOf(const FormDef& def) {
   return -1;
 }
 
-ControlInst BuildControl(const ControlDef& d, const std::vector<ControlInst>& built) {
+// The index of the frame named parent among the first count controls; -1 when none.
+int16_t FindFrame(std::span<const ControlDef> controls, size_t count, const char* parent) {
+  for (size_t i = 0; i < count && i < controls.size(); ++i)
+    if (controls[i].kind == ControlKind::kFrame && controls[i].name != nullptr &&
+        SameName(controls[i].name, parent))
+      return static_cast<int16_t>(i);
+  return -1;
+}
+
+ControlInst BuildControl(std::span<const ControlDef> controls, size_t index) {
+  const ControlDef& d = controls[index];
   ControlInst c;
   c.kind = d.kind;
   c.name = d.name != nullptr ? d.name : "";
@@ -44,11 +55,7 @@ ControlInst BuildControl(const ControlDef& d, const std::vector<ControlInst>& bu
   c.enabled = (d.flags & design::kDisabled) == 0;
   c.cancel = d.kind == ControlKind::kButton && (d.flags & design::kCancel) != 0;
   if (d.kind == ControlKind::kFrame) c.border = 1;
-  if (d.parent != nullptr) {
-    for (size_t i = 0; i < built.size(); ++i)
-      if (built[i].kind == ControlKind::kFrame && SameName(built[i].name, d.parent))
-        c.parent = static_cast<int16_t>(i);
-  }
+  if (d.parent != nullptr) c.parent = FindFrame(controls, index, d.parent);
   return c;
 }
 
@@ -133,9 +140,37 @@ Ctl ControlHandle(int16_t slot, int16_t index) {
   return form;
 }
 
+FormsError CheckFormDef(const FormDef& def, std::string* problem) {
+  std::string form = def.name != nullptr ? def.name : "";
+  auto fail = [&](const std::string& what) {
+    if (problem != nullptr) *problem = form + ": " + what;
+    return FormsError::kIllegalFunctionCall;
+  };
+  for (size_t i = 0; i < def.controls.size(); ++i) {
+    const ControlDef& d = def.controls[i];
+    std::string name = d.name != nullptr ? d.name : "";
+    if (d.parent != nullptr && FindFrame(def.controls, i, d.parent) < 0)
+      return fail(name + ": no frame named " + d.parent + " before it");
+    for (int16_t colour : {d.foreColor, d.backColor})
+      if (colour < -1 || colour > 15)
+        return fail(name + ": colour " + std::to_string(colour) + " is not 0 to 15");
+  }
+  for (const EventBinding& b : def.events) {
+    std::string_view bound = b.control != nullptr ? b.control : "";
+    if (bound.empty() || SameName(bound, "Form")) continue;
+    bool found = false;
+    for (const ControlDef& d : def.controls)
+      found = found || (d.name != nullptr && SameName(d.name, bound));
+    if (!found) return fail("an event is bound to " + std::string(bound) + ", which is no control");
+  }
+  if (problem != nullptr) problem->clear();
+  return FormsError::kNone;
+}
+
 Ctl Form(const FormDef& def) {
   int16_t slot = SlotOf(def);
   if (slot >= 0) return FormHandle(slot);
+  if (CheckFormDef(def) != FormsError::kNone) return Ctl{};
   auto form = std::make_unique<FormInst>();
   form->def = &def;
   form->generation = g_forms.nextGeneration++;
@@ -148,10 +183,11 @@ Ctl Form(const FormDef& def) {
   form->width = def.width;
   form->border = (def.flags & design::kBorder) != 0 ? 1 : 0;
   form->controls.reserve(def.controls.size());
-  for (const ControlDef& d : def.controls) {
-    ControlInst c = BuildControl(d, form->controls);
-    c.fore = form->fore;
-    c.back = form->back;
+  for (size_t i = 0; i < def.controls.size(); ++i) {
+    ControlInst c = BuildControl(def.controls, i);
+    const ControlDef& d = def.controls[i];
+    c.fore = d.foreColor >= 0 ? d.foreColor : form->fore;
+    c.back = d.backColor >= 0 ? d.backColor : form->back;
     form->controls.push_back(std::move(c));
   }
   auto it = std::find(g_forms.forms.begin(), g_forms.forms.end(), nullptr);
@@ -264,6 +300,7 @@ void RaiseEvent(EventKind kind, Ctl target, int16_t keyCode, int16_t shift) {
   if (f == nullptr || g_forms.ending) return;
   const EventBinding* b = FindBinding(*f, kind, target.index);
   if (b == nullptr) return;
+  if (kind == EventKind::kGotFocus && MachineShiftHeld()) shift = keys::kShiftMask;
   EventArgs args{kind, FormHandle(target.form), target, keyCode, shift};
   b->handler(args);
 }

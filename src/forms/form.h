@@ -56,7 +56,8 @@ struct Ctl {
 enum class EventKind : uint8_t { kLoad, kUnload, kPaint, kClick, kGotFocus, kKeyDown };
 
 // What a handler is told. For KeyDown, keyCode and shift say which key (shift bit 4 = Alt);
-// a handler that sets keyCode to 0 keeps the toolkit from acting on the key.
+// a handler that sets keyCode to 0 keeps the toolkit from acting on the key. For GotFocus,
+// shift has bit 1 set while a Shift key is held (the BIOS keyboard flags).
 struct EventArgs {
   EventKind kind = EventKind::kClick;
   Ctl form;
@@ -95,6 +96,9 @@ struct ControlDef {
   const char* caption;  // "&" marks the access key; nullptr: empty
   int16_t tabIndex;     // tab order among the form's controls
   uint16_t flags;
+  // Design-time colours (0-15); -1, the default: the form's colours when it loads.
+  int16_t foreColor = -1;
+  int16_t backColor = -1;
 };
 
 struct FormDef {
@@ -109,7 +113,14 @@ struct FormDef {
   std::span<const EventBinding> events;
 };
 
-// The loaded form of def; loads it first (raising its Load event) if it is not loaded.
+// Checks a form's tables: every parent names a frame declared before the control, design-time
+// colours are -1 or 0-15, and every event binding names the form ("Form" or empty) or one of
+// its controls. kNone, or Illegal function call with *problem (when given) saying what is
+// wrong, as "frmX: cboY: no frame named Frame9 before it".
+[[nodiscard]] FormsError CheckFormDef(const FormDef& def, std::string* problem = nullptr);
+// The loaded form of def; loads it first (raising its Load event) if it is not loaded. A form
+// whose tables fail CheckFormDef is not loaded: the handle is invalid, and everything done
+// with it fails with Object variable not set.
 Ctl Form(const FormDef& def);
 bool IsLoaded(const FormDef& def);
 // True while the handle refers to a loaded form or one of its controls.

@@ -6,8 +6,17 @@
 #include "forms/events.h"
 #include "forms/msgbox_internal.h"
 #include "forms/state.h"
+#include "platform/machine/machine.h"
 
 namespace {
+
+// Input reaches the simulated PC as well: the BIOS keyboard flags follow the Shift state of
+// each key and click (a terminal does not say which Shift key: the left one), and the mouse
+// driver's pointer follows each click.
+void FeedMachine(const InputEvent& e) {
+  MachineSetShiftKeys((e.shift & keys::kShiftMask) != 0, false);
+  if (e.kind == InputKind::kMouseDown) MachineMouseTrack(e.col + 1, e.row + 1);
+}
 
 bool Alt(const InputEvent& e) {
   return (e.shift & keys::kAltMask) != 0;
@@ -215,7 +224,9 @@ int16_t HitControl(const FormInst& f, int row, int col) {
     auto index = static_cast<int16_t>(i);
     if (!EffectivelyVisible(f, index)) continue;
     Placement place = PlaceControl(f, index);
-    if (place.rect.Intersect(place.clip).Contains(row, col)) return index;
+    Rect hit = place.rect;
+    if (f.controls[i].kind == ControlKind::kDropDown) ++hit.width;  // its arrow
+    if (hit.Intersect(place.clip).Contains(row, col)) return index;
   }
   return -1;
 }
@@ -239,6 +250,7 @@ void CloseOpenList() {
 }
 
 void HandleKey(const InputEvent& e) {
+  FeedMachine(e);
   if (ScreenTooSmall()) return;
   if (MsgBoxOpen()) {
     MsgBoxInput(e);
@@ -298,6 +310,7 @@ void HandleKey(const InputEvent& e) {
 }
 
 void HandleMouse(const InputEvent& e) {
+  FeedMachine(e);
   if (ScreenTooSmall()) return;
   if (MsgBoxOpen()) {
     MsgBoxInput(e);

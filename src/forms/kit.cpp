@@ -13,9 +13,11 @@ KitState g_kit;
 
 bool KitStartup(KitWork* work) {
   if (work == nullptr || AttachedScreen() == nullptr) return false;
+  SyncMonochrome();
   work->screenRows = static_cast<int16_t>(ScreenHeight());
   work->screenCols = static_cast<int16_t>(ScreenWidth());
   work->monochrome = ScreenIsMonochrome();
+  work->fullScreen = FullScreenAvailable();
   work->started = true;
   g_kit.started = true;
   return true;

@@ -2,7 +2,8 @@
 //
 // The kit runs on the screen attached to the forms toolkit. Its start-up checks that a screen
 // is attached and fills the program's work record; a program whose kit start-up fails ends
-// at once, without a message.
+// at once, without a message. A console-only screen (no terminal) is enough for the kit to
+// start: the work record then says that no full-screen display is available.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@ struct KitWork {
   int16_t screenRows = 0;
   int16_t screenCols = 0;
   bool monochrome = false;
+  bool fullScreen = false;  // false: console-only, no terminal (FullScreenAvailable)
   bool started = false;
 };
 

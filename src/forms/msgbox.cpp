@@ -180,8 +180,7 @@ void ResetMsgBoxes() {
 
 MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view title) {
   using namespace msgbox;
-  FormsState& st = Forms();
-  if (st.screen == nullptr || buttons < 0) return {FormsError::kIllegalFunctionCall, 0};
+  if (!FullScreenAvailable() || buttons < 0) return {FormsError::kIllegalFunctionCall, 0};
   if (message.size() > 32767 || title.size() > 32767) return {FormsError::kOutOfMemory, 0};
   auto box = std::make_unique<BoxInst>();
   switch (buttons & 0x0F) {
@@ -222,7 +221,7 @@ MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view 
   CloseOpenList();
   BoxInst* self = box.get();
   g_boxes.stack.push_back(std::move(box));
-  RunLoopUntil(BoxAnswered, self);
+  RunInputLoopUntil(BoxAnswered, self);
   int16_t answer = self->answered ? self->answer : self->cautious;
   auto it = std::find_if(g_boxes.stack.begin(), g_boxes.stack.end(),
                          [self](const std::unique_ptr<BoxInst>& b) { return b.get() == self; });

@@ -44,9 +44,11 @@ struct MsgBoxResult {
 };
 
 // Shows the box and waits for the user's choice. Fails with Illegal function call for an
-// unknown button set (icon values 16 to 64 are accepted and not drawn) or when no screen is
-// attached, and with Out of memory for texts over 32767 characters. When the input ends or
-// the program ends while it is open, it answers the cautious button: Cancel where there is
-// one, else No, Abort or OK.
+// unknown button set (icon values 16 to 64 are accepted and not drawn) or when no full-screen
+// display is there (no screen attached, or a console-only one: the caller reports on the
+// console instead), and with Out of memory for texts over 32767 characters. When the input
+// ends or the program ends while it is open, it answers the cautious button: Cancel where
+// there is one, else No, Abort or OK. It handles its own input only: queued events and the
+// focus repair of the forms behind it wait until the handler that called it has ended.
 [[nodiscard]] MsgBoxResult MsgBox(std::string_view message, int32_t buttons,
                                   std::string_view title);

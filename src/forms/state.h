@@ -114,8 +114,11 @@ std::vector<int16_t> TabOrder(const FormInst& form);
 int16_t NextInTabOrder(const FormInst& form, int16_t from, int direction);
 // Runs the event loop until the modal form is hidden or unloaded.
 void RunModalLoop(Ctl form);
-// Runs the event loop until done(context) answers true, the program ends or the input ends;
-// it does not stop when no form is left. Returns true when done answered true.
-bool RunLoopUntil(bool (*done)(const void* context), const void* context);
-// Composes the screen and shows it.
+// Draws the screen and hands input to HandleKey and HandleMouse until done(context) answers
+// true, the program ends or the input ends; it runs no queued event and repairs no focus (the
+// message box's loop: the handler that opened the box is still running). Returns true when
+// done answered true.
+bool RunInputLoopUntil(bool (*done)(const void* context), const void* context);
+// Composes the screen and shows it, as the forms are now (the focus is not repaired first:
+// a handler may be running).
 void RenderNow();

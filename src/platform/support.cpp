@@ -20,6 +20,7 @@
 extern char** environ;
 
 static_assert(kMaxPathLength + 1 == PATH_MAX, "the host's path limit");
+static_assert(kStdInputHandle == STDIN_FILENO, "the host's standard input");
 
 namespace {
 
@@ -248,6 +249,11 @@ int FileRename(const char* from, const char* to) {
 bool FileExists(const char* path) {
   struct stat st;
   return ::stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirExists(const char* path) {
+  struct stat st;
+  return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 int FileCopyOwnerMode(const char* path, int handle) {

@@ -25,6 +25,10 @@ inline constexpr uint16_t kOpenExclusive = 0x200;
 // The largest count one read may ask for; a larger count is refused without reading.
 inline constexpr uint16_t kMaxReadCount = 30000;
 
+// The handle of the program's standard input, open from the start; FileRead reads it. It is
+// not closed.
+inline constexpr int kStdInputHandle = 0;
+
 // The longest path this host accepts, in characters, without the terminator.
 inline constexpr size_t kMaxPathLength = 4095;
 
@@ -51,6 +55,8 @@ struct FilePiece {
 int FileDelete(const char* path);
 [[nodiscard]] int FileRename(const char* from, const char* to);
 [[nodiscard]] bool FileExists(const char* path);
+// Whether path names a directory (links followed).
+[[nodiscard]] bool DirExists(const char* path);
 // Gives an open file the owner, group and permission bits of the file at path, as far as the
 // process may set them (an owner or group it may not give is left as it is); nonzero when path
 // does not exist or the permission bits cannot be set.

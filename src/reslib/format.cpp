@@ -53,36 +53,36 @@ void EncodeHeader(const ResFileHeader& h, uint8_t* b) {
 
 void DecodeTypeEntry(const uint8_t* b, TypeEntry* e) {
   *e = TypeEntry{};
-  e->type = GetU32(b);
-  e->mapOffset = GetU32(b + 4);
-  e->count = GetU16(b + 12);
-  e->checksum = GetU16(b + 14);
+  e->type = GetU32(b + kTypeEntryCode);
+  e->mapOffset = GetU32(b + kTypeEntryMapOffset);
+  e->count = GetU16(b + kTypeEntryCount);
+  e->checksum = GetU16(b + kTypeEntryChecksum);
 }
 
 void EncodeTypeEntry(const TypeEntry& e, uint8_t* b) {
   std::memset(b, 0, kTypeEntrySize);
-  PutU32(b, e.type);
-  PutU32(b + 4, e.mapOffset);
-  PutU16(b + 12, e.count);
-  PutU16(b + 14, e.checksum);
+  PutU32(b + kTypeEntryCode, e.type);
+  PutU32(b + kTypeEntryMapOffset, e.mapOffset);
+  PutU16(b + kTypeEntryCount, e.count);
+  PutU16(b + kTypeEntryChecksum, e.checksum);
 }
 
 void DecodeResEntry(const uint8_t* b, ResEntry* e) {
   *e = ResEntry{};
-  e->id = static_cast<int16_t>(GetU16(b));
-  e->attributes = GetU16(b + 2);
-  e->size = GetU16(b + 4);
-  e->dataOffset = GetU32(b + 6);
-  e->nameOffset = GetU16(b + 14);
+  e->id = static_cast<int16_t>(GetU16(b + kResEntryId));
+  e->attributes = GetU16(b + kResEntryAttributes);
+  e->size = GetU16(b + kResEntrySizeField);
+  e->dataOffset = GetU32(b + kResEntryDataOffset);
+  e->nameOffset = GetU16(b + kResEntryNameOffset);
 }
 
 void EncodeResEntry(const ResEntry& e, uint8_t* b) {
   std::memset(b, 0, kResEntrySize);
-  PutU16(b, static_cast<uint16_t>(e.id));
-  PutU16(b + 2, e.attributes);
-  PutU16(b + 4, e.size);
-  PutU32(b + 6, e.dataOffset);
-  PutU16(b + 14, e.nameOffset);
+  PutU16(b + kResEntryId, static_cast<uint16_t>(e.id));
+  PutU16(b + kResEntryAttributes, e.attributes);
+  PutU16(b + kResEntrySizeField, e.size);
+  PutU32(b + kResEntryDataOffset, e.dataOffset);
+  PutU16(b + kResEntryNameOffset, e.nameOffset);
 }
 
 uint16_t HeaderCheckWord(const ResFileHeader& header) {
@@ -91,24 +91,4 @@ uint16_t HeaderCheckWord(const ResFileHeader& header) {
   uint8_t bytes[kHeaderSize];
   EncodeHeader(h, bytes);
   return static_cast<uint16_t>(-WordSum(bytes, kHeaderSize));
-}
-
-uint16_t TypeMapChecksum(const TypeEntry* types, uint16_t count) {
-  uint16_t sum = 0;
-  uint8_t bytes[kTypeEntrySize];
-  for (uint16_t i = 0; i < count; ++i) {
-    EncodeTypeEntry(types[i], bytes);
-    sum = static_cast<uint16_t>(sum + WordSum(bytes, kTypeEntrySize));
-  }
-  return sum;
-}
-
-uint16_t ResMapChecksum(const ResEntry* entries, uint16_t count) {
-  uint16_t sum = 0;
-  uint8_t bytes[kResEntrySize];
-  for (uint16_t i = 0; i < count; ++i) {
-    EncodeResEntry(entries[i], bytes);
-    sum = static_cast<uint16_t>(sum + WordSum(bytes, kResEntrySize));
-  }
-  return sum;
 }

@@ -49,6 +49,22 @@ inline constexpr size_t kHdrNext = 120;
 inline constexpr size_t kHdrTypeMapChecksum = 124;
 inline constexpr size_t kHdrCheckWord = 126;
 
+// Type entry offsets.
+inline constexpr size_t kTypeEntryCode = 0;
+inline constexpr size_t kTypeEntryMapOffset = 4;
+inline constexpr size_t kTypeEntryMapLocation = 8;  // memory
+inline constexpr size_t kTypeEntryCount = 12;
+inline constexpr size_t kTypeEntryChecksum = 14;
+
+// Resource entry offsets.
+inline constexpr size_t kResEntryId = 0;
+inline constexpr size_t kResEntryAttributes = 2;
+inline constexpr size_t kResEntrySizeField = 4;
+inline constexpr size_t kResEntryDataOffset = 6;
+inline constexpr size_t kResEntryDataLocation = 10;  // memory
+inline constexpr size_t kResEntryNameOffset = 14;
+inline constexpr size_t kResEntryNameLocation = 16;  // memory
+
 // One resource: 20 bytes on disk.
 struct ResEntry {
   int16_t id = 0;
@@ -125,6 +141,3 @@ void EncodeResEntry(const ResEntry& entry, uint8_t* bytes);
 
 // The check word that makes the WordSum of the encoded header 0.
 [[nodiscard]] uint16_t HeaderCheckWord(const ResFileHeader& header);
-// WordSum of the encoded maps, as they are stored.
-[[nodiscard]] uint16_t TypeMapChecksum(const TypeEntry* types, uint16_t count);
-[[nodiscard]] uint16_t ResMapChecksum(const ResEntry* entries, uint16_t count);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "config/findfile.h"
+#include "platform/findfile.h"
 #include "platform/support.h"
 #include "reslib/fileio.h"
 #include "reslib/rescodes.h"

@@ -62,7 +62,9 @@ void MsgBoxFailure(FormsError error, bool noScreen, std::string_view message,
 }  // namespace
 
 std::string SignedNumberText(int i) {
-  return (i >= 0 ? " " : "") + std::to_string(i);
+  std::string text = i >= 0 ? " " : "";
+  text += std::to_string(i);
+  return text;
 }
 
 MsgsState& Msgs() {
@@ -86,12 +88,17 @@ std::string ErrorLocation(std::string_view module, bool ownsForm, std::string_vi
   std::string out(module);
   out += ownsForm ? ".F>" : ".B>";
   out += procedure;
-  if (place > 0) out += ":" + std::to_string(place);
+  if (place > 0) {
+    out += ':';
+    out += std::to_string(place);
+  }
   return out;
 }
 
 int16_t ShowMsgBox(std::string_view message, int32_t buttons, std::string_view title) {
-  if (AttachedScreen() == nullptr) {
+  // Without a full-screen display (no screen, or one for console lines only) the report
+  // goes to the console as plain lines.
+  if (AttachedScreen() == nullptr || !FullScreenAvailable()) {
     MsgBoxFailure(FormsError::kIllegalFunctionCall, true, message, title);
     return 0;
   }

@@ -8,13 +8,14 @@
 #include "config/config.h"
 #include "config/records.h"
 #include "platform/machine/machine.h"
+#include "support/reset.h"
 
 namespace {
 
 class Card : public ::testing::Test {
  protected:
-  void SetUp() override { MachineReset(); }
-  void TearDown() override { MachineReset(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
   void Use(const std::string& text) {
     ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n" + text, "card.m"), "");
     MachineRecordTrace(true);

@@ -8,6 +8,7 @@
 #include "platform/machine/machine.h"
 #include "reslib/restrctd.h"
 #include "support/libwriter.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
@@ -77,14 +78,11 @@ constexpr char kMachine[] =
 class KvtTapeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    MachineReset();
+    ResetAll();
     ASSERT_EQ(MachineConfigure(kMachine, "test.ini"), "");
     DriverAccessReset();
   }
-  void TearDown() override {
-    DriverAccessReset();
-    MachineReset();
-  }
+  void TearDown() override { ResetAll(); }
   void Library(std::vector<FixtureRes> extra = {}, Bytes card = Card(10, 5)) {
     std::vector<FixtureRes> res = {
         {"VERS", 1, Bytes{1}},

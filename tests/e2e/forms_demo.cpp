@@ -1,8 +1,13 @@
 // A small dialog on the real terminal: an interface list, a frame with a list and a check
 // box, Ok and Cancel, and a status bar with a clock. Prints what was chosen after the
-// terminal is restored. Alt+M opens a Yes/No message box whose answer shows on the help line.
+// terminal is restored. Alt+M opens a Yes/No message box whose answer shows on the help line;
+// Alt+W runs a long step that shows growing dots; the help line names the focused control and
+// says when Shift was held. With --print it only prints two lines on the console; with
+// --slow-cancel Cancel takes 300 ms (input arrives meanwhile).
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "forms/clock.h"
 #include "forms/controls.h"
@@ -11,13 +16,14 @@
 #include "forms/form.h"
 #include "forms/kit.h"
 #include "forms/msgbox.h"
-#include "platform/screen/screen_ncurses.h"
+#include "platform/screen/screen_console.h"
 
 namespace {
 
 struct DemoState {
   std::string result = "none";
   bool printMode = false;
+  bool slowCancel = false;  // Cancel takes 300 ms before it ends the program
 };
 DemoState g_demo;
 
@@ -57,6 +63,7 @@ void cmdOk_Click(EventArgs& e) {
 }
 
 void cmdCancel_Click(EventArgs& e) {
+  if (g_demo.slowCancel) std::this_thread::sleep_for(std::chrono::milliseconds(300));
   g_demo.result = "cancel";
   (void)Unload(e.form);
 }
@@ -65,7 +72,24 @@ void cboActiveDriver_Click(EventArgs& e) {
   SetHelp("Chosen: " + SelectedText(e.control));
 }
 
+// A long step that shows its progress: "Writing" and a dot every 300 ms, drawn at once.
+void WriteWithProgress() {
+  Ctl help = Find(Form(kStatus), "lblHelpText");
+  std::string text = "Writing";
+  for (int i = 0; i < 4; ++i) {
+    (void)SetCaption(help, text);
+    Refresh(help);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    text += ".";
+  }
+  SetHelp("Written");
+}
+
 void AnyKeyDown(EventArgs& e) {
+  if (e.keyCode == 'W' && (e.shift & keys::kAltMask) != 0) {
+    WriteWithProgress();
+    e.keyCode = 0;
+  }
   if (e.keyCode == 'M' && (e.shift & keys::kAltMask) != 0) {
     MsgBoxResult r =
         MsgBox("Write the settings?\rThe card must be ready.", msgbox::kYesNo, "Question");
@@ -75,7 +99,8 @@ void AnyKeyDown(EventArgs& e) {
 }
 
 void GotFocus(EventArgs& e) {
-  SetHelp("Focus: " + Name(e.control));
+  bool shift = (e.shift & keys::kShiftMask) != 0;
+  SetHelp("Focus: " + Name(e.control) + (shift ? " (Shift held)" : ""));
 }
 
 using K = ControlKind;
@@ -131,14 +156,15 @@ const FormDef kStatus = {"frmStatus", nullptr, 23, 0, 1, 80, 0, kStatusControls,
 
 int main(int argc, char** argv) {
   g_demo.printMode = argc > 1 && std::string(argv[1]) == "--print";
-  std::unique_ptr<Screen> screen = OpenNcursesScreen();
-  if (!screen) {
-    std::fputs("forms_demo: needs a terminal\n", stderr);
-    return 2;
-  }
+  g_demo.slowCancel = argc > 1 && std::string(argv[1]) == "--slow-cancel";
+  std::unique_ptr<Screen> screen = OpenProgramScreen();
   AttachScreen(screen.get());
   KitWork work;
   if (!KitStartup(&work)) return 1;
+  if (!g_demo.printMode && !work.fullScreen) {
+    std::fputs("forms_demo: needs a terminal\n", stderr);
+    return 2;
+  }
   Ctl status = Form(kStatus);
   (void)SetProp(status, Prop::kTop, ScreenHeight() - 1);
   Ctl dialog = Form(kDialog);

@@ -33,21 +33,36 @@ class Tmux {
 
   // Runs the demo in a shell that reports its exit status and then stays, so the screen
   // after exit can be read.
-  bool Start(const std::string& env = "", const std::string& args = "") {
+  // after: what the shell runs once it has reported the status.
+  bool Start(const std::string& env = "", const std::string& args = "",
+             const std::string& after = "sleep 60") {
     std::string demo = BuildPath("tests/e2e/forms_demo");
     // Quoted for the calling shell (single quotes), then for the shell tmux starts.
     std::string cmd =
         Base() + " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env +
-        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; sleep 60\"'";
+        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
-  // A left-button press and release at a 0-based row and column, as an xterm reports it.
+  // A left-button press and release at a 0-based row and column, as an xterm reports a quick
+  // click: both at once.
   void Click(int row, int col) {
-    char hex[64];
-    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x", 33 + col, 33 + row);
+    char hex[96];
+    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x 1b 5b 4d 23 %x %x", 33 + col, 33 + row,
+                  33 + col, 33 + row);
     RunCommand(Base() + " send-keys -t demo -H " + hex);
-    std::snprintf(hex, sizeof hex, "1b 5b 4d 23 %x %x", 33 + col, 33 + row);
+  }
+  // A left-button press or release in the SGR encoding (mode 1006) that xterm-like terminals
+  // use.
+  void MouseSgr(int row, int col, bool press) {
+    std::string report =
+        "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (press ? "M" : "m");
+    std::string hex;
+    for (char c : report) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(c));
+      hex += byte;
+    }
     RunCommand(Base() + " send-keys -t demo -H " + hex);
   }
   std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
@@ -263,4 +278,96 @@ TEST(FormsEndToEnd, LinesPrintedAfterLeavingTheFormsDisplayStayOnTheConsole) {
   EXPECT_NE(one, std::string::npos) << screen;
   EXPECT_NE(screen.find("result: printed"), std::string::npos) << screen;
   ExpectTerminalRestored(t);
+}
+
+TEST(FormsEndToEnd, WithOutputPipedLinesArePlainAndTheTerminalIsUntouched) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start("", "--print | od -c"));
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  std::string screen = t.Capture();
+  // od shows every byte: plain text, no escape (033) anywhere.
+  EXPECT_NE(screen.find("p   r   i   n   t   e   d       l   i   n   e       o   n   e\n"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("\\n   p   r   i   n   t   e   d"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("033"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("r   e   s   u   l   t   :"), std::string::npos) << screen;
+  ExpectTerminalRestored(t);
+  EXPECT_EQ(t.Format("#{mouse_all_flag}#{mouse_button_flag}#{mouse_standard_flag}"), "000");
+}
+
+TEST(FormsEndToEnd, WithoutATerminalTheDialogRefusesAndPrintingWorks) {
+  std::string demo = BuildPath("tests/e2e/forms_demo");
+  CommandResult dialog = RunCommand("\"" + demo + "\" </dev/null 2>&1 | cat");
+  EXPECT_NE(dialog.out.find("forms_demo: needs a terminal"), std::string::npos) << dialog.out;
+  CommandResult print = RunCommand("\"" + demo + "\" --print </dev/null | cat");
+  EXPECT_EQ(print.status, 0);
+  EXPECT_EQ(print.out, "printed line one\nprinted line two\nresult: printed (loop end 1)\n");
+}
+
+TEST(FormsEndToEnd, PunctuationShiftAndProgressDots) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start());
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // Typed punctuation moves no list ("(" was Down, "$" Home, "#" End, "&" Up); once the Tab
+  // after it has moved the focus on, the list still shows RBX.
+  t.Keys("'(' '$' '#' '&' '(' Tab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  EXPECT_NE(t.Line(7).find("Active Interface:RBX"), std::string::npos) << t.Capture();
+  // Shift+Tab back from the port list: GotFocus hears Shift held; a plain Tab does not.
+  t.Keys("BTab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver (Shift held)")) << t.Capture();
+  t.Keys("Tab");
+  ASSERT_TRUE(t.WaitFor("Focus: cboList1")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Shift held"), std::string::npos);
+  // Progress drawn while the handler runs: the dots grow before "Written" shows.
+  t.Keys("M-w");
+  ASSERT_TRUE(t.WaitFor("Writing.")) << t.Capture();
+  ASSERT_TRUE(t.WaitFor("Writing...")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Written"), std::string::npos);
+  ASSERT_TRUE(t.WaitFor("Written")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(FormsEndToEnd, AClickThatEndsTheProgramLeavesNoInputBehind) {
+  NEED_TMUX();
+  Tmux t;
+  // After the exit, whatever input is still waiting is shown (cat -v) before LEFT-END.
+  ASSERT_TRUE(t.Start("TERM=xterm-256color", "--slow-cancel",
+                      "stty -icanon min 0 time 5; cat -v; echo LEFT-END; sleep 60"));
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // Cancel is pressed; the button is let go while its handler still runs.
+  t.MouseSgr(17, 52, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  t.MouseSgr(17, 52, false);
+  ASSERT_TRUE(t.WaitFor("LEFT-END")) << t.Capture();
+  std::string screen = t.Capture();
+  EXPECT_NE(screen.find("result: cancel"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("EXIT=0\nLEFT-END\n"), std::string::npos) << screen;
+  ExpectTerminalRestored(t);
+}
+
+TEST(FormsEndToEnd, ShadowsShowOnEightColoursAndOnlyUnderTheActiveWindow) {
+  NEED_TMUX();
+  Tmux t;
+  ASSERT_TRUE(t.Start("TERM=screen"));  // 8 colours
+  ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
+  // The dialog (rows 5 to 19, columns 16 to 63) casts its shadow below and to the right.
+  EXPECT_NE(t.Line(20).find("░░░░░░░░"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Line(12).find("░░"), std::string::npos) << t.Capture();
+  // While the message box is open only the box casts one.
+  t.Keys("M-m");
+  ASSERT_TRUE(t.WaitFor("Write the settings?")) << t.Capture();
+  EXPECT_EQ(t.Line(20).find("░"), std::string::npos) << t.Capture();
+  t.Keys("n");
+  ASSERT_TRUE(t.WaitFor("Answer: 7")) << t.Capture();
+  EXPECT_NE(t.Line(20).find("░░░░░░░░"), std::string::npos) << t.Capture();
+  // With 16 colours the shadow is dark grey and keeps the blank desktop.
+  Tmux wide;
+  ASSERT_TRUE(wide.Start("TERM=screen-256color"));
+  ASSERT_TRUE(wide.WaitFor("Focus: cboActiveDriver")) << wide.Capture();
+  EXPECT_EQ(wide.Capture().find("░"), std::string::npos) << wide.Capture();
 }

@@ -230,3 +230,60 @@ TEST_F(FormsTest, UnloadFromTheUnloadEventRunsTheEventOnce) {
   EXPECT_EQ(TakeLog(), Strings{"unload"});
   EXPECT_FALSE(IsLoaded(kUnloadTwice));
 }
+
+namespace {
+
+void Nothing(EventArgs&) {}
+
+const ControlDef kLaterFrame[] = {
+    {ControlKind::kLabel, "Label1", "Frame1", 0, 0, 1, 10, nullptr, 0, 0},
+    {ControlKind::kFrame, "Frame1", nullptr, 1, 0, 3, 20, nullptr, 1, 0},
+};
+const ControlDef kLabelParent[] = {
+    {ControlKind::kLabel, "Label1", nullptr, 0, 0, 1, 10, nullptr, 0, 0},
+    {ControlKind::kButton, "cmdOk", "label1", 1, 0, 3, 10, "Ok", 1, 0},
+};
+const ControlDef kGood[] = {
+    {ControlKind::kFrame, "Frame1", nullptr, 1, 0, 3, 20, nullptr, 1, 0},
+    {ControlKind::kButton, "cmdOk", "frame1", 0, 0, 1, 10, "Ok", 1, 0},
+};
+const ControlDef kBadColour[] = {
+    {ControlKind::kLabel, "Label1", nullptr, 0, 0, 1, 10, nullptr, 0, 0, 16, -1},
+};
+const EventBinding kBadEvent[] = {{"Form", EventKind::kLoad, Nothing},
+                                  {"cmdOkay", EventKind::kClick, Nothing}};
+const EventBinding kGoodEvents[] = {{"", EventKind::kLoad, Nothing},
+                                    {"Form", EventKind::kPaint, Nothing},
+                                    {"CMDOK", EventKind::kClick, Nothing}};
+
+}  // namespace
+
+TEST_F(FormsTest, FormTablesAreCheckedWhenTheFormLoads) {
+  struct Case {
+    FormDef def;
+    const char* problem;  // empty: the tables are sound
+  };
+  const Case cases[] = {
+      {{"frmA", nullptr, 0, 0, 10, 40, 0, kLaterFrame, {}},
+       "frmA: Label1: no frame named Frame1 before it"},
+      {{"frmB", nullptr, 0, 0, 10, 40, 0, kLabelParent, {}},
+       "frmB: cmdOk: no frame named label1 before it"},
+      {{"frmC", nullptr, 0, 0, 10, 40, 0, kGood, kBadEvent},
+       "frmC: an event is bound to cmdOkay, which is no control"},
+      {{"frmD", nullptr, 0, 0, 10, 40, 0, kBadColour, {}},
+       "frmD: Label1: colour 16 is not 0 to 15"},
+      {{"frmE", nullptr, 0, 0, 10, 40, 0, kGood, kGoodEvents}, ""},
+  };
+  for (const Case& c : cases) {
+    std::string problem = "unset";
+    FormsError e = CheckFormDef(c.def, &problem);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(e == FormsError::kNone, problem.empty()) << problem;
+    Ctl form = Form(c.def);
+    EXPECT_EQ(IsValid(form), problem.empty()) << c.def.name;
+    EXPECT_EQ(IsLoaded(c.def), problem.empty());
+    EXPECT_EQ(Show(form), problem.empty() ? FormsError::kNone : FormsError::kObjectNotSet);
+  }
+  EXPECT_EQ(CheckFormDef(kTestDialog), FormsError::kNone);
+  EXPECT_EQ(CheckFormDef(kTestStatusBar), FormsError::kNone);
+}

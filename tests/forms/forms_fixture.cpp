@@ -1,5 +1,7 @@
 #include "forms_fixture.h"
 
+#include "support/reset.h"
+
 namespace {
 
 EventLog g_log;
@@ -12,9 +14,11 @@ void Record(const EventArgs& e, const char* what) {
 void OnClick(EventArgs& e) {
   Record(e, "Click");
   if (g_log.cancelUnloads && Name(e.control) == "cmdCancel") (void)Unload(e.form);
+  if (g_log.onClick) g_log.onClick(e);
 }
 void OnGotFocus(EventArgs& e) {
   Record(e, "GotFocus");
+  g_log.gotFocusShift.push_back(e.shift);
 }
 void OnLoad(EventArgs& e) {
   Record(e, "Load");
@@ -87,11 +91,11 @@ void Check(FormsError e) {
 void FormsTest::SetUp() {
   g_log = EventLog{};
   AttachScreen(&screen_);
-  ResetForms();
+  ResetAll();
 }
 
 void FormsTest::TearDown() {
-  ResetForms();
+  ResetAll();
   AttachScreen(nullptr);
 }
 
@@ -105,6 +109,7 @@ Ctl FormsTest::OpenDialog() {
   Check(Show(dialog_));
   Pump();
   g_log.lines.clear();
+  g_log.gotFocusShift.clear();
   return dialog_;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct EventLog {
   int16_t swallow = 0;
   // Unload the dialog when Cancel is pressed.
   bool cancelUnloads = false;
+  // The shift state each GotFocus was told, in order.
+  std::vector<int16_t> gotFocusShift;
+  // Runs inside every Click handler, after the line is logged.
+  std::function<void(EventArgs&)> onClick;
 };
 EventLog& Log();
 

@@ -86,7 +86,7 @@ TEST_F(FormsTest, OpenListMovesAndPicksByKeys) {
   TakeLog();
   Key(keys::kDown, keys::kAltMask);
   Pump();
-  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown 40 4"});
+  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown " + std::to_string(keys::kDown) + " 4"});
   // The open list lies below the control, one row per item inside its border.
   EXPECT_NE(screen_.Row(10).find("Parallel Port"), std::string::npos);
   EXPECT_NE(screen_.Row(15).find("Windows NT"), std::string::npos);
@@ -106,7 +106,7 @@ TEST_F(FormsTest, OpenListMovesAndPicksByKeys) {
   Key(keys::kEscape);
   Pump();
   EXPECT_EQ(GetProp(list, Prop::kListIndex), 3);
-  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown 115 0"});
+  EXPECT_EQ(TakeLog(), Strings{"cboActiveDriver_KeyDown " + std::to_string(keys::kF4) + " 0"});
 }
 
 TEST_F(FormsTest, OpenListMovesAndPicksByMouse) {
@@ -169,4 +169,39 @@ TEST_F(FormsTest, MouseFocusesAndPressesButtons) {
   screen_.PushMouse(0, 0);
   Pump();
   EXPECT_EQ(TakeLog(), Strings{});
+}
+
+namespace {
+
+const ControlDef kWideControls[] = {
+    {ControlKind::kDropDown, "cboList1", nullptr, 0, 1, 1, 38, nullptr, 0, 0},
+    {ControlKind::kFrame, "Frame1", nullptr, 1, 0, 3, 22, nullptr, 1, 0},
+    {ControlKind::kDropDown, "cboList2", "Frame1", 0, 0, 1, 20, nullptr, 2, 0},
+};
+const FormDef kWideForm = {"frmWide", nullptr, 2, 2, 6, 60, design::kBorder, kWideControls, {}};
+
+}  // namespace
+
+TEST_F(FormsTest, ADropDownShowsAsManyCharactersAsItIsWideAndItsArrowBeside) {
+  Ctl form = Form(kWideForm);
+  Ctl wide = Find(form, "cboList1");
+  Ctl framed = Find(form, "cboList2");
+  const std::string item = "HP       C1533A           0 0 4 0 -xyz";  // 38 characters
+  ASSERT_EQ(item.size(), 38u);
+  Check(AddItem(wide, item));
+  Check(SetProp(wide, Prop::kListIndex, 0));
+  Check(AddItem(framed, "0x300                 768"));
+  Check(SetProp(framed, Prop::kListIndex, 0));
+  Check(Show(form));
+  Pump();
+  // The inside of the form starts at row 3, column 3.
+  EXPECT_EQ(CellText(screen_.Grid(), 3, 4, 38), item);
+  EXPECT_EQ(screen_.CharAt(3, 42), 0x19);  // the down arrow
+  // In a frame whose inside it fills, all 20 columns show text and the border stays.
+  EXPECT_EQ(CellText(screen_.Grid(), 5, 4, 20), "0x300               ");
+  EXPECT_EQ(CellText(screen_.Grid(), 5, 24, 1), "│");
+  // A click on the arrow opens the list.
+  screen_.PushMouse(3, 42);
+  Pump();
+  EXPECT_NE(screen_.Row(5).find("-xyz"), std::string::npos) << screen_.Row(5);
 }

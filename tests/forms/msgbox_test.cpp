@@ -123,3 +123,21 @@ TEST_F(FormsTest, MessageBoxFitsTheScreenAndRefusesUnknownSets) {
                  Case{2, msgbox::kAbort}})
     EXPECT_EQ(MsgBox("x", c.buttons, "t").answer, c.answer);
 }
+
+TEST_F(FormsTest, ABoxShownByAHandlerLeavesTheFormsBehindItUntilTheHandlerEnds) {
+  OpenDialog();
+  Check(SetFocus(C("cmdOk")));
+  Pump();
+  TakeLog();
+  // Re-Scan's way: hide the focused control, ask, show it again, all in one Click.
+  Log().onClick = [](EventArgs& e) {
+    Check(SetProp(e.control, Prop::kVisible, 0));
+    Log().lines.push_back("box " + std::to_string(MsgBox("Drive in use", 0, "Error").answer));
+    Check(SetProp(e.control, Prop::kVisible, -1));
+  };
+  Key(keys::kReturn);  // presses Ok
+  Key(keys::kReturn);  // answers the box
+  Pump();
+  EXPECT_EQ(TakeLog(), (std::vector<std::string>{"cmdOk_KeyDown 13 0", "cmdOk_Click", "box 1"}));
+  EXPECT_EQ(FocusName(), "cmdOk");
+}

@@ -246,3 +246,98 @@ TEST_F(FormsTest, PropertyWritesAreCheckedAndRefusedValuesChangeNothing) {
   Pump();
   EXPECT_EQ(CellText(screen_.Grid(), 6, 16, 1), "┌");
 }
+
+TEST_F(FormsTest, WithoutATerminalTheKitStartsAndPrintsButShowsNoBox) {
+  screen_.SetConsoleOnly(true);
+  KitWork work;
+  ASSERT_TRUE(KitStartup(&work));
+  EXPECT_FALSE(work.fullScreen);
+  EXPECT_FALSE(FullScreenAvailable());
+  OpenDialog();  // loads and runs its events, drawn nowhere
+  EXPECT_EQ(screen_.Presents(), 0);
+  EXPECT_EQ(MsgBox("Sure?", msgbox::kYesNo, "Question").error, FormsError::kIllegalFunctionCall);
+  LeaveFormsDisplay();
+  ConsolePrint("one\rtwo");
+  EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"one", "two"}));
+  screen_.SetConsoleOnly(false);
+  ASSERT_TRUE(KitStartup(&work));
+  EXPECT_TRUE(work.fullScreen);
+}
+
+TEST_F(FormsTest, RefreshDrawsAtOnceWhileTheHandlerRuns) {
+  OpenDialog();
+  Ctl status = Form(kTestStatusBar);
+  Check(Show(status));
+  Pump();
+  std::vector<std::string> seen;
+  Log().onClick = [&](EventArgs&) {
+    Ctl help = Find(status, "lblHelpText");
+    std::string text = "Writing";
+    for (int i = 0; i < 3; ++i) {
+      text += ".";
+      Check(SetCaption(help, text));
+      Refresh(help);
+      seen.push_back(screen_.Row(23).substr(1, 10));
+    }
+    Refresh(Ctl{});  // a stale handle draws nothing
+    seen.push_back(std::to_string(screen_.Pending()));
+  };
+  Check(SetFocus(C("cmdOk")));
+  Key(keys::kReturn);
+  Key(keys::kTab);  // input stays queued while the handler draws
+  Pump();
+  EXPECT_EQ(seen, (std::vector<std::string>{"Writing.  ", "Writing.. ", "Writing...", "1"}));
+}
+
+namespace {
+
+const ControlDef kColouredControls[] = {
+    {ControlKind::kLabel, "lblPlain", nullptr, 0, 0, 1, 10, "plain", 0, 0},
+    {ControlKind::kLabel, "lblOwn", nullptr, 1, 0, 1, 10, "own", 1, 0, 14, 1},
+    {ControlKind::kButton, "cmdReScan", nullptr, 2, 0, 3, 12, "&Re-Scan", 2, 0, -1, 3},
+};
+const FormDef kColouredForm = {"frmColoured", nullptr, 2, 2, 8, 30, 0, kColouredControls, {}};
+
+}  // namespace
+
+TEST_F(FormsTest, ControlsTakeTheirDesignTimeColoursAndElseTheForms) {
+  Ctl form = Form(kColouredForm);
+  Check(Show(form));
+  Pump();
+  EXPECT_EQ(GetProp(Find(form, "lblPlain"), Prop::kBackColor), 7);
+  EXPECT_EQ(GetProp(Find(form, "lblOwn"), Prop::kForeColor), 14);
+  EXPECT_EQ(GetProp(Find(form, "lblOwn"), Prop::kBackColor), 1);
+  EXPECT_EQ(GetProp(Find(form, "cmdReScan"), Prop::kForeColor), 0);
+  EXPECT_EQ(GetProp(Find(form, "cmdReScan"), Prop::kBackColor), 3);
+  EXPECT_EQ(screen_.AttrAt(2, 2), MakeAttr(0, 7));
+  EXPECT_EQ(screen_.AttrAt(3, 2), MakeAttr(14, 1));
+  EXPECT_EQ(screen_.AttrAt(5, 3) >> 4, 3);  // inside the button, left of its caption
+}
+
+TEST_F(FormsTest, OnlyTheActiveWindowCastsAShadow) {
+  OpenDialog();
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x08);   // right of the dialog
+  EXPECT_EQ(screen_.AttrAt(20, 20), 0x08);  // below it
+  CellGrid open;
+  screen_.onPresent = [&] {
+    if (open.rows == 0) open = screen_.Grid();
+  };
+  screen_.PushKey(keys::kReturn);
+  EXPECT_EQ(MsgBox("Ready?", msgbox::kOkOnly, "Question").answer, msgbox::kOk);
+  screen_.onPresent = nullptr;
+  // While the box is the active window the dialog casts none; the box does.
+  EXPECT_EQ(open.At(6, 64).attr, screen_.AttrAt(0, 0));
+  EXPECT_EQ(open.At(20, 20).attr, screen_.AttrAt(0, 0));
+  EXPECT_EQ(open.At(10, 48).attr, 0x08) << CellText(open, 10, 30, 20);
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x08);  // the dialog is active again
+}
+
+TEST_F(FormsTest, ShadowsStayVisibleOnEightColours) {
+  screen_.SetColors(8);
+  OpenDialog();
+  // Dark grey would show as black, like the desktop: light shade in light grey instead.
+  EXPECT_EQ(screen_.AttrAt(6, 64), 0x07);
+  EXPECT_EQ(screen_.CharAt(6, 64), 0xB0);
+  EXPECT_NE(screen_.AttrAt(6, 64), screen_.AttrAt(0, 0));
+  EXPECT_EQ(screen_.CharAt(0, 0), ' ');  // the desktop itself is unchanged
+}

@@ -7,13 +7,14 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/services.h"
+#include "support/reset.h"
 
 namespace {
 
 class Devices : public ::testing::Test {
  protected:
-  void SetUp() override { MachineReset(); }
-  void TearDown() override { MachineReset(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
   void Use(const std::string& text) {
     ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n" + text, "test.m"), "");
     MachineRecordTrace(true);

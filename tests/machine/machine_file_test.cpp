@@ -6,14 +6,15 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/services.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
 
 class MachineFile : public ::testing::Test {
  protected:
-  void SetUp() override { MachineReset(); }
-  void TearDown() override { MachineReset(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
 };
 
 // The full example of the documented format.

@@ -12,14 +12,15 @@
 #include <filesystem>
 
 #include "platform/support_faults.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
 
 class SupportTest : public ::testing::Test {
  protected:
-  void SetUp() override { FileFaultsReset(); }
-  void TearDown() override { FileFaultsReset(); }
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
   TempDir dir;
 };
 
@@ -46,6 +47,17 @@ TEST_F(SupportTest, OpenFailsForMissingFilesAndDirectories) {
   EXPECT_NE(FileOpen(".", kOpenRead, &h), 0);
   EXPECT_FALSE(FileExists("missing"));
   EXPECT_FALSE(FileExists("."));
+}
+
+TEST_F(SupportTest, DirExistsOnlyForDirectories) {
+  WriteFileBytes("file", Bytes(4, 1));
+  std::filesystem::create_directory("dir");
+  std::filesystem::create_directory_symlink("dir", "link");
+  EXPECT_TRUE(DirExists("."));
+  EXPECT_TRUE(DirExists("dir"));
+  EXPECT_TRUE(DirExists("link"));
+  EXPECT_FALSE(DirExists("file"));
+  EXPECT_FALSE(DirExists("missing"));
 }
 
 TEST_F(SupportTest, ReadRefusesMoreThan30000Bytes) {

@@ -16,24 +16,18 @@
 #include "reslib/restrctd.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 class ResLibTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Clear();
+    ResetAll();
     live_ = MemLiveBlocks();
   }
   void TearDown() override {
-    Clear();
+    ResetAll();
     EXPECT_EQ(MemLiveBlocks(), live_) << "blocks leaked";
-  }
-  static void Clear() {
-    ResLibReset();
-    RestrictedReset();
-    res_wapr::Reset();
-    FileFaultsReset();
-    MemFaultsReset();
   }
   // Writes a fixture library and returns its path.
   std::string Write(const std::string& name, const std::vector<FixtureRes>& resources,
@@ -45,12 +39,6 @@ class ResLibTest : public ::testing::Test {
   TempDir dir;
   long live_ = 0;
 };
-
-inline Bytes Fill(size_t size, uint8_t seed) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
-  return b;
-}
 
 inline Bytes DataOf(const char* type, int16_t id) {
   ResEntry e;

@@ -18,7 +18,7 @@ class SaveResFileTest : public ResLibTest {
     return p;
   }
   void TearDown() override {
-    Clear();
+    ResetAll();
     for (uint8_t* p : blocks_) MemFree(p);
     ResLibTest::TearDown();
   }

@@ -13,7 +13,7 @@ class SetResInfoSizeTest : public ResLibTest {
     WriteLibrary();
   }
   void TearDown() override {
-    Clear();
+    ResetAll();
     MemFree(block_);
     ResLibTest::TearDown();
   }

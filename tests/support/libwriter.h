@@ -4,7 +4,7 @@
 // test, so that a fault in the library's reading or writing cannot hide behind the same fault
 // here. It writes data, maps, type map and name list in the order a save writes them, or in
 // the reverse order with gaps between them (Layout::Scattered), and can be told to break any
-// checksum or field.
+// checksum or field. The reader beside it (support/libparser.h) checks what a save wrote.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/liblayout.h"
+#include "support/libparser.h"
 #include "support/tempdir.h"
 
 struct FixtureRes {
@@ -39,6 +41,9 @@ struct LibImage {
   uint32_t nameListOffset = 0;
   std::vector<uint32_t> mapOffsets;   // per type, in type order
   std::vector<uint32_t> dataOffsets;  // per resource, in the order given
+
+  // The file's bytes, for tests that only write the file.
+  operator Bytes() const { return bytes; }  // NOLINT: implicit on purpose
 };
 
 // Types appear in the type map in the order of their first resource; resources within a
@@ -46,35 +51,5 @@ struct LibImage {
 LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout = Layout::AsSaved,
                       uint16_t format = 10);
 
-// Little-endian helpers on fixture bytes.
-uint16_t Le16(const Bytes& b, size_t at);
-uint32_t Le32(const Bytes& b, size_t at);
-void SetLe16(Bytes& b, size_t at, uint16_t v);
-void SetLe32(Bytes& b, size_t at, uint32_t v);
 // Recomputes the header check word after a test changed header bytes on purpose.
 void FixHeaderCheck(Bytes& b);
-// The 16-bit sum of the little-endian words of b[at, at + size).
-uint16_t Sum16(const Bytes& b, size_t at, size_t size);
-
-// What a resource library file holds, decoded independently of the library: for checking
-// files the library wrote.
-struct ParsedRes {
-  std::string type;
-  int16_t id = 0;
-  uint16_t attributes = 0;
-  uint32_t dataOffset = 0;
-  Bytes data;
-  std::string name;
-  bool named = false;
-};
-struct ParsedLib {
-  bool ok = false;
-  std::string problem;
-  uint16_t format = 0;
-  uint16_t flags = 0;
-  std::vector<ParsedRes> resources;  // in type-map order, then map order
-};
-// Parses and checks a file strictly as a save must write it: header check word and checksums
-// right, data from offset 128 in type and map order, then the resource maps, the type map and
-// the name list, back to back up to the end of the file.
-ParsedLib ParseSavedLibrary(const Bytes& file);

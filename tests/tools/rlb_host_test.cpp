@@ -8,12 +8,6 @@
 
 namespace {
 
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
-  return b;
-}
-
 std::string ReadText(const std::string& path) {
   Bytes b = ReadFileBytes(path);
   return std::string(b.begin(), b.end());
@@ -22,25 +16,25 @@ std::string ReadText(const std::string& path) {
 TEST(RlbHost, ReplaceThroughALinkChangesTheTargetAndKeepsTheLink) {
   TempDir dir;
   std::filesystem::create_directories("real");
-  WriteFileBytes("real/lib.rlb", BuildLibrary({{"DRVR", 3, Text("driver"), "RB-6 Driver"},
-                                               {"CARD", 1, Pattern(28, 1)}})
-                                     .bytes);
+  WriteFileBytes(
+      "real/lib.rlb",
+      BuildLibrary({{"DRVR", 3, Text("driver"), "RB-6 Driver"}, {"CARD", 1, Fill(28, 1)}}).bytes);
   std::filesystem::create_symlink("real/lib.rlb", "lib.rlb");
   WriteFileBytes("data", Text("new driver"));
   CommandResult r = Rlb({"replace", "lib.rlb", "DRVR", "3", "data"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(std::filesystem::is_symlink("lib.rlb"));
   ExpectLibrary("real/lib.rlb",
-                {{"DRVR", 3, Text("new driver"), "RB-6 Driver"}, {"CARD", 1, Pattern(28, 1)}});
+                {{"DRVR", 3, Text("new driver"), "RB-6 Driver"}, {"CARD", 1, Fill(28, 1)}});
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "lib.rlb", "real"}));
 }
 
 TEST(RlbHost, AFileSizeLimitFailsTheSaveAndLeavesTheLibrary) {
   TempDir dir;
   WriteFileBytes("lib.rlb",
-                 BuildLibrary({{"DRVR", 3, Pattern(60000, 1)}, {"CARD", 1, Pattern(28, 2)}}).bytes);
+                 BuildLibrary({{"DRVR", 3, Fill(60000, 1)}, {"CARD", 1, Fill(28, 2)}}).bytes);
   const Bytes original = ReadFileBytes("lib.rlb");
-  WriteFileBytes("data", Pattern(28, 3));
+  WriteFileBytes("data", Fill(28, 3));
   // Whatever the shell's unit for the limit, it is far below the library's size.
   CommandResult r = RunCommand("ulimit -f 16 && " + ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb")) +
                                " replace lib.rlb CARD 1 data");
@@ -57,7 +51,7 @@ TEST(RlbHost, TwoWritersNeverMix) {
   TempDir dir;
   std::vector<FixtureRes> resources;
   for (int16_t id = 1; id <= 20; ++id) {
-    resources.push_back({"DRVR", id, Pattern(60000, static_cast<uint8_t>(id))});
+    resources.push_back({"DRVR", id, Fill(60000, static_cast<uint8_t>(id))});
   }
   const Bytes library = BuildLibrary(resources).bytes;
   WriteFileBytes("first", Bytes(60000, 0xAA));

@@ -6,12 +6,6 @@
 
 namespace {
 
-Bytes Pattern(size_t size, uint8_t seed) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
-  return b;
-}
-
 void Ok(const std::vector<std::string>& args, const std::string& out = "") {
   CommandResult r = Rlb(args);
   std::string joined;
@@ -34,8 +28,8 @@ TEST(RlbRoundTrip, CreateGivesTheHeaderAlone) {
 
 TEST(RlbRoundTrip, SeriesOfChanges) {
   TempDir dir;
-  const Bytes drv = Pattern(3000, 1), cfg = Pattern(256, 2), card = Pattern(28, 3);
-  const Bytes big = Pattern(40000, 4), vers = Text("2.1"), odd = Pattern(7, 5);
+  const Bytes drv = Fill(3000, 1), cfg = Fill(256, 2), card = Fill(28, 3);
+  const Bytes big = Fill(40000, 4), vers = Text("2.1"), odd = Fill(7, 5);
   WriteFileBytes("drv", drv);
   WriteFileBytes("cfg", cfg);
   WriteFileBytes("card", card);
@@ -94,7 +88,7 @@ TEST(RlbRoundTrip, DataFromStandardInputAndLargestResource) {
   Ok({"create", "lib.rlb"});
   CommandResult r = Rlb({"add", "lib.rlb", "TEXT", "5", "-"}, "from stdin");
   EXPECT_EQ(r.status, 0) << r.err;
-  const Bytes largest = Pattern(65535, 9);
+  const Bytes largest = Fill(65535, 9);
   WriteFileBytes("largest", largest);
   Ok({"add", "lib.rlb", "BIG", "next", "largest"}, "0\n");
   Ok({"replace", "lib.rlb", "TEXT", "5", "-"});  // empty input: an empty resource
@@ -121,9 +115,9 @@ TEST(RlbRoundTrip, EditingKeepsResourcesItDoesNotTouch) {
   // other resource's data, name and preload mark.
   TempDir dir;
   std::vector<FixtureRes> res = {
-      {"DRVR", 5, Pattern(1000, 1), "Five", 0x0008},
-      {"DCFG", 5, Pattern(64, 2), "", 0x0013},  // memory bits on disk are ignored
-      {"DRVR", 6, Pattern(30001, 3), std::string(64, 'L')},
+      {"DRVR", 5, Fill(1000, 1), "Five", 0x0008},
+      {"DCFG", 5, Fill(64, 2), "", 0x0013},  // memory bits on disk are ignored
+      {"DRVR", 6, Fill(30001, 3), std::string(64, 'L')},
   };
   WriteFileBytes("lib.rlb", BuildLibrary(res, Layout::Scattered).bytes);
   Ok({"rename", "lib.rlb", "DRVR", "6", "--id", "7"});

@@ -193,4 +193,13 @@ TEST_F(UiMsgs, WithoutAScreenTheBoxIsPrintedAsPlainLines) {
   EXPECT_TRUE(MsgBoxFailed());
 }
 
+TEST_F(UiMsgs, OnAConsoleOnlyScreenTheBoxIsPrintedAsPlainLines) {
+  screen_.SetConsoleOnly(true);
+  EXPECT_EQ(ShowMsgBox("Can't find the file\rSecond line", 0, "Can't Find Program"), 0);
+  screen_.SetConsoleOnly(false);
+  EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"Can't Find Program", "",
+                                                         "Can't find the file", "Second line"}));
+  EXPECT_TRUE(MsgBoxFailed());
+}
+
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(UiNoDriver, ALongRequestIsWrappedAndEnds) {
   std::vector<std::string> c = Console();
   ASSERT_GE(c.size(), 3u);
   EXPECT_EQ(c[0], "There is no driver in ./KVT.RLB with an ID of ");
-  EXPECT_EQ(c[1], "\"" + std::string(69, '9'));
+  EXPECT_EQ(c[1], '"' + std::string(69, '9'));
   EXPECT_EQ(c[2], std::string(31, '9') + "\".");
 }
 

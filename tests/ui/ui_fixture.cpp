@@ -2,18 +2,11 @@
 
 #include <cstdlib>
 
-#include "config/kvttape.h"
 #include "forms/display.h"
 #include "forms/palette.h"
 #include "platform/machine/machine.h"
-#include "platform/support_faults.h"
-#include "reslib/res_wapr.h"
-#include "ui/cmn_msgs.h"
-#include "ui/colors.h"
-#include "ui/colors_ini.h"
+#include "support/reset.h"
 #include "ui/misc.h"
-#include "ui/stat_bar.h"
-#include "ui/title.h"
 
 namespace {
 
@@ -21,20 +14,6 @@ bool ShowsBox(const std::string& screen) {
   for (const char* button : {"< OK >", "< Retry >", "< Yes >"})
     if (Contains(screen, button)) return true;
   return false;
-}
-
-void ResetAll() {
-  MachineReset();
-  DriverAccessReset();
-  res_wapr::Reset();
-  FileFaultsReset();
-  ResetForms();
-  ResetColors();
-  ResetSettings();
-  ResetMsgs();
-  ResetMisc();
-  ResetStatusBar();
-  ResetTitleBar();
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(ConvertRb6, SettingsFromTheDriverTable) {
     const Converted r = Update(oldRes);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, "");
-    const FixtureRes* dcfg = FindRes(r.lib, "DCFG", 3);
+    const ParsedRes* dcfg = FindRes(r.lib, "DCFG", 3);
     ASSERT_NE(dcfg, nullptr);
     if (c.converts) {
       Bytes expected = ConfigTemplate();
@@ -220,7 +220,7 @@ TEST(ConvertRbx, SettingsFromThePatchAreaAndTheDriveTable) {
     const Converted r = Update(oldRes);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, "");
-    const FixtureRes* dcfg = FindRes(r.lib, "DCFG", 10);
+    const ParsedRes* dcfg = FindRes(r.lib, "DCFG", 10);
     ASSERT_NE(dcfg, nullptr);
     if (!c.converts) {
       EXPECT_EQ(dcfg->data, NewRecord(10));
@@ -290,7 +290,7 @@ TEST(ConvertLmq, StakBecomesTheLmqRecord) {
     const Converted r = Update(oldRes);
     EXPECT_EQ(r.run.status, 0);
     EXPECT_EQ(r.run.out, "");
-    const FixtureRes* dcfg = FindRes(r.lib, "DCFG", 20);
+    const ParsedRes* dcfg = FindRes(r.lib, "DCFG", 20);
     ASSERT_NE(dcfg, nullptr);
     Bytes expected(256, 0);
     for (size_t i = 0; i < c.stakSize && i < 256; ++i) expected[i] = stak[i];

@@ -6,129 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "support/libwriter.h"
+#include "support/reset.h"
 #include "support/tempdir.h"
 
 namespace {
 
-// ---- A small independent writer and reader of library files ----
-
-struct Res {
-  std::string type;  // four characters
-  int16_t id;
-  Bytes data;
-};
-
-void Put16(Bytes& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint16_t Get16(const Bytes& b, size_t at) {
-  return at + 2 <= b.size() ? static_cast<uint16_t>(b[at] | b[at + 1] << 8) : 0xFFFF;
-}
-uint32_t Get32(const Bytes& b, size_t at) {
-  return at + 4 <= b.size() ? static_cast<uint32_t>(Get16(b, at) | Get16(b, at + 2) << 16) : 0;
-}
-uint16_t WordSum(const Bytes& b, size_t from, size_t count) {
-  uint16_t sum = 0;
-  for (size_t i = 0; i + 1 < count; i += 2) sum = static_cast<uint16_t>(sum + Get16(b, from + i));
-  return sum;
-}
-
-// Header, data, one resource map per type, type map; no names.
-Bytes BuildLibrary(const std::vector<Res>& resources) {
-  std::vector<std::string> types;
-  for (const Res& r : resources) {
-    bool seen = false;
-    for (const std::string& t : types) seen = seen || t == r.type;
-    if (!seen) types.push_back(r.type);
-  }
-  Bytes file(128, 0);
-  const char* signature = "<ReSoUrCe FiLe>";
-  for (int i = 0; i < 15; ++i) file[i] = static_cast<uint8_t>(signature[i]);
-  Put16(file, 16, 10);
-  std::vector<uint32_t> dataAt;
-  for (const std::string& t : types) {
-    for (const Res& r : resources) {
-      if (r.type != t) continue;
-      dataAt.push_back(static_cast<uint32_t>(file.size()));
-      file.insert(file.end(), r.data.begin(), r.data.end());
-    }
-  }
-  const uint32_t firstMap = static_cast<uint32_t>(file.size());
-  std::vector<uint32_t> mapAt, mapCount;
-  std::vector<uint16_t> mapSum;
-  size_t k = 0;
-  for (const std::string& t : types) {
-    mapAt.push_back(static_cast<uint32_t>(file.size()));
-    uint32_t count = 0;
-    for (const Res& r : resources) {
-      if (r.type != t) continue;
-      size_t at = file.size();
-      file.resize(at + 20, 0);
-      Put16(file, at, static_cast<uint16_t>(r.id));
-      Put16(file, at + 4, static_cast<uint16_t>(r.data.size()));
-      Put32(file, at + 6, dataAt[k++]);
-      Put16(file, at + 14, 0xFFFF);
-      ++count;
-    }
-    mapCount.push_back(count);
-    mapSum.push_back(WordSum(file, mapAt.back(), count * 20));
-  }
-  const uint32_t typeMap = static_cast<uint32_t>(file.size());
-  for (size_t i = 0; i < types.size(); ++i) {
-    size_t at = file.size();
-    file.resize(at + 16, 0);
-    for (int c = 0; c < 4; ++c) file[at + c] = static_cast<uint8_t>(types[i][c]);
-    Put32(file, at + 4, mapAt[i]);
-    Put16(file, at + 12, static_cast<uint16_t>(mapCount[i]));
-    Put16(file, at + 14, mapSum[i]);
-  }
-  Put32(file, 90, typeMap);
-  Put16(file, 98, static_cast<uint16_t>(types.size()));
-  Put32(file, 100, firstMap);
-  Put16(file, 124, WordSum(file, typeMap, types.size() * 16));
-  Put16(file, 126, static_cast<uint16_t>(-WordSum(file, 0, 128)));
-  return file;
-}
-
-// The data of one resource in a library file, read through the header's offsets; empty when
-// it is not there.
-Bytes FindResource(const Bytes& file, const std::string& type, int16_t id) {
-  const uint32_t typeMap = Get32(file, 90);
-  const uint16_t types = Get16(file, 98);
-  for (uint16_t t = 0; t < types; ++t) {
-    size_t at = typeMap + 16u * t;
-    if (at + 16 > file.size() || std::string(file.begin() + at, file.begin() + at + 4) != type)
-      continue;
-    const uint32_t map = Get32(file, at + 4);
-    for (uint16_t r = 0; r < Get16(file, at + 12); ++r) {
-      size_t e = map + 20u * r;
-      if (static_cast<int16_t>(Get16(file, e)) != id) continue;
-      uint32_t size = Get16(file, e + 4), data = Get32(file, e + 6);
-      if (data + size > file.size()) return {};
-      return Bytes(file.begin() + data, file.begin() + data + size);
-    }
-  }
-  return {};
-}
-
-Bytes Filled(size_t size, uint8_t first) {
-  Bytes b(size);
-  for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(first + i);
-  return b;
+// The data of one resource in a library file the updater saved; empty when it is not there.
+Bytes DataOf(const Bytes& file, const std::string& type, int16_t id) {
+  const ParsedLib lib = ParseLibrary(file);
+  EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  const ParsedRes* res = FindRes(lib, type, id);
+  return res != nullptr ? res->data : Bytes{};
 }
 
 // CARD 1 with recognisable bytes in every slot.
-const Bytes kCard = Filled(28, 0x40);
+const Bytes kCard = Fill(28, 0x40);
 
-std::vector<Res> StandardLibrary() {
-  return {{"VERS", 1, Bytes{1, 0}},      {"CARD", 1, kCard},
-          {"DRVR", 3, Filled(303, 0)},   {"DRVR", 5, Filled(505, 0)},
-          {"DRVR", 10, Filled(1010, 0)}, {"DRVR", 15, Filled(1515, 0)},
-          {"DRVR", 20, Filled(2020, 0)}, {"DCFG", 10, Filled(50, 0)}};
+std::vector<FixtureRes> StandardLibrary() {
+  return {{"VERS", 1, Bytes{1, 0}},    {"CARD", 1, kCard},          {"DRVR", 3, Fill(303, 0)},
+          {"DRVR", 5, Fill(505, 0)},   {"DRVR", 10, Fill(1010, 0)}, {"DRVR", 15, Fill(1515, 0)},
+          {"DRVR", 20, Fill(2020, 0)}, {"DCFG", 10, Fill(50, 0)}};
 }
 
 std::string Updater() {
@@ -137,6 +35,9 @@ std::string Updater() {
 
 class Getcard : public ::testing::Test {
  protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+
   TempDir dir;
 
   CommandResult Run(const std::string& machine, const std::string& args) {
@@ -174,26 +75,26 @@ TEST_F(Getcard, DetectedInterfaceIsRecorded) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, "") << c.name;
     Bytes lib = ReadFileBytes(dir / "KVT.RLB");
-    Bytes card = FindResource(lib, "CARD", 1);
+    Bytes card = DataOf(lib, "CARD", 1);
     ASSERT_EQ(card.size(), 28u) << c.name;
-    EXPECT_EQ(Get16(card, 0), c.id) << c.name;
-    EXPECT_EQ(Get16(card, 2), c.driverSize) << c.name;
+    EXPECT_EQ(Le16(card, 0), c.id) << c.name;
+    EXPECT_EQ(Le16(card, 2), c.driverSize) << c.name;
     EXPECT_EQ(Bytes(card.begin() + 4, card.end()), Bytes(kCard.begin() + 4, kCard.end())) << c.name;
     // Everything else is still there.
-    EXPECT_EQ(FindResource(lib, "DCFG", 10), Filled(50, 0)) << c.name;
-    EXPECT_EQ(FindResource(lib, "DRVR", 20), Filled(2020, 0)) << c.name;
+    EXPECT_EQ(DataOf(lib, "DCFG", 10), Fill(50, 0)) << c.name;
+    EXPECT_EQ(DataOf(lib, "DRVR", 20), Fill(2020, 0)) << c.name;
   }
 }
 
 TEST_F(Getcard, FailuresLeaveTheLibraryUnchanged) {
-  std::vector<Res> noRbxDriver = StandardLibrary();
+  std::vector<FixtureRes> noRbxDriver = StandardLibrary();
   noRbxDriver.erase(noRbxDriver.begin() + 4);
-  std::vector<Res> noCard = StandardLibrary();
+  std::vector<FixtureRes> noCard = StandardLibrary();
   noCard.erase(noCard.begin() + 1);
   struct Case {
     const char* name;
     std::string machine;
-    std::vector<Res> library;
+    std::vector<FixtureRes> library;
     std::string args;
     std::string out;
   };
@@ -233,12 +134,12 @@ TEST_F(Getcard, VerboseSuccessPrintsOneLine) {
 
 // A CARD 1 shorter than its 28 bytes is written back whole, padded with zeros.
 TEST_F(Getcard, ShortCardIsWrittenBackWhole) {
-  std::vector<Res> lib = StandardLibrary();
+  std::vector<FixtureRes> lib = StandardLibrary();
   lib[1].data = Bytes{9, 0, 1, 0, 0x77, 0x88};
   WriteFileBytes(dir / "KVT.RLB", BuildLibrary(lib));
   CommandResult r = Run(std::string(kFast) + "lpt1 = 0x378\n", "-g '" + dir / "KVT.RLB" + "'");
   EXPECT_EQ(r.status, 0) << r.out;
-  Bytes card = FindResource(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1);
+  Bytes card = DataOf(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1);
   Bytes expected(28, 0);
   expected[0] = 5;
   expected[2] = static_cast<uint8_t>(505 & 0xFF);
@@ -250,17 +151,17 @@ TEST_F(Getcard, ShortCardIsWrittenBackWhole) {
 
 // A CARD 1 longer than 28 bytes is read as its first 28, and written back as those.
 TEST_F(Getcard, LongCardIsReadAsItsFirst28Bytes) {
-  std::vector<Res> lib = StandardLibrary();
-  lib[1].data = Filled(40, 0x40);
+  std::vector<FixtureRes> lib = StandardLibrary();
+  lib[1].data = Fill(40, 0x40);
   WriteFileBytes(dir / "KVT.RLB", BuildLibrary(lib));
   CommandResult r = Run(std::string(kFast) + "lpt1 = 0x378\n", "-g '" + dir / "KVT.RLB" + "'");
   EXPECT_EQ(r.status, 0) << r.out;
-  Bytes expected = Filled(28, 0x40);
+  Bytes expected = Fill(28, 0x40);
   expected[0] = 5;
   expected[1] = 0;
   expected[2] = static_cast<uint8_t>(505 & 0xFF);
   expected[3] = static_cast<uint8_t>(505 >> 8);
-  EXPECT_EQ(FindResource(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1), expected);
+  EXPECT_EQ(DataOf(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1), expected);
 }
 
 // The probes run in their order and the trace shows what they wrote.

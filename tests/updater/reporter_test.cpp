@@ -6,6 +6,7 @@
 
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
+#include "support/reset.h"
 #include "updater/kvt_updt.h"
 #include "updater/rlb_fixture.h"
 
@@ -61,12 +62,12 @@ class TracedLoad : public ::testing::Test {
  protected:
   TempDir dir;
   void SetUp() override {
-    ResLibReset();
+    ResetAll();
     UpdtStateReset();
     WriteFileBytes(dir / "KVT.RLB", BuildLibrary({{"CARD", 1, Bytes(28, 3), "", 0}}));
     ASSERT_GT(LoadResFile((dir / "KVT.RLB").c_str()), 0);
   }
-  void TearDown() override { ResLibReset(); }
+  void TearDown() override { ResetAll(); }
 };
 
 TEST_F(TracedLoad, QuietUnlessVerbose) {

@@ -29,7 +29,7 @@ const FixtureRes& Get(const std::vector<FixtureRes>& resources, const std::strin
 // Checks that the new library holds res's data (and, when given, its name).
 void ExpectRes(const ParsedLibrary& lib, const FixtureRes& res, const std::string& from) {
   SCOPED_TRACE(res.type + " " + std::to_string(res.id) + " from the " + from + " library");
-  const FixtureRes* got = FindRes(lib, res.type, res.id);
+  const ParsedRes* got = FindRes(lib, res.type, res.id);
   ASSERT_NE(got, nullptr);
   EXPECT_EQ(got->data, res.data);
 }
@@ -119,7 +119,7 @@ TEST(Update, OldStyleLibraryMovesEveryXtblIdUpByTwo) {
   for (int16_t id : oldIds) {
     const auto moved = static_cast<int16_t>(static_cast<uint16_t>(id) + 2);
     SCOPED_TRACE("old XTBL " + std::to_string(id));
-    const FixtureRes* got = FindRes(lib, "XTBL", moved);
+    const ParsedRes* got = FindRes(lib, "XTBL", moved);
     ASSERT_NE(got, nullptr);
     EXPECT_EQ(got->data, Get(oldRes, "XTBL", id).data);
   }

@@ -64,7 +64,10 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
 }
 
 std::string NameText(const ResLine& line) {
-  return "\"" + Escaped(line.name) + "\"";
+  std::string text = "\"";
+  text += Escaped(line.name);
+  text += '"';
+  return text;
 }
 
 std::string Bytes(size_t size) {
@@ -73,9 +76,13 @@ std::string Bytes(size_t size) {
 
 // "(12 bytes, preload, name "X")" for an added or removed resource.
 std::string Summary(const Snapshot& s) {
-  std::string text = "(" + Bytes(s.data.size());
+  std::string text = "(";
+  text += Bytes(s.data.size());
   if (s.line.preload) text += ", preload";
-  if (s.line.named) text += ", name " + NameText(s.line);
+  if (s.line.named) {
+    text += ", name ";
+    text += NameText(s.line);
+  }
   return text + ")";
 }
 

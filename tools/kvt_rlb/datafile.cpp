@@ -1,30 +1,33 @@
 #include "datafile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iostream>
+#include <algorithm>
+
+#include "platform/support.h"
 
 namespace {
 
-DataRead ReadStream(std::istream& in, size_t limit) {
+// The bytes one read or write transfers.
+constexpr uint16_t kChunk = 16384;
+
+// Reads from handle up to its end, refusing more than limit bytes.
+DataRead ReadAll(int handle, size_t limit) {
   DataRead r;
-  char buffer[16384];
-  while (in) {
-    in.read(buffer, sizeof buffer);
-    std::streamsize got = in.gcount();
-    if (got <= 0) break;
-    if (r.bytes.size() + static_cast<size_t>(got) > limit) {
+  uint8_t buffer[kChunk];
+  for (;;) {
+    uint16_t got = 0;
+    if (FileRead(handle, buffer, kChunk, &got) != 0) {
+      r.bytes.clear();
+      r.error = "cannot be read";
+      return r;
+    }
+    if (got == 0) break;
+    if (r.bytes.size() + got > limit) {
       r.tooLarge = true;
       r.error = "more than " + std::to_string(limit) + " bytes";
       r.bytes.clear();
       return r;
     }
     r.bytes.insert(r.bytes.end(), buffer, buffer + got);
-  }
-  if (in.bad()) {
-    r.bytes.clear();
-    r.error = "cannot be read";
-    return r;
   }
   r.ok = true;
   return r;
@@ -33,31 +36,36 @@ DataRead ReadStream(std::istream& in, size_t limit) {
 }  // namespace
 
 DataRead ReadDataFile(const std::string& path, size_t limit) {
-  if (path == "-") return ReadStream(std::cin, limit);
+  if (path == "-") return ReadAll(kStdInputHandle, limit);
   DataRead r;
-  std::error_code ec;
-  std::filesystem::file_status status = std::filesystem::status(path, ec);
-  if (ec || !std::filesystem::exists(status)) {
-    r.error = "no such file";
-    return r;
-  }
-  if (std::filesystem::is_directory(status)) {
+  if (DirExists(path.c_str())) {
     r.error = "is a directory";
     return r;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  if (!FileExists(path.c_str())) {
+    r.error = "no such file";
+    return r;
+  }
+  int handle = -1;
+  if (FileOpen(path.c_str(), kOpenRead, &handle) != 0) {
     r.error = "cannot be opened";
     return r;
   }
-  return ReadStream(in, limit);
+  r = ReadAll(handle, limit);
+  FileClose(handle);
+  return r;
 }
 
 std::string WriteDataFile(const std::string& path, const uint8_t* bytes, size_t size) {
-  const char* data = reinterpret_cast<const char*>(bytes);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot be created";
-  out.write(data, static_cast<std::streamsize>(size));
-  out.close();
-  return out ? std::string() : "cannot be written";
+  int handle = -1;
+  if (FileOpen(path.c_str(), kOpenWrite | kOpenCreate, &handle) != 0) return "cannot be created";
+  bool ok = true;
+  for (size_t done = 0; ok && done < size;) {
+    const uint16_t count = static_cast<uint16_t>(std::min<size_t>(size - done, kChunk));
+    uint16_t written = 0;
+    ok = FileWrite(handle, bytes + done, count, &written) == 0 && written == count;
+    done += count;
+  }
+  if (FileClose(handle) != 0) ok = false;
+  return ok ? std::string() : "cannot be written";
 }

@@ -9,10 +9,6 @@
 
 namespace {
 
-// Fields of the stand-in descriptor after its eight magic characters (docs/drivers.md).
-constexpr size_t kStandInId = 8;
-constexpr size_t kStandInName = 10;
-constexpr size_t kStandInFlags = 12;
 // The longest driver name shown; a longer text is cut with "...".
 constexpr size_t kMaxShownName = 80;
 
@@ -147,9 +143,9 @@ void ShowDriver(View& v) {
   }
 
   const size_t entry = h.entryPoint;
-  const bool descriptor =
-      FieldInside(v.size, entry, kStandInSize) &&
-      std::equal(kStandInMagic, kStandInMagic + sizeof kStandInMagic, v.data + entry);
+  const bool descriptor = FieldInside(v.size, entry, kStandInSize) &&
+                          std::equal(kStandInMagic, kStandInMagic + sizeof kStandInMagic,
+                                     v.data + entry + kStandInMagicAt);
   if (!descriptor) {
     v.Line(
         "no stand-in descriptor at the entry point: the driver reports interface 0 and "

@@ -50,15 +50,15 @@ void Poke(uint32_t far, uint16_t at, uint8_t value) {
 Descriptor ReadDescriptor(uint16_t segment, uint16_t entry) {
   Descriptor d;
   for (size_t i = 0; i < sizeof kStandInMagic; ++i) {
-    if (MachinePeek(segment, static_cast<uint16_t>(entry + i)) !=
+    if (MachinePeek(segment, static_cast<uint16_t>(entry + kStandInMagicAt + i)) !=
         static_cast<uint8_t>(kStandInMagic[i])) {
       return d;
     }
   }
   d.present = true;
-  d.id = MachinePeekWord(segment, static_cast<uint16_t>(entry + 8));
-  d.nameOffset = MachinePeekWord(segment, static_cast<uint16_t>(entry + 10));
-  d.flags = MachinePeekWord(segment, static_cast<uint16_t>(entry + 12));
+  d.id = MachinePeekWord(segment, static_cast<uint16_t>(entry + kStandInId));
+  d.nameOffset = MachinePeekWord(segment, static_cast<uint16_t>(entry + kStandInName));
+  d.flags = MachinePeekWord(segment, static_cast<uint16_t>(entry + kStandInFlags));
   return d;
 }
 
@@ -203,10 +203,10 @@ std::vector<uint8_t> StandInDriverImage(uint16_t interfaceId, const std::string&
   put16(4, 2);
   put16(6, kEntry);
   put16(8, kInfoBlock);
-  std::memcpy(&image[kEntry], kStandInMagic, sizeof kStandInMagic);
-  put16(kEntry + 8, interfaceId);
-  put16(kEntry + 10, kName);
-  put16(kEntry + 12, flags);
+  std::memcpy(&image[kEntry + kStandInMagicAt], kStandInMagic, sizeof kStandInMagic);
+  put16(kEntry + kStandInId, interfaceId);
+  put16(kEntry + kStandInName, kName);
+  put16(kEntry + kStandInFlags, flags);
   std::memcpy(&image[kName], name.data(), name.size());
   if (image.size() < minimumSize) image.resize(minimumSize, 0);
   return image;

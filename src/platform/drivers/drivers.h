@@ -14,14 +14,18 @@
 #include <string>
 #include <vector>
 
-// The stand-in descriptor, 16 bytes at the entry point:
-//   0  8 bytes  "KVTSTAND"
-//   8  u16      the interface id the driver serves
-//  10  u16      offset in the image of the driver's name, a NUL-terminated text
-//  12  u16      flags (below)
-//  14  u16      0
-inline constexpr char kStandInMagic[8] = {'K', 'V', 'T', 'S', 'T', 'A', 'N', 'D'};
+// The stand-in descriptor, 16 bytes at the entry point.
 inline constexpr size_t kStandInSize = 16;
+// 8 bytes: "KVTSTAND".
+inline constexpr size_t kStandInMagicAt = 0;
+inline constexpr char kStandInMagic[8] = {'K', 'V', 'T', 'S', 'T', 'A', 'N', 'D'};
+// u16: the interface id the driver serves.
+inline constexpr size_t kStandInId = 8;
+// u16: offset in the image of the driver's name, a NUL-terminated text.
+inline constexpr size_t kStandInName = 10;
+// u16: flags (below).
+inline constexpr size_t kStandInFlags = 12;
+// u16 at 14: 0.
 // The driver refuses to be dropped for a reselection (request 222 answers -8).
 inline constexpr uint16_t kStandInRefuseReselect = 0x0001;
 

@@ -76,6 +76,12 @@ bool MachineMonochrome() {
   return (MachinePeekWord(0x40, 0x10) & 0x30) == 0x30;
 }
 
+void MachineSetMonochromeDisplay() {
+  MachinePokeWord(0x40, 0x10, static_cast<uint16_t>(MachinePeekWord(0x40, 0x10) | 0x30));
+  MachinePoke(0x40, 0x49, 7);
+  MachinePokeWord(0x40, 0x63, 0x3B4);
+}
+
 bool MachineMicroChannel() {
   uint16_t segment = 0, offset = 0;
   if (!MachineSystemConfiguration(&segment, &offset)) return false;

@@ -9,6 +9,10 @@
 
 // True when the BIOS equipment word (0040:0010) has bits 4 and 5 set (monochrome start mode).
 [[nodiscard]] bool MachineMonochrome();
+// Makes the display monochrome as the BIOS sees it: the equipment word's initial video mode
+// (bits 4 and 5), the video mode (7) and the CRT controller port (0x3B4). The terminal layer
+// calls it for a terminal that shows no colours.
+void MachineSetMonochromeDisplay();
 // Bit 1 of feature byte 1 of the system configuration; no answer counts as no Micro Channel.
 [[nodiscard]] bool MachineMicroChannel();
 // Either Shift key held, from the BIOS keyboard flags.

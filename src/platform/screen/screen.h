@@ -11,26 +11,29 @@
 #include <string>
 #include <vector>
 
-// Key codes of key events: letters are their upper-case character codes ('A' = 65), digits
-// their character codes; the other keys are these.
+// Key codes of key events: letters are their upper-case character codes ('A' = 65), other
+// typed characters their character codes; Backspace, Tab, Enter, Esc and Space are the codes
+// of their characters. The other keys have codes above 255, which no character has, so a
+// typed "(" is never taken for Down.
 namespace keys {
 inline constexpr int16_t kBack = 8;
 inline constexpr int16_t kTab = 9;
 inline constexpr int16_t kReturn = 13;
 inline constexpr int16_t kEscape = 27;
 inline constexpr int16_t kSpace = 32;
-inline constexpr int16_t kPageUp = 33;
-inline constexpr int16_t kPageDown = 34;
-inline constexpr int16_t kEnd = 35;
-inline constexpr int16_t kHome = 36;
-inline constexpr int16_t kLeft = 37;
-inline constexpr int16_t kUp = 38;
-inline constexpr int16_t kRight = 39;
-inline constexpr int16_t kDown = 40;
-inline constexpr int16_t kInsert = 45;
-inline constexpr int16_t kDelete = 46;
-inline constexpr int16_t kF1 = 112;  // kF1 + n - 1 for Fn, up to F12
-inline constexpr int16_t kF4 = 115;
+inline constexpr int16_t kSpecial = 0x100;  // the first code of a key that is no character
+inline constexpr int16_t kPageUp = kSpecial + 33;
+inline constexpr int16_t kPageDown = kSpecial + 34;
+inline constexpr int16_t kEnd = kSpecial + 35;
+inline constexpr int16_t kHome = kSpecial + 36;
+inline constexpr int16_t kLeft = kSpecial + 37;
+inline constexpr int16_t kUp = kSpecial + 38;
+inline constexpr int16_t kRight = kSpecial + 39;
+inline constexpr int16_t kDown = kSpecial + 40;
+inline constexpr int16_t kInsert = kSpecial + 45;
+inline constexpr int16_t kDelete = kSpecial + 46;
+inline constexpr int16_t kF1 = kSpecial + 112;  // kF1 + n - 1 for Fn, up to F12
+inline constexpr int16_t kF4 = kF1 + 3;
 // Shift state bits.
 inline constexpr int16_t kShiftMask = 1;
 inline constexpr int16_t kCtrlMask = 2;
@@ -96,6 +99,9 @@ class Screen {
   // True when the display shows no colours (attributes are then rendered as plain, bright
   // or reverse text).
   virtual bool Monochrome() const = 0;
+  // How many colours the display shows: 16, 8 (bright colours are approximated: dark grey
+  // looks like black) or 0 (monochrome).
+  virtual int Colors() const { return Monochrome() ? 0 : 16; }
   // Shows a grid of Rows() x Cols() cells (a grid of another size is drawn clipped).
   virtual void Present(const CellGrid& grid, const CursorState& cursor) = 0;
   // The next input event; waits at most timeoutMs (negative: without limit, 0: not at all).
@@ -106,6 +112,9 @@ class Screen {
   virtual void LeaveTextMode() = 0;
   // Prints one line on the console (valid in text mode); the line feed is added here.
   virtual void PrintLine(const std::string& line) = 0;
+  // False for a console-only screen (no terminal): it draws nothing and has no input, and
+  // only PrintLine shows anything.
+  virtual bool FullScreen() const { return true; }
 };
 
 // The Unicode code point that a code-page-437 character shows as (0 shows as a blank).

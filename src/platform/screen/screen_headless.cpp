@@ -31,6 +31,7 @@ HeadlessScreen::HeadlessScreen(int rows, int cols) : rows_(rows), cols_(cols) {
 }
 
 void HeadlessScreen::Present(const CellGrid& grid, const CursorState& cursor) {
+  if (consoleOnly_) return;
   shown_.Resize(rows_, cols_);
   for (int r = 0; r < rows_ && r < grid.rows; ++r)
     for (int c = 0; c < cols_ && c < grid.cols; ++c) shown_.At(r, c) = grid.At(r, c);
@@ -75,8 +76,9 @@ void HeadlessScreen::PushChar(char c) {
   PushKey(key, shift, uc);
 }
 
-void HeadlessScreen::PushMouse(int row, int col) {
+void HeadlessScreen::PushMouse(int row, int col, int16_t shift) {
   input_.push_back(InputEvent{.kind = InputKind::kMouseDown,
+                              .shift = shift,
                               .row = static_cast<int16_t>(row),
                               .col = static_cast<int16_t>(col)});
 }

@@ -20,23 +20,30 @@ class HeadlessScreen : public Screen {
   int Rows() const override { return rows_; }
   int Cols() const override { return cols_; }
   bool Monochrome() const override { return mono_; }
+  int Colors() const override { return mono_ ? 0 : colors_; }
   void Present(const CellGrid& grid, const CursorState& cursor) override;
   InputEvent WaitEvent(int timeoutMs) override;
   ClockReading Now() const override;
   void EnterTextMode() override { textMode_ = true; }
   void LeaveTextMode() override { textMode_ = false; }
   void PrintLine(const std::string& line) override { console_.push_back(line); }
+  bool FullScreen() const override { return !consoleOnly_; }
 
   // Input for the toolkit, answered in this order.
   void PushKey(int16_t key, int16_t shift = 0, uint16_t ch = 0);
   // A typed character: its key code and character (upper-case letters carry Shift).
   void PushChar(char c);
-  void PushMouse(int row, int col);
+  void PushMouse(int row, int col, int16_t shift = 0);
   // The screen takes the new size when the toolkit reads this event.
   void PushResize(int rows, int cols);
   size_t Pending() const { return input_.size(); }
 
   void SetMonochrome(bool mono) { mono_ = mono; }
+  // The colours a colour display shows: 16 (the default) or 8.
+  void SetColors(int colors) { colors_ = colors; }
+  // Console-only mode: the screen stands for a program without a terminal (FullScreen
+  // answers false and Present shows nothing).
+  void SetConsoleOnly(bool on) { consoleOnly_ = on; }
   // Called after every Present (a test looks at the screen while a modal box is open).
   std::function<void()> onPresent;
   // Sets the time of day (and moves the monotonic clock on by the same difference).
@@ -61,6 +68,8 @@ class HeadlessScreen : public Screen {
   int rows_;
   int cols_;
   bool mono_ = false;
+  bool consoleOnly_ = false;
+  int colors_ = 16;
   bool textMode_ = false;
   bool realTime_ = false;
   int64_t realStartMs_ = 0;

@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <term.h>
 #include <termios.h>
@@ -57,11 +58,31 @@ void AddRestoreBytes(const char* text) {
   g_state.restoreLength += n;
 }
 
-// Only async-signal-safe calls: write the saved restore bytes and the saved terminal modes.
+constexpr char kMouseOff[] = "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
+
+// Input still waiting when the full-screen display ends (the release of the click that ended
+// the program, keys typed ahead) would land at the shell prompt. Mouse reports are switched
+// off, input already on its way is waited for briefly (until 25 ms pass without any, at most
+// 100 ms), and everything waiting is dropped.
+void DropPendingInput() {
+  ssize_t ignored = write(STDOUT_FILENO, kMouseOff, sizeof kMouseOff - 1);
+  (void)ignored;
+  for (int i = 0; i < 4; ++i) {
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 25) <= 0) break;
+  }
+  tcflush(STDIN_FILENO, TCIFLUSH);
+  flushinp();
+}
+
+// Only async-signal-safe calls: write the saved restore bytes, drop waiting input, put the
+// saved terminal modes back.
 void OnFatalSignal(int sig) {
   if (g_state.curses) {
     ssize_t ignored = write(STDOUT_FILENO, g_state.restore.data(), g_state.restoreLength);
     (void)ignored;
+    tcflush(STDIN_FILENO, TCIFLUSH);
   }
   if (g_state.haveSaved) tcsetattr(STDIN_FILENO, TCSANOW, &g_state.saved);
   g_state.curses = false;
@@ -88,6 +109,14 @@ int KeyCodeOf(const char* capability) {
   return code > 0 ? code : -1;
 }
 
+int16_t MouseShift(mmask_t state) {
+  int shift = 0;
+  if ((state & BUTTON_SHIFT) != 0) shift |= keys::kShiftMask;
+  if ((state & BUTTON_CTRL) != 0) shift |= keys::kCtrlMask;
+  if ((state & BUTTON_ALT) != 0) shift |= keys::kAltMask;
+  return static_cast<int16_t>(shift);
+}
+
 class NcursesScreen : public Screen {
  public:
   NcursesScreen() {
@@ -109,6 +138,7 @@ class NcursesScreen : public Screen {
   int Rows() const override { return LINES; }
   int Cols() const override { return COLS; }
   bool Monochrome() const override { return colors_ == 0; }
+  int Colors() const override { return colors_; }
 
   void Present(const CellGrid& grid, const CursorState& cursor) override {
     if (!g_state.curses) return;
@@ -152,6 +182,7 @@ class NcursesScreen : public Screen {
       MEVENT m{};
       if (getmouse(&m) == OK && (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
         return InputEvent{.kind = InputKind::kMouseDown,
+                          .shift = MouseShift(m.bstate),
                           .row = static_cast<int16_t>(m.y),
                           .col = static_cast<int16_t>(m.x)};
       return InputEvent{};
@@ -185,6 +216,7 @@ class NcursesScreen : public Screen {
 
   void EnterTextMode() override {
     if (!g_state.curses) return;
+    DropPendingInput();
     endwin();
     g_state.curses = false;
   }
@@ -321,7 +353,7 @@ std::unique_ptr<Screen> OpenNcursesScreen() {
   g_state.open = true;
   g_state.curses = true;
   g_state.restoreLength = 0;
-  AddRestoreBytes("\033[?1000l\033[?1002l\033[?1003l\033[?1006l");
+  AddRestoreBytes(kMouseOff);
   AddRestore("sgr0");
   AddRestore("cnorm");
   AddRestore("rmkx");
@@ -346,7 +378,10 @@ std::unique_ptr<Screen> OpenNcursesScreen() {
 
 void RestoreTerminal() {
   if (!g_state.open) return;
-  if (g_state.curses) endwin();
+  if (g_state.curses) {
+    DropPendingInput();
+    endwin();
+  }
   g_state.curses = false;
   g_state.open = false;
   delscreen(g_state.screen);

@@ -1,4 +1,4 @@
-#include "config/findfile.h"
+#include "platform/findfile.h"
 
 #include <cstring>
 

@@ -1,0 +1,100 @@
+#include "editor/cardopts_cmdline.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_items.h"
+#include "forms/display.h"
+#include "reslib/res_wapr.h"
+#include "reslib/rescodes.h"
+#include "ui/misc.h"
+#include "ui/nodriver.h"
+
+namespace {
+
+// "LoadRes returned a-6 error."
+std::string ReturnedError(const char* operation, int16_t code) {
+  return std::string(operation) + " returned a" + std::to_string(code) + " error.";
+}
+
+// Prints the report and ends the program without saving.
+void EndWith(const std::string& report) {
+  PrintWrapped(report);
+  Editor().exitStatus = kExitFailed;
+  EndDialog();
+}
+
+}  // namespace
+
+bool CommandLineDriverId(std::string_view tail, int16_t* id) {
+  // The same reading as the dialog's numbers (ItemNumber), but a value beyond 16 bits is
+  // refused rather than cut to the range.
+  size_t i = 0;
+  while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+  std::string number;
+  if (i < tail.size() && (tail[i] == '-' || tail[i] == '+')) number += tail[i++];
+  bool digits = false;
+  while (i < tail.size() && tail[i] >= '0' && tail[i] <= '9') {
+    number += tail[i++];
+    digits = true;
+  }
+  if (i < tail.size() && tail[i] == '.') {
+    number += tail[i++];
+    while (i < tail.size() && tail[i] >= '0' && tail[i] <= '9') {
+      number += tail[i++];
+      digits = true;
+    }
+  }
+  const double value = digits ? std::nearbyint(std::strtod(number.c_str(), nullptr)) : 0.0;
+  if (value < INT16_MIN || value > INT16_MAX) return false;
+  *id = static_cast<int16_t>(value);
+  return true;
+}
+
+void selectDriverFromCommandLine(const std::string& tail) {
+  EditorState& st = Editor();
+  // Plain text from here on. Without a screen, a resource error report that would be a box
+  // (a failed save, a failed driver listing) is printed on standard output as well, so nothing
+  // brings the full screen back.
+  LeaveFormsDisplay();
+  AttachScreen(nullptr);
+
+  const std::string path = FindProgram("KVT.RLB", kFalse);
+  if (path.empty()) return EndWith("Can't find the KVT.RLB file!");
+  st.libraryPath = path;  // as found: file names are case-sensitive here
+  st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
+  if (st.libraryHandle < 0) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+
+  ResInfo info;
+  int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);
+  if (rc == TYPE_NOT_FOUND)
+    return EndWith("This is an old KVT.RLB file. It can't be configured using KVT_CFG.");
+  if (rc < 0) return EndWith(ReturnedError("GetResInfo", rc));
+
+  int16_t id = 0;
+  rc = CommandLineDriverId(tail, &id) ? res_wapr::GetResInfo("DRVR", id, &info) : RES_NOT_FOUND;
+  if (rc < 0) {
+    NoDriverMessage(st.libraryPath, st.libraryHandle, tail);
+    st.exitStatus = kExitFailed;
+    return EndDialog();
+  }
+  const uint16_t driverSize = info.size;
+
+  std::array<uint8_t, kCardSize> card{};
+  rc = LoadInto("CARD", kCardResId, card.data(), card.size());
+  if (rc < 0) return EndWith(ReturnedError("LoadRes", rc));
+  (void)CardSlotSet(card.data(), card.size(), 0, static_cast<uint16_t>(id), driverSize);
+  rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize);
+  if (rc < 0) return EndWith(ReturnedError("ChangeResData", rc));
+
+  DriverChangedMessage(st.libraryPath, id);
+  // No panel is shown, so Ok stores nothing else: it saves, reports a failed save and ends.
+  EventArgs ok;
+  ok.form = st.dialog;
+  ok.control = DialogControl("cmdOk");
+  cmdOk_Click(ok);
+}

@@ -1,0 +1,82 @@
+#include "editor/cardopts_items.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "config/records.h"
+#include "reslib/res_wapr.h"
+#include "ui/misc.h"
+
+int16_t ItemNumber(std::string_view text, size_t from) {
+  if (from == 0 || from > text.size()) return 0;
+  std::string_view s = text.substr(from - 1);
+  size_t i = 0;
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  std::string number;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) number += s[i++];
+  bool digits = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+    number += s[i++];
+    digits = true;
+  }
+  if (i < s.size() && s[i] == '.') {
+    number += s[i++];
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+      number += s[i++];
+      digits = true;
+    }
+  }
+  if (!digits) return 0;
+  double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+  if (value > INT16_MAX) return INT16_MAX;
+  if (value < INT16_MIN) return INT16_MIN;
+  return static_cast<int16_t>(value);
+}
+
+std::string ItemChars(std::string_view text, size_t from, size_t count) {
+  if (from == 0 || from > text.size()) return {};
+  return std::string(text.substr(from - 1, count));
+}
+
+char ItemChar(std::string_view text, size_t position) {
+  if (position == 0 || position > text.size()) return 0;
+  return text[position - 1];
+}
+
+std::string NumberText(int value) {
+  std::string text = value < 0 ? std::string() : std::string(1, ' ');
+  text += std::to_string(value);
+  return text;
+}
+
+std::string PadTo(std::string_view text, size_t width) {
+  std::string s(text.substr(0, width));
+  s.resize(width, ' ');
+  return s;
+}
+
+std::string ValueItem(std::string_view text, int value) {
+  return PadTo(text, kItemValueColumn - 1) + NumberText(value);
+}
+
+bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
+                             std::string_view product) {
+  const auto field = [entry](size_t at, size_t width) {
+    return FixedToText(std::string_view(reinterpret_cast<const char*>(entry) + at, width),
+                       static_cast<int>(width));
+  };
+  return field(kAspiStackerVendor, kAspiStackerVendorWidth) ==
+             FixedToText(vendor, kAspiStackerVendorWidth) &&
+         field(kAspiStackerProduct, kAspiStackerProductWidth) ==
+             FixedToText(product, kAspiStackerProductWidth);
+}
+
+int16_t LoadInto(const char* type, int16_t id, uint8_t* buffer, size_t bufferSize, size_t* size) {
+  if (int16_t rc = res_wapr::LoadRes(type, id, buffer, bufferSize)) return rc;
+  if (size != nullptr) {
+    ResInfo info;
+    if (int16_t rc = res_wapr::GetResInfo(type, id, &info)) return rc;
+    *size = info.size;
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+// kvt_cfg's start: the host's own options, the simulated PC, the screen, then the dialog's
+// form, which runs the program until it unloads.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "editor/cardopts.h"
+#include "forms/display.h"
+#include "forms/events.h"
+#include "forms/form.h"
+#include "platform/machine/machine.h"
+#include "platform/screen/screen_console.h"
+#include "ui/cmn_msgs.h"
+
+namespace {
+
+constexpr const char* kVersion = "kvt_cfg 1.1a (build 156)";
+
+void PrintUsage() {
+  std::printf(
+      "Usage: kvt_cfg                 the Interface Options dialog (needs a terminal)\n"
+      "       kvt_cfg /XYcolumn:row   the dialog as the tape program starts it: a one-row\n"
+      "                               menu line, the mouse placed at column and row, and\n"
+      "                               the mouse position handed back at exit\n"
+      "       kvt_cfg ID              select driver ID in KVT.RLB without the dialog\n"
+      "       kvt_cfg --help | --version\n"
+      "\n"
+      "KVT.RLB is looked for in the current directory, the program's directory, the\n"
+      "directories of KVT and those of PATH (separated by \":\").\n"
+      "\n"
+      "Environment:\n"
+      "  KVT          directories that hold KVT.RLB and TESSEL.INI\n"
+      "  KVT_MACHINE  the machine file describing the simulated PC\n"
+      "  NO_COLOR     show the dialog without colours\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    PrintUsage();
+    return kExitOk;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s\n", kVersion);
+    return kExitOk;
+  }
+  const std::string problem = MachineStartFromEnvironment();
+  if (!problem.empty()) {
+    std::fprintf(stderr, "%s\n", problem.c_str());
+    return kExitNoScreen;
+  }
+  ResetEditor();
+  EditorState& st = Editor();
+  st.commandTail = CommandTailOf(argc, argv);
+  // The command-line selection reports in plain lines and never takes the terminal over; so
+  // does any run without a terminal, where the dialog cannot run.
+  const bool interactive = IsInteractiveTail(st.commandTail);
+  std::unique_ptr<Screen> screen = interactive ? OpenProgramScreen() : OpenConsoleScreen();
+  AttachScreen(screen.get());
+  if (interactive && !FullScreenAvailable()) {
+    AttachScreen(nullptr);
+    std::fprintf(stderr, "kvt_cfg: the dialog needs a terminal on standard input and output\n");
+    return kExitNoScreen;
+  }
+  // A message box that cannot be shown is reported on the console and ends the program.
+  SetProgramEndHandler([](int status) {
+    Editor().exitStatus = status;
+    EndForms();
+  });
+  Ctl dialog = Form(frmInterfaceOpts);
+  if (IsValid(dialog) && !FormsEnding()) (void)Show(dialog);
+  if (RunEventLoop() == LoopEnd::kInputClosed) st.exitStatus = kExitFailed;
+  AttachScreen(nullptr);
+  screen.reset();
+  return st.exitStatus;
+}

@@ -1,0 +1,73 @@
+// A program in a real terminal: a private tmux server at 80 x 25 that runs one command, driven
+// with send-keys and read back with capture-pane. The shell reports the exit status as
+// "EXIT=n" and stays, so the screen after exit can be read. The server goes away with the
+// object.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "support/tempdir.h"
+
+inline bool HaveTmux() {
+  return RunCommand("command -v tmux >/dev/null 2>&1").status == 0;
+}
+
+class TmuxSession {
+ public:
+  TmuxSession() {
+    static int counter = 0;
+    socket_ = "kvt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+  }
+  ~TmuxSession() { RunCommand(Base() + " kill-server 2>/dev/null"); }
+  TmuxSession(const TmuxSession&) = delete;
+  TmuxSession& operator=(const TmuxSession&) = delete;
+
+  std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+
+  // Runs "cd dir && env ENV program ARGS"; program, dir and env must hold no quotes.
+  bool Start(const std::string& dir, const std::string& env, const std::string& program,
+             const std::string& args = "") {
+    std::string cmd = Base() + " new-session -d -s e2e -x 80 -y 25 'cd \"" + dir +
+                      "\" && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
+                      "\\\" " + args + "; echo EXIT=\\$?; sleep 60\"'";
+    return RunCommand(cmd).status == 0;
+  }
+  void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t e2e " + keys); }
+  std::string Capture() { return RunCommand(Base() + " capture-pane -p -t e2e").out; }
+  std::string Format(const std::string& format) {
+    std::string out = RunCommand(Base() + " display-message -p -t e2e '" + format + "'").out;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+  // The process id of the program, the only child of the pane's shell.
+  std::string ProgramPid() {
+    std::string pid = RunCommand("pgrep -P " + Format("#{pane_pid}")).out;
+    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
+    return pid;
+  }
+  // Waits up to seconds for text to appear on the screen.
+  bool WaitFor(const std::string& text, int seconds = 5) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      if (Capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+  std::string Line(int row) {
+    std::string screen = Capture();
+    size_t pos = 0;
+    for (int i = 0; i < row && pos != std::string::npos; ++i) {
+      pos = screen.find('\n', pos);
+      if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return {};
+    return screen.substr(pos, screen.find('\n', pos) - pos);
+  }
+
+ private:
+  std::string socket_;
+};

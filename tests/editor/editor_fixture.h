@@ -1,0 +1,108 @@
+// The editor on a headless screen, in a private directory holding a KVT.RLB written by the
+// independent fixture writer, on a simulated PC with the fast clock and a recorded trace.
+//
+// Every screen the toolkit presents is kept, so that a test can tell which message boxes came
+// up even after they closed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor/cardopts.h"
+#include "forms/controls.h"
+#include "forms/display.h"
+#include "forms/events.h"
+#include "forms/form.h"
+#include "platform/screen/screen_headless.h"
+#include "support/libwriter.h"
+#include "support/tempdir.h"
+
+// The machine every test starts from: printer ports at 0x378 and 0x278, an RBX card, two
+// ASPI drives (EXABYTE EXB-8505 reports a stacker) and two Windows NT drives (the HP one in
+// use).
+extern const char kTestMachine[];
+
+// Records of the standard fixture library.
+Bytes CardRecord(uint16_t id, uint16_t driverSize);
+Bytes Rb6Record(uint16_t io, uint16_t startStop, uint16_t irq, uint16_t driveAddress);
+Bytes RbxRecord(uint16_t io, uint16_t type);
+// DCFG 15: primary and copy drive (vendor, product, address bytes), stacker entries.
+struct AspiDriveDef {
+  std::string vendor;
+  std::string product;
+  uint8_t address[4];
+};
+struct AspiStackerDef {
+  std::string vendor;
+  std::string product;
+  uint8_t reports;
+  uint8_t force;
+};
+Bytes AspiRecord(const AspiDriveDef& primary, const AspiDriveDef& copy,
+                 const std::vector<AspiStackerDef>& stackers);
+Bytes NtRecord(const std::string& vendor, const std::string& product, const uint8_t address[4]);
+Bytes LmqRecord(size_t size, size_t k260Entry, uint8_t stacker);
+Bytes CcioRecord(uint16_t base, size_t size = 8);
+// 16 entries; entry n: its bytes are n * 8 + offset, the word at 24 is 1000 + n.
+Bytes DriveTableRecord(size_t entries = 16);
+uint16_t DriverSizeOf(uint16_t id);
+
+// VERS 1, CARD 1 selecting cardId, a stand-in driver for every interface, DCFG 3, 10, 15, 20
+// and 50, CCIO 5 (0x278) and DTBL 1.
+std::vector<FixtureRes> StandardLibrary(uint16_t cardId);
+// Replaces (or adds) a resource.
+void Put(std::vector<FixtureRes>& resources, const std::string& type, int16_t id, Bytes data);
+void Remove(std::vector<FixtureRes>& resources, const std::string& type, int16_t id);
+
+class EditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // kTestMachine with more lines of its [machine] section.
+  void UseMachine(const std::string& text);
+  void WriteLibrary(const std::vector<FixtureRes>& resources);
+  // Loads and shows the dialog with that command tail and handles what follows.
+  void Start(const std::string& tail = "");
+  void StartOn(uint16_t cardId) {
+    WriteLibrary(StandardLibrary(cardId));
+    Start();
+  }
+  Ctl C(const char* name) { return DialogControl(name); }
+  void Key(int16_t key, int16_t shift = 0) { screen_.PushKey(key, shift); }
+  void Char(char c) { screen_.PushChar(c); }
+  void Pump() { (void)PumpEvents(); }
+  // Focuses the control (it must be able to take the focus) and handles what follows.
+  void Focus(const char* name);
+  // Chooses an item as the user does (raising its Click).
+  void Choose(const char* list, int32_t index);
+  void ChooseInterface(int16_t index) { Choose("cboActiveDriver", index); }
+  // Presses Ok; the answers are queued for the boxes that follow (empty: every box gets its
+  // cautious answer when the input runs dry).
+  void PressOk(const std::string& answers = "");
+  void PressCancel();
+  bool Ended() const { return DialogEnded(); }
+  bool Visible(const char* name) { return GetProp(C(name), Prop::kVisible) != 0; }
+  std::string Selected(const char* name) { return SelectedText(C(name)); }
+  int32_t Index(const char* name) { return GetProp(C(name), Prop::kListIndex); }
+  std::vector<std::string> Items(const char* name);
+
+  Bytes FileBytes() const { return ReadFileBytes("KVT.RLB"); }
+  const Bytes& Original() const { return original_; }
+  // The stored library, parsed independently; fails the test when it is not a valid save.
+  ParsedLib Saved() const;
+  Bytes SavedRes(const std::string& type, int16_t id) const;
+  // True when some presented screen showed the text.
+  bool Seen(const std::string& text) const;
+  // How many presented screens in a row started showing the text (counts appearances).
+  int Appearances(const std::string& text) const;
+  std::vector<std::string> Trace() const;
+  std::vector<std::string> TraceOuts() const;
+
+  TempDir dir_;
+  HeadlessScreen screen_;
+  std::vector<std::string> frames_;
+  Bytes original_;
+};

@@ -1,0 +1,61 @@
+// kvt_cfg as a program of this host: --help and --version, and what it does without a
+// terminal.
+#include "editor/editor_fixture.h"
+
+namespace {
+
+// The program's path in single quotes, for the shell.
+std::string Program() {
+  std::string quoted(1, '\'');
+  quoted += BuildPath("src/editor/kvt_cfg");
+  return quoted += '\'';
+}
+
+TEST(EditorHost, HelpAndVersionPrintAndTouchNothing) {
+  struct Case {
+    const char* option;
+    std::vector<const char*> texts;
+  };
+  const std::vector<Case> cases = {
+      {"--help", {"Usage: kvt_cfg", "/XY", "KVT_MACHINE", "NO_COLOR", "  KVT "}},
+      {"--version", {"kvt_cfg 1.1a"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    TempDir dir;
+    // A machine file that does not exist would stop any other start with status 2.
+    CommandResult r = RunCommand("KVT_MACHINE=" + dir / "missing.ini" + " TERM=xterm " + Program() +
+                                 " " + c.option);
+    EXPECT_EQ(r.status, 0);
+    for (const char* text : c.texts) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(dir.Files().empty());
+  }
+}
+
+TEST(EditorHost, WithoutATerminalTheDialogSaysSoAndChangesNothing) {
+  for (const char* args : {"", "/XY5:7"}) {
+    SCOPED_TRACE(args);
+    TempDir dir;
+    const Bytes library = BuildLibrary(StandardLibrary(10)).bytes;
+    WriteFileBytes(dir / "KVT.RLB", library);
+    CommandResult r =
+        RunCommand("cd '" + dir.path() + "' && timeout 10 " + Program() + " " + args, "\r\n");
+    EXPECT_EQ(r.status, kExitNoScreen);
+    EXPECT_NE(r.err.find("needs a terminal"), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_EQ(ReadFileBytes(dir / "KVT.RLB"), library);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"KVT.RLB"});
+  }
+}
+
+TEST(EditorHost, ABadMachineFileEndsTheProgramWithStatus2) {
+  TempDir dir;
+  WriteFileBytes(dir / "m.ini", Bytes{'[', 'x', ']', '\n'});
+  CommandResult r = RunCommand("KVT_MACHINE='" + dir / "m.ini" + "' " + Program());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("m.ini"), std::string::npos) << r.err;
+}
+
+}  // namespace

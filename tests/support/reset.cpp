@@ -1,0 +1,40 @@
+#include "support/reset.h"
+
+#include "config/kvttape.h"
+#include "forms/display.h"
+#include "platform/drivers/drivers.h"
+#include "platform/machine/machine.h"
+#include "platform/memory.h"
+#include "platform/support_faults.h"
+#include "reslib/ldrfile.h"
+#include "reslib/res_wapr.h"
+#include "reslib/restrctd.h"
+#include "ui/cmn_msgs.h"
+#include "ui/colors.h"
+#include "ui/colors_ini.h"
+#include "ui/misc.h"
+#include "ui/stat_bar.h"
+#include "ui/title.h"
+
+void ResetAll() {
+  // No planned fault may fail the closing below.
+  FileFaultsReset();
+  MemFaultsReset();
+  ResLibReset();
+  RestrictedReset();
+  res_wapr::Reset();
+  // The driver access clears the driver name in the simulated PC's memory, so it comes after
+  // the machine.
+  MachineReset();
+  DriverHostReset();
+  DriverAccessReset();
+  ResetForms();
+  ResetColors();
+  ResetSettings();
+  ResetMsgs();
+  ResetMisc();
+  ResetStatusBar();
+  ResetTitleBar();
+  // The calls the closing made are not counted.
+  FileFaultsReset();
+}
