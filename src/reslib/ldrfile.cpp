@@ -156,18 +156,13 @@ TypeEntry* FindType(ResFile* lib, uint32_t type) {
 
 namespace {
 
-// The first place in the type's order whose entry has an id of at least id (after, with
-// after: greater than id).
-uint16_t OrderBound(const TypeEntry* type, int16_t id, bool after) {
-  const uint16_t* order = type->order;
+// The first place in the type's order whose entry has an id of at least id.
+uint16_t OrderBound(const TypeEntry* type, int16_t id) {
   const ResEntry* map = type->map;
   return static_cast<uint16_t>(
-      after ? std::upper_bound(order, order + type->count, id,
-                               [map](int16_t v, uint16_t p) { return v < map[p].id; }) -
-                  order
-            : std::lower_bound(order, order + type->count, id, [map](uint16_t p, int16_t v) {
-                return map[p].id < v;
-              }) - order);
+      std::lower_bound(type->order, type->order + type->count, id,
+                       [map](uint16_t p, int16_t v) { return map[p].id < v; }) -
+      type->order);
 }
 
 // The type's order, made now if it has none; null when it cannot be had.
@@ -204,7 +199,7 @@ void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
 
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
   if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
-    uint16_t at = OrderBound(type, id, false);
+    uint16_t at = OrderBound(type, id);
     if (at < type->count && type->map[type->order[at]].id == id) {
       return &type->map[type->order[at]];
     }
