@@ -52,7 +52,7 @@ bool Executable(const std::string& path) {
   return ::access(path.c_str(), X_OK) == 0;
 }
 
-// The directory on PATH that holds an executable name, or empty.
+// The path of the executable name found along PATH, or empty.
 std::string OnPath(const std::string& name) {
   const char* path = std::getenv("PATH");
   std::stringstream dirs(path ? path : "");
@@ -99,10 +99,17 @@ class Session {
   }
   ~Session() {
     if (pid_ > 0) {
+      // The program restores the terminal and ends on SIGTERM; one that does not is killed.
       ::kill(pid_, SIGTERM);
-      for (int i = 0; i < 100 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i) ::usleep(10000);
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+      bool gone = false;
+      for (int i = 0; i < 100 && !gone; ++i) {
+        gone = ::waitpid(pid_, nullptr, WNOHANG) == pid_;
+        if (!gone) ::usleep(10000);
+      }
+      if (!gone) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
     }
     if (master_ >= 0) ::close(master_);
   }
@@ -292,20 +299,22 @@ void BM_EditorCardTransfer(benchmark::State& state) {
       return;
     }
     (void)s.Read(kQuiet);
+    // Writes to the port before the answer (a printer-port scan) are not the transfer's.
+    const int before = PortWrites(trace);
     s.Type("y");
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(int(kTimeout));
-    while (PortWrites(trace) == 0 && Clock::now() < deadline) (void)s.Read(0.002);
-    if (PortWrites(trace) == 0) {
+    while (PortWrites(trace) == before && Clock::now() < deadline) (void)s.Read(0.002);
+    if (PortWrites(trace) == before) {
       bench::ReportNotMeasured(state, kFigureTransfer,
                                "no write to port 0x378 after Yes to the offer to write the card");
       return;
     }
     const double cpu0 = s.CpuSeconds();
     const Clock::time_point wall0 = Clock::now();
-    while (PortWrites(trace) < 40 && Clock::now() < deadline) (void)s.Read(0.005);
+    while (PortWrites(trace) < before + 40 && Clock::now() < deadline) (void)s.Read(0.005);
     const double cpu = s.CpuSeconds() - cpu0;
     const double wall = SecondsSince(wall0);
-    if (PortWrites(trace) < 40) {
+    if (PortWrites(trace) < before + 40) {
       bench::ReportFailed(state, kFigureTransfer, "the card transfer did not finish");
       return;
     }
