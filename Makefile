@@ -41,6 +41,7 @@ bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@bench/install-dialog.sh
+	@sync  # the build's own writes are not left to the disk flushes of the figures
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 fuzz:

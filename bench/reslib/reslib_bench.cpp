@@ -266,9 +266,9 @@ BENCHMARK_CAPTURE(BM_Read_1500, walk_its_reads, Reading::Walk, Baseline::Pieces)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SaveResFile_16MB, from_memory, SaveFrom::Memory)
     ->UseManualTime()
-    ->Iterations(21)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveResFile_16MB, copied_from_file, SaveFrom::File)
     ->UseManualTime()
-    ->Iterations(21)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);

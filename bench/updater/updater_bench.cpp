@@ -149,7 +149,7 @@ void BM_UpdateManyTables(benchmark::State& state) {
   Compare(state, "kvt_updt -u, 1500 XTBL", files, 2.0);
 }
 
-BENCHMARK(BM_UpdateRealistic)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_UpdateManyTables)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateRealistic)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateManyTables)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
 
 }  // namespace
