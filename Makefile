@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test check bench fuzz install clean
+.PHONY: all build run test check clang bench fuzz install clean
 
 PREFIX ?= /usr/local
 
