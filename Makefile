@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test check bench fuzz install clean
+.PHONY: all build run test check clang bench fuzz install clean
 
 PREFIX ?= /usr/local
 
@@ -35,9 +35,13 @@ clang:
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang
 
+# The figures and their goals: docs/performance.md. The kvt_cfg start-up figure compares with
+# Debian's dialog, installed here when it is missing.
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
+	@bench/install-dialog.sh
+	@sync  # the build's own writes are not left to the disk flushes of the figures
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
 # Every fuzz target, seeded, for FUZZ_SECONDS each; a crash, leak, timeout or undefined

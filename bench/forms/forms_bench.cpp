@@ -1,12 +1,13 @@
 // Idle cost of the forms toolkit: a shown form with a running clock, left alone for a few
-// seconds of real time. Reports the processor time used per second of wall time; the event
-// loop sleeps until the clock has a new second to show, so this stays far below 1% of a core.
+// seconds of real time. Reports the processor time used per second of wall time as a figure
+// (goal: under 1% of a core); the event loop sleeps until the clock has a new second to show.
 // Also the cost of composing and presenting one screen.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
 
+#include "common/figures.h"
 #include "forms/clock.h"
 #include "forms/controls.h"
 #include "forms/display.h"
@@ -27,7 +28,7 @@ const FormDef kStatus = {"frmStatus", nullptr, 24, 0, 1, 80, 0, kControls, {}};
 
 void BM_IdleFormWithClock(benchmark::State& state) {
   const int seconds = static_cast<int>(state.range(0));
-  double cpuShare = 0;
+  double cpuShare = 0, cpuTotal = 0, wallTotal = 0;
   for (auto _ : state) {
     HeadlessScreen screen;
     AttachScreen(&screen);
@@ -43,12 +44,14 @@ void BM_IdleFormWithClock(benchmark::State& state) {
     double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     benchmark::DoNotOptimize(end);
     cpuShare = cpu / wall;
+    cpuTotal += cpu;
+    wallTotal += wall;
     state.counters["presents"] = screen.Presents();
     ResetForms();
     AttachScreen(nullptr);
   }
   state.counters["cpu_percent_of_core"] = cpuShare * 100.0;
-  if (cpuShare >= 0.01) state.SkipWithError("idle form uses 1% of a core or more");
+  bench::ReportShare(state, "forms toolkit idle form, clock running", cpuTotal, wallTotal, 0.01);
 }
 BENCHMARK(BM_IdleFormWithClock)->Arg(3)->Iterations(1)->Unit(benchmark::kMillisecond);
 

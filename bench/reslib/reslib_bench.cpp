@@ -1,17 +1,20 @@
-// Resource library timings: opening a library of 1500 resources, and saving a library of about
-// 16 MB next to writing, flushing and renaming the same bytes directly, which is the least a
-// durable save can cost. The save benchmarks also time the direct write in every iteration and
-// report save time / direct time as "ratio" (it should stay below 1.5).
+// Resource library figures.
+//
+// Opening a library of 1500 resources, alone and with a walk that loads every resource,
+// against reading the same file's bytes whole, and against the same seeks and reads as the
+// library makes, by plain code (which tells the library's own work from its reading); saving a
+// library of about 16 MB, with its data in memory and with its data copied from the old file,
+// against writing the same bytes to a new file, flushing it, renaming it over the old one and
+// flushing the directory, the least a durable save can cost.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/figures.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
@@ -19,11 +22,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::Pairs;
+using bench::SecondsSince;
 
 Bytes Pattern(size_t size, uint8_t seed) {
   Bytes b(size);
@@ -31,13 +32,15 @@ Bytes Pattern(size_t size, uint8_t seed) {
   return b;
 }
 
+const char* const kTypes[] = {"DRVR", "DCFG", "CCIO", "DTBL", "TYP1",
+                              "TYP2", "TYP3", "TYP4", "TYP5", "TYP6"};
+
+// 1500 named resources of 32 bytes in ten types, every tenth one preloaded.
 std::vector<FixtureRes> ManySmall() {
   std::vector<FixtureRes> res;
-  const char* types[] = {"DRVR", "DCFG", "CCIO", "DTBL", "TYP1",
-                         "TYP2", "TYP3", "TYP4", "TYP5", "TYP6"};
   for (int i = 0; i < 1500; ++i) {
     const uint16_t preload = i % 10 == 0 ? 0x0008 : 0;
-    res.push_back({types[i % 10], static_cast<int16_t>(i / 10),
+    res.push_back({kTypes[i % 10], static_cast<int16_t>(i / 10),
                    Pattern(32, static_cast<uint8_t>(i)), "Resource " + std::to_string(i), preload});
   }
   return res;
@@ -56,18 +59,37 @@ std::vector<FixtureRes> Big(uint8_t seed) {
   return res;
 }
 
-// Writes bytes to a temporary file beside path in writes of at most piece bytes, flushes it,
-// renames it over path and flushes the directory, as a durable save does. Seconds taken, or a
-// negative value on failure.
-double DirectWrite(const Bytes& bytes, const std::string& dir, const std::string& path,
-                   size_t piece) {
+// Reads the whole file at path into buffer (at least as large as the file). Seconds taken, or
+// a negative value on failure.
+double ReadWhole(const std::string& path, Bytes* buffer) {
+  const Clock::time_point start = Clock::now();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  size_t done = 0;
+  for (;;) {
+    ssize_t n = ::read(fd, buffer->data() + done, buffer->size() - done);
+    if (n < 0) {
+      ::close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer->data());
+  return SecondsSince(start);
+}
+
+// Writes bytes to a new file beside path, flushes it, renames it over path and flushes the
+// directory, as a durable save does. Seconds taken, or a negative value on failure.
+double DurableWrite(const Bytes& bytes, const std::string& dir, const std::string& path) {
   const std::string temp = path + ".tmp";
-  Clock::time_point start = Clock::now();
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const Clock::time_point start = Clock::now();
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n <= 0) {
       ::close(fd);
       return -1;
@@ -76,33 +98,118 @@ double DirectWrite(const Bytes& bytes, const std::string& dir, const std::string
   }
   if (::fsync(fd) != 0 || ::close(fd) != 0) return -1;
   if (std::rename(temp.c_str(), path.c_str()) != 0) return -1;
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return -1;
   int rc = ::fsync(dfd);
   ::close(dfd);
-  return rc == 0 ? Seconds(start) : -1;
+  return rc == 0 ? SecondsSince(start) : -1;
 }
 
-void BM_LoadResFile_1500(benchmark::State& state) {
+// The pieces, offset and size, that opening ManySmall's library reads, in the order the
+// library reads them (the header first, without a seek); with walk also every resource that is
+// not preloaded, type by type in map order, as the walk loads them.
+std::vector<std::pair<uint32_t, uint32_t>> ReadsOf(const LibImage& image, bool walk) {
+  std::vector<std::pair<uint32_t, uint32_t>> reads = {{0, 128}, {image.typeMapOffset, 10 * 16}};
+  for (int t = 0; t < 10; ++t) {
+    reads.push_back({image.mapOffsets[static_cast<size_t>(t)], 150 * 20});
+    for (int i = t; i < 1500; i += 10) {
+      if (i % 10 == 0) reads.push_back({image.dataOffsets[static_cast<size_t>(i)], 32});
+    }
+  }
+  reads.push_back({image.nameListOffset, Le16(image.bytes, 114)});
+  for (int t = 0; walk && t < 10; ++t) {
+    for (int i = t; i < 1500; i += 10) {
+      if (i % 10 != 0) reads.push_back({image.dataOffsets[static_cast<size_t>(i)], 32});
+    }
+  }
+  return reads;
+}
+
+// Reads the pieces of the file at path as the library does, each after a seek to it. Seconds
+// taken, or a negative value on failure.
+double ReadPieces(const std::string& path, const std::vector<std::pair<uint32_t, uint32_t>>& reads,
+                  Bytes* buffer) {
+  const Clock::time_point start = Clock::now();
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  bool ok = true;
+  for (size_t i = 0; i < reads.size() && ok; ++i) {
+    if (i > 0) ok = ::lseek(fd, reads[i].first, SEEK_SET) == reads[i].first;
+    ok = ok && ::read(fd, buffer->data(), reads[i].second) == reads[i].second;
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer->data());
+  return ok ? SecondsSince(start) : -1;
+}
+
+constexpr char kReadBaseline[] = "reading the same file whole (open, read, close)";
+constexpr char kPiecesBaseline[] =
+    "the same seeks and reads by plain code (what the library's own work adds)";
+
+// Opens the library. Seconds taken, or a negative value on failure.
+double Load(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return -1.0;
+  CloseResFile(handle);
+  return SecondsSince(start);
+}
+
+// Opens the library, then walks it type by type and loads every resource's data. Seconds
+// taken, or a negative value on failure.
+double LoadAndWalk(const std::string& path) {
+  const Clock::time_point start = Clock::now();
+  int16_t handle = LoadResFile(path.c_str());
+  if (handle < 0) return -1.0;
+  int loaded = 0;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    char name[kMaxTypeLength + 1] = {};
+    for (size_t i = 0; i < kMaxTypeLength; ++i) name[i] = TypeToStr(type.type)[i];
+    (void)IterateRes(handle, name, [&](const ResEntry& entry, ResFile&) -> int16_t {
+      if (LoadRes(name, entry.id, nullptr) != nullptr) ++loaded;
+      return 1;
+    });
+    return 1;
+  });
+  CloseResFile(handle);
+  return loaded == 1500 ? SecondsSince(start) : -1.0;
+}
+
+enum class Reading { Open, Walk };
+enum class Baseline { Whole, Pieces };
+
+// Opening alone or with the walk, against reading the file whole or against the same seeks and
+// reads made by plain code.
+void BM_Read_1500(benchmark::State& state, Reading reading, Baseline baseline) {
   TempDir dir(false);
   const std::string path = dir / "many.rlb";
-  WriteFileBytes(path, BuildLibrary(ManySmall()).bytes);
-  for (auto _ : state) {
-    int16_t handle = LoadResFile(path.c_str());
-    if (handle < 0) {
-      state.SkipWithError("LoadResFile failed");
-      break;
-    }
-    CloseResFile(handle);
+  const LibImage image = BuildLibrary(ManySmall());
+  WriteFileBytes(path, image.bytes);
+  const auto reads = ReadsOf(image, reading == Reading::Walk);
+  Bytes buffer(image.bytes.size() + 1);
+  auto candidate = [&] { return reading == Reading::Open ? Load(path) : LoadAndWalk(path); };
+  auto base = [&] {
+    return baseline == Baseline::Whole ? ReadWhole(path, &buffer)
+                                       : ReadPieces(path, reads, &buffer);
+  };
+  Pairs pairs;
+  if (bench::TimePairs(state, &pairs, candidate, base)) {
+    std::string figure = reading == Reading::Open ? "LoadResFile, 1500 resources"
+                                                  : "LoadResFile and LoadRes of all 1500";
+    if (baseline == Baseline::Pieces) figure += " (its reads)";
+    bench::ReportRatio(state, figure, baseline == Baseline::Whole ? kReadBaseline : kPiecesBaseline,
+                       pairs, 2.0);
   }
-  state.counters["resources"] = 1500;
 }
 
 enum class SaveFrom { Memory, File };
 
+constexpr char kWriteBaseline[] =
+    "writing the same bytes to a new file, fsync, rename over, fsync of the directory";
+
 // Every resource is changed before each save: with new data in memory (ChangeResData), or
 // marked changed while not loaded so that the save copies it from the old file
-// (MarkResChanged).
+// (MarkResChanged). Only the save is timed.
 void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
   TempDir dir(false);
   const std::string path = dir / "big.rlb";
@@ -111,13 +218,9 @@ void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
   const Bytes changed = Pattern(kBigSize, 77);
   WriteFileBytes(path, original);
   WriteFileBytes(direct, original);
-  double saveTotal = 0, directTotal = 0;
-  for (auto _ : state) {
+  auto save = [&] {
     int16_t handle = LoadResFile(path.c_str());
-    if (handle < 0) {
-      state.SkipWithError("LoadResFile failed");
-      break;
-    }
+    if (handle < 0) return -1.0;
     bool ok = true;
     for (int i = 0; i < kBigCount && ok; ++i) {
       const char* type = i % 2 ? "DRVR" : "DATA";
@@ -125,42 +228,19 @@ void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
       ok = (from == SaveFrom::Memory ? ChangeResData(type, id, changed.data(), kBigSize)
                                      : MarkResChanged(type, id)) == 0;
     }
-    Clock::time_point start = Clock::now();
+    const Clock::time_point start = Clock::now();
     ok = ok && SaveResFile(handle) == 0;
-    const double saveTime = Seconds(start);
+    const double seconds = SecondsSince(start);
     CloseResFile(handle);
-    const double directTime = DirectWrite(original, dir.path(), direct, original.size());
-    if (!ok || directTime < 0) {
-      state.SkipWithError("save or direct write failed");
-      break;
-    }
-    state.SetIterationTime(saveTime);
-    saveTotal += saveTime;
-    directTotal += directTime;
-  }
-  if (directTotal > 0) {
-    state.counters["direct_ms"] =
-        benchmark::Counter(directTotal * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["ratio"] = saveTotal / directTotal;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                          static_cast<int64_t>(original.size()));
-}
-
-// The direct write in one piece, and in pieces of at most 65535 bytes: the most the file
-// primitives take in one write, so the save issues one write per resource.
-void BM_DirectWrite_16MB(benchmark::State& state, size_t piece) {
-  TempDir dir(false);
-  const std::string path = dir / "direct.rlb";
-  const Bytes original = BuildLibrary(Big(1)).bytes;
-  WriteFileBytes(path, original);
-  for (auto _ : state) {
-    const double t = DirectWrite(original, dir.path(), path, piece ? piece : original.size());
-    if (t < 0) {
-      state.SkipWithError("direct write failed");
-      break;
-    }
-    state.SetIterationTime(t);
+    return ok ? seconds : -1.0;
+  };
+  Pairs pairs;
+  if (bench::TimePairs(state, &pairs, save,
+                       [&] { return DurableWrite(original, dir.path(), direct); })) {
+    bench::ReportRatio(state,
+                       from == SaveFrom::Memory ? "SaveResFile 16 MB, data in memory"
+                                                : "SaveResFile 16 MB, data from the old file",
+                       kWriteBaseline, pairs, 1.25);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(original.size()));
@@ -168,17 +248,27 @@ void BM_DirectWrite_16MB(benchmark::State& state, size_t piece) {
 
 }  // namespace
 
-BENCHMARK(BM_LoadResFile_1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, open, Reading::Open, Baseline::Whole)
+    ->UseManualTime()
+    ->Iterations(301)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, open_its_reads, Reading::Open, Baseline::Pieces)
+    ->UseManualTime()
+    ->Iterations(301)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, walk, Reading::Walk, Baseline::Whole)
+    ->UseManualTime()
+    ->Iterations(101)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Read_1500, walk_its_reads, Reading::Walk, Baseline::Pieces)
+    ->UseManualTime()
+    ->Iterations(101)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SaveResFile_16MB, from_memory, SaveFrom::Memory)
     ->UseManualTime()
-    ->MinTime(1.0)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SaveResFile_16MB, copied_from_file, SaveFrom::File)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DirectWrite_16MB, one_piece, size_t{0})
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_DirectWrite_16MB, pieces_of_65535, size_t{65535})
-    ->UseManualTime()
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@ struct SupportState {
   // The fault state, cleared by FileFaultsReset.
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
+  bool kernelCopy = true;
   // The value of the last environment lookup, whole.
   std::string envValue;
 };
@@ -41,7 +43,7 @@ Injected Count(FileCall call) {
   const FileFaultPlan& p = support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
   if (n == p.nth || (p.persistent && n > p.nth)) {
-    bool canShorten = call == FileCall::Read || call == FileCall::Write;
+    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy;
     return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
   }
   return Injected::None;
@@ -77,6 +79,11 @@ std::string DirectoryOf(const std::string& path) {
 void FileFaultsReset() {
   std::fill(std::begin(support.calls), std::end(support.calls), 0);
   support.plan = FileFaultPlan{};
+  support.kernelCopy = true;
+}
+
+void FileFaultsKernelCopy(bool supported) {
+  support.kernelCopy = supported;
 }
 
 void FileFaultsPlan(const FileFaultPlan& plan) {
@@ -170,6 +177,55 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
     done += static_cast<size_t>(n);
   }
   *written = static_cast<uint16_t>(done);
+  return 0;
+}
+
+int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* written) {
+  Injected fault = Count(FileCall::Write);
+  *written = 0;
+  if (fault == Injected::Fail) return EIO;
+  size_t total = 0;
+  for (int i = 0; i < count; ++i) total += pieces[i].size;
+  size_t want = fault == Injected::Short ? total / 2 : total;
+  size_t done = 0;
+  int first = 0;         // the first piece not written in full
+  size_t firstDone = 0;  // the bytes of it written
+  while (done < want) {
+    struct iovec vectors[64];
+    int n = 0;
+    size_t asked = 0;
+    for (int i = first; i < count && n < 64 && asked < want - done; ++i) {
+      size_t skip = i == first ? firstDone : 0;
+      size_t size = std::min(pieces[i].size - skip, want - done - asked);
+      if (size == 0) continue;
+      vectors[n].iov_base = const_cast<char*>(static_cast<const char*>(pieces[i].bytes) + skip);
+      vectors[n].iov_len = size;
+      asked += size;
+      ++n;
+    }
+    ssize_t got = ::writev(handle, vectors, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got == 0) break;
+    if (got < 0) {
+      // A full disk shows as fewer bytes written.
+      if (errno == ENOSPC && done > 0) break;
+      return ErrorNumber();
+    }
+    done += static_cast<size_t>(got);
+    // Moves past what was written.
+    for (size_t left = static_cast<size_t>(got); left > 0 && first < count;) {
+      size_t rest = pieces[first].size - firstDone;
+      if (left < rest) {
+        firstDone += left;
+        left = 0;
+      } else {
+        left -= rest;
+        ++first;
+        firstDone = 0;
+      }
+    }
+  }
+  *written = static_cast<uint32_t>(done);
   return 0;
 }
 
@@ -271,6 +327,32 @@ bool FileIsAt(int handle, const char* path) {
 bool FileSamePath(const char* a, const char* b) {
   struct stat sa, sb;
   return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && SameFile(sa, sb);
+}
+
+int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied) {
+  Injected fault = Count(FileCall::Copy);
+  *copied = 0;
+  if (!support.kernelCopy) return kFileCopyUnsupported;
+  if (fault == Injected::Fail) return EIO;
+  size_t want = fault == Injected::Short ? count / 2 : count;
+  off64_t position = from;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::copy_file_range(in, &position, out, nullptr, want - done, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // Another file system, a host without the call, a file system that cannot do it.
+      bool unsupported = errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP ||
+                         errno == ENOTSUP || errno == EINVAL;
+      int error = unsupported ? kFileCopyUnsupported : ErrorNumber();
+      *copied = static_cast<uint32_t>(done);
+      return error;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *copied = static_cast<uint32_t>(done);
+  return 0;
 }
 
 int FileSync(int handle) {

@@ -1,12 +1,12 @@
 // Host file primitives and environment lookup.
 //
 // Every file access of the resource library and of the programs goes through the five
-// primitives below (open, close, read, write, seek) plus delete, rename, exists, the two
-// flushes a durable save needs, and what a save needs to be safe beside other programs: the
-// target of a symbolic link, an advisory lock, and whether two names are one file. Each returns 0
-// on success and otherwise a positive error number; callers map any non-zero result to their own
-// codes. A test can make the N-th call of a kind fail or transfer fewer bytes (see
-// support_faults.h).
+// primitives below (open, close, read, write, seek) plus delete, rename, exists, a copy from
+// file to file inside the host, the two flushes a durable save needs, and what a save needs to be
+// safe beside other programs: the target of a symbolic link, an advisory lock, and whether two
+// names are one file. Each returns 0 on success and otherwise a positive error number (the copy may
+// also answer that it is unsupported); callers map any non-zero result to their own codes. A test
+// can make the N-th call of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,16 @@ int FileClose(int handle);
 [[nodiscard]] int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead);
 // Writes up to count bytes; fewer bytes written is not an error here, callers compare counts.
 [[nodiscard]] int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written);
+// One piece of a gathered write.
+struct FilePiece {
+  const void* bytes;
+  uint32_t size;
+};
+// Writes the pieces one after the other at the file's position, in as few calls of the host as
+// it allows. Fewer bytes written (a full disk) is not an error here; *written counts them. A
+// fault plan counts it as a write.
+[[nodiscard]] int FileWritePieces(int handle, const FilePiece* pieces, int count,
+                                  uint32_t* written);
 // Positions at an absolute offset from the start of the file.
 [[nodiscard]] int FileSeek(int handle, uint32_t position);
 int FileDelete(const char* path);
@@ -66,6 +76,14 @@ void FileUnlock(int lock);
 [[nodiscard]] bool FileIsAt(int handle, const char* path);
 // Whether two paths name the same existing file (links followed).
 [[nodiscard]] bool FileSamePath(const char* a, const char* b);
+// Copies up to count bytes, read from position from of file in, to the current position of
+// file out, inside the host: the bytes do not pass through the program. The position of in is
+// left as it was; out's moves on by the bytes copied, which *copied counts also when the copy
+// stops early. Fewer bytes (the end of in) is not an error here, callers compare counts.
+// kFileCopyUnsupported when the host cannot copy between these two files this way (another
+// file system, an old host): the caller copies the rest itself.
+inline constexpr int kFileCopyUnsupported = -1;
+[[nodiscard]] int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied);
 // Flushes a file's data to the disk.
 [[nodiscard]] int FileSync(int handle);
 // Flushes the directory that holds path, so that a rename in it is durable.

@@ -2,14 +2,28 @@
 //
 // Each kind of call is counted from the last reset. A plan makes the N-th call of one kind
 // (1-based) fail, or, for reads and writes, transfer only part of what was asked; in
-// persistent mode every later call of that kind does the same.
+// persistent mode every later call of that kind does the same. Apart from the plan, the host's
+// copy from file to file can be made to report that it is not supported.
 #pragma once
 
-enum class FileCall { Open, Close, Read, Write, Seek, Delete, Rename, Sync, Lock, Resolve, Kinds };
+enum class FileCall {
+  Open,
+  Close,
+  Read,
+  Write,
+  Seek,
+  Delete,
+  Rename,
+  Sync,
+  Lock,
+  Resolve,
+  Copy,
+  Kinds
+};
 
 enum class FaultMode {
   Fail,   // the call returns an error and does nothing
-  Short,  // reads and writes transfer half of what was asked (rounded down)
+  Short,  // reads, writes and copies transfer half of what was asked (rounded down)
 };
 
 struct FileFaultPlan {
@@ -19,7 +33,11 @@ struct FileFaultPlan {
   bool persistent = false;
 };
 
+// Clears the counts and the plan, and makes the copy from file to file supported again.
 void FileFaultsReset();
 void FileFaultsPlan(const FileFaultPlan& plan);
+// With false, every FileCopyRange (still counted) reports kFileCopyUnsupported and copies
+// nothing, as on a host or file system without the copy.
+void FileFaultsKernelCopy(bool supported);
 // How many calls of a kind were made since the last reset.
 int FileCallCount(FileCall call);

@@ -83,6 +83,7 @@ struct TypeEntry {
   ResEntry* map = nullptr;  // memory: the resource map
   uint16_t count = 0;
   uint16_t checksum = 0;
+  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (libstate.h)
 };
 
 // The header, decoded. For an open library it is the library's record.

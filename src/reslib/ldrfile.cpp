@@ -1,5 +1,6 @@
 #include "reslib/ldrfile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/memory.h"
@@ -23,6 +24,7 @@ void ReleaseLib(ResFile* lib) {
   if (h.typeMap != nullptr) {
     for (uint16_t t = 0; t < h.numTypes; ++t) {
       TypeEntry& type = h.typeMap[t];
+      OrderDrop(&type);
       if (type.map == nullptr) continue;
       for (uint16_t r = 0; r < type.count; ++r) {
         if (type.map[r].attributes & kResOwned) MemFree(type.map[r].data);
@@ -152,11 +154,109 @@ TypeEntry* FindType(ResFile* lib, uint32_t type) {
   return nullptr;
 }
 
+namespace {
+
+// The first place in the type's order whose entry has an id of at least id.
+uint16_t OrderBound(const TypeEntry* type, int16_t id) {
+  const ResEntry* map = type->map;
+  return static_cast<uint16_t>(
+      std::lower_bound(type->order, type->order + type->count, id,
+                       [map](uint16_t p, int16_t v) { return map[p].id < v; }) -
+      type->order);
+}
+
+// The type's order, made now if it has none; null when it cannot be had.
+const uint16_t* Order(TypeEntry* type) {
+  if (type->order != nullptr) return type->order;
+  auto* order = static_cast<uint16_t*>(MemAlloc(size_t{type->count} * sizeof(uint16_t)));
+  if (order == nullptr) return nullptr;
+  for (uint16_t r = 0; r < type->count; ++r) order[r] = r;
+  const ResEntry* map = type->map;
+  std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
+    return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
+  });
+  type->order = order;
+  return order;
+}
+
+// Puts position into the order at its place: after every entry with a smaller id, and after
+// every entry with the same id at a smaller position.
+void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
+  uint16_t* order = type->order;
+  const ResEntry* map = type->map;
+  const int16_t id = map[position].id;
+  uint16_t at =
+      static_cast<uint16_t>(std::lower_bound(order, order + used, position,
+                                             [map, id](uint16_t p, uint16_t pos) {
+                                               return map[p].id != id ? map[p].id < id : p < pos;
+                                             }) -
+                            order);
+  std::memmove(order + at + 1, order + at, (used - at) * sizeof(uint16_t));
+  order[at] = position;
+}
+
+}  // namespace
+
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
+  if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
+    uint16_t at = OrderBound(type, id);
+    if (at < type->count && type->map[type->order[at]].id == id) {
+      return &type->map[type->order[at]];
+    }
+    return nullptr;
+  }
   for (uint16_t r = 0; r < type->count; ++r) {
     if (type->map[r].id == id) return &type->map[r];
   }
   return nullptr;
+}
+
+void OrderAppended(TypeEntry* type) {
+  if (type->order == nullptr) return;
+  auto* order =
+      static_cast<uint16_t*>(MemResize(type->order, size_t{type->count} * sizeof(uint16_t)));
+  if (order == nullptr) {
+    OrderDrop(type);
+    return;
+  }
+  type->order = order;
+  OrderInsert(type, static_cast<uint16_t>(type->count - 1), static_cast<uint16_t>(type->count - 1));
+}
+
+void OrderRemoved(TypeEntry* type, uint16_t position) {
+  if (type->order == nullptr) return;
+  uint16_t* order = type->order;
+  uint16_t kept = 0;
+  for (uint16_t i = 0; i <= type->count; ++i) {
+    if (order[i] == position) continue;
+    order[kept++] = order[i] > position ? static_cast<uint16_t>(order[i] - 1) : order[i];
+  }
+}
+
+void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
+  if (type->order == nullptr) return;
+  uint16_t* order = type->order;
+  // Where the entry stood under its old id: among the entries with that id, by position.
+  const ResEntry* map = type->map;
+  uint16_t at =
+      static_cast<uint16_t>(std::lower_bound(order, order + type->count, position,
+                                             [map, oldId, position](uint16_t p, uint16_t pos) {
+                                               const int16_t pid =
+                                                   p == position ? oldId : map[p].id;
+                                               return pid != oldId ? pid < oldId : p < pos;
+                                             }) -
+                            order);
+  if (at >= type->count || order[at] != position) {
+    OrderDrop(type);  // not where it should be: start afresh at the next lookup
+    return;
+  }
+  std::memmove(order + at, order + at + 1, (type->count - at - 1) * sizeof(uint16_t));
+  OrderInsert(type, static_cast<uint16_t>(type->count - 1), position);
+}
+
+void OrderDrop(TypeEntry* type) {
+  MemFree(type->order);
+  type->order = nullptr;
 }
 
 const char* EntryName(const ResFile* lib, const ResEntry& entry) {

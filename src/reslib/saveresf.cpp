@@ -157,6 +157,7 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
   e->attributes = kResLoaded | kResChanged;
   e->size = size;
   e->data = data;
+  OrderAppended(t);
   ++h.resCounter;
   h.flags |= kFileChanged;
   if (name != nullptr && name[0] != '\0') return AddName(lib, e, name);
@@ -171,7 +172,9 @@ int16_t DelRes(const char* type, int16_t id) {
   size_t index = static_cast<size_t>(t.entry - t.type->map);
   std::memmove(t.entry, t.entry + 1, (t.type->count - index - 1) * sizeof(ResEntry));
   --t.type->count;
+  OrderRemoved(t.type, static_cast<uint16_t>(index));
   if (t.type->count == 0) {
+    OrderDrop(t.type);
     MemFree(t.type->map);
     size_t typeIndex = static_cast<size_t>(t.type - h.typeMap);
     std::memmove(t.type, t.type + 1, (h.numTypes - typeIndex - 1) * sizeof(TypeEntry));
@@ -245,7 +248,11 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
     int16_t code = Resize(e, info->size);
     if (code != 0) return code;
   }
-  e->id = info->id;
+  if (e->id != info->id) {
+    const int16_t oldId = e->id;
+    e->id = info->id;
+    OrderRenumbered(t.type, static_cast<uint16_t>(e - t.type->map), oldId);
+  }
   e->size = info->size;
   // The new name may lie in the name list itself; work on a copy.
   char newName[kMaxNameLength + 1] = {};

@@ -17,9 +17,14 @@ inline constexpr size_t kLargestCopyBuffer = 16384;
 inline constexpr size_t kSmallestCopyBuffer = 2048;
 inline constexpr size_t kFixedCopyBuffer = 256;
 
-// Output is gathered into pieces of this size, so that the file is written in large,
-// aligned pieces whatever the sizes of the resources.
-inline constexpr size_t kOutputPiece = 32768;
+// Output is gathered and written in pieces that end at multiples of this size in the file, so
+// that the host writes large, aligned pieces whatever the sizes of the resources.
+inline constexpr uint32_t kOutputPiece = 1u << 20;
+// Bytes that do not stay put until the gathered output is written (entries, the header, the
+// copy buffer's contents) are kept meanwhile in a staging block of this size.
+inline constexpr size_t kStagingSize = 32768;
+// The most pieces one gathered write takes.
+inline constexpr int kMaxPieces = 256;
 
 // The open temporary file of a save, the copy buffer and the output being gathered.
 struct SaveJob {
@@ -30,8 +35,14 @@ struct SaveJob {
   uint8_t* buffer = nullptr;
   size_t bufferSize = 0;
   bool bufferOwned = false;
-  uint8_t* pending = nullptr;  // null: every write goes straight to the file
-  size_t pendingSize = 0;
+  uint8_t* staging = nullptr;  // null: every write goes straight to the file
+  size_t stagingSize = 0;
+  FilePiece pieces[kMaxPieces] = {};  // the output gathered, in file order
+  int pieceCount = 0;
+  uint32_t gathered = 0;   // its size
+  bool kernelCopy = true;  // old data is copied inside the host until it says it cannot
+  uint32_t copyFrom = 0;   // old data waiting to be copied: its offset in the old file
+  uint32_t copySize = 0;   // and its size
 };
 
 int16_t WriteOut(int out, const uint8_t* p, size_t size) {
@@ -45,29 +56,51 @@ int16_t WriteOut(int out, const uint8_t* p, size_t size) {
   return 0;
 }
 
+// Writes the output gathered so far.
 int16_t Flush(SaveJob& job) {
-  if (job.pendingSize == 0) return 0;
-  int16_t rc = WriteOut(job.out, job.pending, job.pendingSize);
-  job.pendingSize = 0;
-  return rc;
+  if (job.pieceCount == 0) return 0;
+  uint32_t written = 0;
+  const bool ok = FileWritePieces(job.out, job.pieces, job.pieceCount, &written) == 0 &&
+                  written == job.gathered;
+  job.pieceCount = 0;
+  job.gathered = 0;
+  job.stagingSize = 0;
+  return ok ? 0 : WRITE_ERROR;
 }
 
-int16_t Write(SaveJob& job, const void* bytes, size_t size) {
+// Adds size bytes to the output gathered. Bytes that are not stable (they change before the
+// save ends) are copied to the staging block first; size is at most kStagingSize then.
+int16_t Gather(SaveJob& job, const uint8_t* p, uint32_t size, bool stable) {
+  if (!stable) {
+    if (job.stagingSize + size > kStagingSize) {
+      if (int16_t rc = Flush(job)) return rc;
+    }
+    std::memcpy(job.staging + job.stagingSize, p, size);
+    p = job.staging + job.stagingSize;
+    job.stagingSize += size;
+  }
+  job.pieces[job.pieceCount++] = {p, size};
+  job.gathered += size;
+  return job.pieceCount == kMaxPieces ? Flush(job) : 0;
+}
+
+int16_t FlushCopy(SaveJob& job);
+
+// Writes size bytes after everything before them. Stable bytes stay as they are until the save
+// ends (a resource's data, the name list), so they are written from where they are.
+int16_t Write(SaveJob& job, const void* bytes, size_t size, bool stable = false) {
+  if (int16_t rc = FlushCopy(job)) return rc;
   const auto* p = static_cast<const uint8_t*>(bytes);
+  uint32_t at = job.position;
   job.position += static_cast<uint32_t>(size);
-  if (job.pending == nullptr) return WriteOut(job.out, p, size);
+  if (job.staging == nullptr) return WriteOut(job.out, p, size);
   while (size > 0) {
-    size_t n;
-    if (job.pendingSize == 0 && size >= kOutputPiece) {
-      n = size - size % kOutputPiece;  // whole pieces go out directly
-      if (int16_t rc = WriteOut(job.out, p, n)) return rc;
-    } else {
-      n = std::min(kOutputPiece - job.pendingSize, size);
-      std::memcpy(job.pending + job.pendingSize, p, n);
-      job.pendingSize += n;
-      if (job.pendingSize == kOutputPiece) {
-        if (int16_t rc = Flush(job)) return rc;
-      }
+    size_t n = std::min<size_t>(kOutputPiece - at % kOutputPiece, size);
+    if (!stable) n = std::min(n, kStagingSize);
+    if (int16_t rc = Gather(job, p, static_cast<uint32_t>(n), stable)) return rc;
+    at += static_cast<uint32_t>(n);
+    if (at % kOutputPiece == 0) {
+      if (int16_t rc = Flush(job)) return rc;
     }
     p += n;
     size -= n;
@@ -75,8 +108,9 @@ int16_t Write(SaveJob& job, const void* bytes, size_t size) {
   return 0;
 }
 
-// Copies size bytes at offset of the library's file to the temporary file.
-int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+// Copies size bytes at offset of the library's file to the temporary file through the copy
+// buffer.
+int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint32_t size) {
   int in = job.lib->header.fileHandle;
   if (FileSeek(in, offset) != 0) return SEEK_ERROR;
   while (size > 0) {
@@ -84,8 +118,43 @@ int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
     uint16_t got = 0;
     if (FileRead(in, job.buffer, piece, &got) != 0 || got != piece) return READ_ERROR;
     if (int16_t rc = Write(job, job.buffer, piece)) return rc;
-    size = static_cast<uint16_t>(size - piece);
+    size -= piece;
   }
+  return 0;
+}
+
+// Copies the old data waiting to be copied (see CopyFromOld) at the file's position, after
+// what was written before it. The host copies it from file to file where it can; whatever it
+// leaves (it cannot copy between these files, the copy failed or stopped early) goes through
+// the copy buffer, which reports a real fault of either file as the read or write error it is.
+int16_t FlushCopy(SaveJob& job) {
+  if (job.copySize == 0) return 0;
+  const uint32_t offset = job.copyFrom;
+  const uint32_t size = job.copySize;
+  job.copySize = 0;
+  if (int16_t rc = Flush(job)) return rc;
+  uint32_t copied = 0;
+  if (FileCopyRange(job.lib->header.fileHandle, offset, job.out, size, &copied) ==
+      kFileCopyUnsupported) {
+    job.kernelCopy = false;
+  }
+  job.position += copied;
+  if (copied == size) return 0;
+  return CopyThroughBuffer(job, offset + copied, size - copied);
+}
+
+// Copies size bytes at offset of the library's file to the temporary file. While the host
+// copies from file to file, old data that lies back to back in the old file is copied in one
+// go, when the next write needs the file or the data has all been written; otherwise each
+// piece goes through the copy buffer at once.
+int16_t CopyFromOld(SaveJob& job, uint32_t offset, uint16_t size) {
+  if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
+  if (job.copySize != 0 && job.copyFrom + job.copySize != offset) {
+    if (int16_t rc = FlushCopy(job)) return rc;
+    if (!job.kernelCopy) return CopyThroughBuffer(job, offset, size);
+  }
+  if (job.copySize == 0) job.copyFrom = offset;
+  job.copySize += size;
   return 0;
 }
 
@@ -136,9 +205,11 @@ int16_t WriteData(SaveJob& job) {
       const ResEntry& e = type.map[r];
       int16_t rc = 0;
       if (FromMemory(e) && e.data != nullptr) {
-        rc = Write(job, e.data, e.size);
+        rc = Write(job, e.data, e.size, true);
       } else if (FromMemory(e)) {
-        // Added without data: the new file holds zeros.
+        // Added without data: the new file holds zeros. Old data before it is copied first,
+        // since that may need the buffer.
+        rc = FlushCopy(job);
         std::memset(job.buffer, 0, job.bufferSize);
         for (uint16_t left = e.size; left > 0 && rc == 0;) {
           uint16_t piece = static_cast<uint16_t>(left < job.bufferSize ? left : job.bufferSize);
@@ -151,7 +222,7 @@ int16_t WriteData(SaveJob& job) {
       if (rc != 0) return rc;
     }
   }
-  return 0;
+  return FlushCopy(job);
 }
 
 // Writes the resource maps, the type map and the name list after the data, and fills in the
@@ -196,7 +267,7 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
   header->typeMapChecksum = typeSum;
   if (h.nameListSize != 0) {
     header->nameListOffset = job.position;
-    if (int16_t rc = Write(job, h.nameList, h.nameListSize)) return rc;
+    if (int16_t rc = Write(job, h.nameList, h.nameListSize, true)) return rc;
   }
   return 0;
 }
@@ -246,7 +317,7 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
   if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
-  job.pending = static_cast<uint8_t*>(MemAlloc(kOutputPiece));
+  job.staging = static_cast<uint8_t*>(MemAlloc(kStagingSize));
   if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
 
   // The largest copy buffer to be had, else the small fixed one the job starts with.
@@ -375,6 +446,6 @@ int16_t SaveResFile(int16_t handle) {
   job.bufferSize = sizeof fixed;
   int16_t rc = LockedSave(job, target);
   if (job.bufferOwned) MemFree(job.buffer);
-  MemFree(job.pending);
+  MemFree(job.staging);
   return rc;
 }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
@@ -155,6 +158,144 @@ TEST_F(SupportTest, ALockIsTakenOnTheFileThatHasTheName) {
   EXPECT_TRUE(FileSamePath("f", "./f"));
   EXPECT_FALSE(FileSamePath("f", "missing"));
   FileUnlock(lock);
+}
+
+TEST_F(SupportTest, APiecedWriteWritesThePiecesInOrderAndCountsAsAWrite) {
+  Bytes big(200000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 11 + i / 300);
+  // More pieces than the host takes in one call, empty ones among them.
+  std::vector<FilePiece> pieces;
+  Bytes expected;
+  for (size_t at = 0, n = 1; at + n <= big.size(); at += n, n = n * 3 % 4099) {
+    pieces.push_back({big.data() + at, static_cast<uint32_t>(n)});
+    pieces.push_back({big.data(), 0});
+    expected.insert(expected.end(), big.begin() + static_cast<long>(at),
+                    big.begin() + static_cast<long>(at + n));
+  }
+  ASSERT_GT(pieces.size(), 200u);
+  const auto total = static_cast<uint32_t>(expected.size());
+  struct Case {
+    FileFaultPlan plan;
+    int result;
+    uint32_t written;
+  };
+  const Case cases[] = {
+      {{}, 0, total},
+      {{FileCall::Write, 1, FaultMode::Fail, false}, EIO, 0},
+      {{FileCall::Write, 1, FaultMode::Short, false}, 0, total / 2},
+  };
+  for (const Case& c : cases) {
+    FileFaultsReset();
+    FileFaultsPlan(c.plan);
+    int h = -1;
+    ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &h), 0);
+    uint32_t written = 77;
+    EXPECT_EQ(FileWritePieces(h, pieces.data(), static_cast<int>(pieces.size()), &written),
+              c.result);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(FileCallCount(FileCall::Write), 1);
+    EXPECT_EQ(FileClose(h), 0);
+    EXPECT_EQ(ReadFileBytes("out"), Bytes(expected.begin(), expected.begin() + c.written));
+  }
+}
+
+TEST_F(SupportTest, TheHostsCopyTakesARangeToTheCurrentPositionAndLeavesTheSourcePosition) {
+  Bytes source(40000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  WriteFileBytes("in", source);
+  int in = -1, out = -1;
+  ASSERT_EQ(FileOpen("in", kOpenRead, &in), 0);
+  ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &out), 0);
+  ASSERT_EQ(FileSeek(in, 5), 0);
+  uint16_t n = 0;
+  ASSERT_EQ(FileWrite(out, "hd", 2, &n), 0);
+  uint32_t copied = 0;
+  ASSERT_EQ(FileCopyRange(in, 100, out, 35000, &copied), 0);
+  EXPECT_EQ(copied, 35000u);
+  // Past the end of the source: fewer bytes, no error.
+  ASSERT_EQ(FileCopyRange(in, 39990, out, 100, &copied), 0);
+  EXPECT_EQ(copied, 10u);
+  ASSERT_EQ(FileWrite(out, "t", 1, &n), 0);
+  EXPECT_EQ(FileClose(out), 0);
+  Bytes expected = {'h', 'd'};
+  expected.insert(expected.end(), source.begin() + 100, source.begin() + 35100);
+  expected.insert(expected.end(), source.end() - 10, source.end());
+  expected.push_back('t');
+  EXPECT_EQ(ReadFileBytes("out"), expected);
+  uint8_t b = 0;
+  ASSERT_EQ(FileRead(in, &b, 1, &n), 0);
+  EXPECT_EQ(b, source[5]);  // the source's own position is untouched
+  EXPECT_EQ(FileClose(in), 0);
+}
+
+TEST_F(SupportTest, TheHostsCopyFailsShortensOrIsUnsupportedOnRequest) {
+  struct Case {
+    FileFaultPlan plan;
+    bool supported;
+    int result;
+    uint32_t copied;
+  };
+  const Case cases[] = {
+      {{FileCall::Copy, 1, FaultMode::Fail, false}, true, EIO, 0},
+      {{FileCall::Copy, 1, FaultMode::Short, false}, true, 0, 501},
+      {{}, false, kFileCopyUnsupported, 0},
+      {{}, true, 0, 1003},
+  };
+  WriteFileBytes("in", Bytes(2000, 9));
+  for (const Case& c : cases) {
+    FileFaultsReset();
+    FileFaultsPlan(c.plan);
+    FileFaultsKernelCopy(c.supported);
+    int in = -1, out = -1;
+    ASSERT_EQ(FileOpen("in", kOpenRead, &in), 0);
+    ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &out), 0);
+    uint32_t copied = 77;
+    EXPECT_EQ(FileCopyRange(in, 3, out, 1003, &copied), c.result);
+    EXPECT_EQ(copied, c.copied);
+    EXPECT_EQ(FileCallCount(FileCall::Copy), 1);
+    EXPECT_EQ(FileClose(out), 0);
+    EXPECT_EQ(FileClose(in), 0);
+    EXPECT_EQ(ReadFileBytes("out"), Bytes(c.copied, 9));
+  }
+  FileFaultsReset();
+  // A reset makes the copy supported again.
+  int in = -1, out = -1;
+  ASSERT_EQ(FileOpen("in", kOpenRead, &in), 0);
+  ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &out), 0);
+  uint32_t copied = 0;
+  EXPECT_EQ(FileCopyRange(in, 0, out, 2000, &copied), 0);
+  EXPECT_EQ(copied, 2000u);
+  EXPECT_EQ(FileClose(out), 0);
+  EXPECT_EQ(FileClose(in), 0);
+}
+
+// This host copies between files of different file systems of its own accord or says that it
+// cannot; it never leaves a copy half done without saying so.
+TEST_F(SupportTest, TheHostsCopyBetweenFileSystemsIsDoneOrReportedUnsupported) {
+  const std::string other = "/dev/shm";
+  struct stat here, there;
+  if (::stat(".", &here) != 0 || ::stat(other.c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev) {
+    GTEST_SKIP() << "no second file system at " << other;
+  }
+  const std::string source = other + "/kvt_copy_" + std::to_string(::getpid());
+  WriteFileBytes(source, Bytes(3000, 4));
+  int in = -1, out = -1;
+  ASSERT_EQ(FileOpen(source.c_str(), kOpenRead, &in), 0);
+  ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &out), 0);
+  uint32_t copied = 77;
+  const int rc = FileCopyRange(in, 0, out, 3000, &copied);
+  EXPECT_EQ(FileClose(out), 0);
+  EXPECT_EQ(FileClose(in), 0);
+  std::remove(source.c_str());
+  if (rc == kFileCopyUnsupported) {
+    EXPECT_EQ(copied, 0u);
+    EXPECT_EQ(ReadFileBytes("out"), Bytes{});
+  } else {
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(copied, 3000u);
+    EXPECT_EQ(ReadFileBytes("out"), Bytes(3000, 4));
+  }
 }
 
 TEST(GetEnvValueTest, MatchesTheWholeNameInEnvironmentOrderAndSkipsBlanks) {

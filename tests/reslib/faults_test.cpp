@@ -23,11 +23,12 @@ const Fault kFaults[] = {
     {FileCall::Seek, FaultMode::Fail},   {FileCall::Delete, FaultMode::Fail},
     {FileCall::Rename, FaultMode::Fail}, {FileCall::Sync, FaultMode::Fail},
     {FileCall::Lock, FaultMode::Fail},   {FileCall::Resolve, FaultMode::Fail},
+    {FileCall::Copy, FaultMode::Fail},   {FileCall::Copy, FaultMode::Short},
 };
 
 const char* Name(FileCall c) {
-  static const char* names[] = {"open",   "close",  "read", "write", "seek",
-                                "delete", "rename", "sync", "lock",  "resolve"};
+  static const char* names[] = {"open",   "close", "read", "write",   "seek", "delete",
+                                "rename", "sync",  "lock", "resolve", "copy"};
   return names[static_cast<int>(c)];
 }
 
@@ -96,75 +97,92 @@ void ExpectChangedContent(const Bytes& file) {
   EXPECT_EQ(p.resources[4].data, Fill(5, 6));
 }
 
+// Walked twice: with old data copied from file to file by the host, and as on a host that
+// cannot, through the copy buffer.
 TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
   Write("lib.rlb", kLibrary);
   const Bytes original = ReadFileBytes("lib.rlb");
   auto* added = static_cast<uint8_t*>(MemAlloc(5));
   std::copy_n(Fill(5, 6).begin(), 5, added);
 
-  int16_t h = OpenAndChange(added);
-  FileFaultsReset();
-  ASSERT_EQ(SaveResFile(h), 0);
-  int counts[static_cast<int>(FileCall::Kinds)];
-  for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k)
-    counts[k] = FileCallCount(FileCall(k));
-  ExpectChangedContent(ReadFileBytes("lib.rlb"));
-  ResLibReset();
+  for (bool kernelCopy : {true, false}) {
+    auto reset = [kernelCopy] {
+      FileFaultsReset();
+      FileFaultsKernelCopy(kernelCopy);
+    };
+    WriteFileBytes("lib.rlb", original);
+    int16_t h = OpenAndChange(added);
+    reset();
+    ASSERT_EQ(SaveResFile(h), 0);
+    int counts[static_cast<int>(FileCall::Kinds)];
+    for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k)
+      counts[k] = FileCallCount(FileCall(k));
+    // Two resources come from the old file: copied by the host, or, once the host has said
+    // that it cannot, read and written through the buffer.
+    EXPECT_EQ(counts[static_cast<int>(FileCall::Copy)], kernelCopy ? 2 : 1);
+    EXPECT_EQ(counts[static_cast<int>(FileCall::Read)] > 0, !kernelCopy);
+    ExpectChangedContent(ReadFileBytes("lib.rlb"));
+    ResLibReset();
 
-  for (const Fault& f : kFaults) {
-    for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n) {
-      WriteFileBytes("lib.rlb", original);
-      h = OpenAndChange(added);
-      FileFaultsReset();
-      FileFaultsPlan({f.call, n, f.mode, false});
-      int16_t rc = SaveResFile(h);
-      // The second close (the old file) and the second flush (the directory, after the
-      // rename) come after the point of no return.
-      int16_t expected = 0;
-      switch (f.call) {
-        case FileCall::Open:
-        case FileCall::Rename:
-        case FileCall::Lock:
-        case FileCall::Resolve:
-          expected = NO_RES_FILE;
-          break;
-        case FileCall::Seek:
-          expected = SEEK_ERROR;
-          break;
-        case FileCall::Read:
-          expected = READ_ERROR;
-          break;
-        case FileCall::Write:
-          expected = WRITE_ERROR;
-          break;
-        case FileCall::Close:
-        case FileCall::Sync:
-          expected = n == 1 ? WRITE_ERROR : 0;
-          break;
-        default:
-          break;
+    for (const Fault& f : kFaults) {
+      for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n) {
+        WriteFileBytes("lib.rlb", original);
+        h = OpenAndChange(added);
+        reset();
+        FileFaultsPlan({f.call, n, f.mode, false});
+        int16_t rc = SaveResFile(h);
+        // The second close (the old file) and the second flush (the directory, after the
+        // rename) come after the point of no return. Whatever the host's copy leaves undone
+        // is copied through the buffer.
+        int16_t expected = 0;
+        switch (f.call) {
+          case FileCall::Open:
+          case FileCall::Rename:
+          case FileCall::Lock:
+          case FileCall::Resolve:
+            expected = NO_RES_FILE;
+            break;
+          case FileCall::Seek:
+            expected = SEEK_ERROR;
+            break;
+          case FileCall::Read:
+            expected = READ_ERROR;
+            break;
+          case FileCall::Write:
+            expected = WRITE_ERROR;
+            break;
+          case FileCall::Close:
+          case FileCall::Sync:
+            expected = n == 1 ? WRITE_ERROR : 0;
+            break;
+          default:
+            break;
+        }
+        std::string where = std::string(Name(f.call)) + " #" + std::to_string(n) +
+                            (f.mode == FaultMode::Short ? " short" : "") +
+                            (kernelCopy ? "" : " without the host's copy");
+        EXPECT_EQ(rc, expected) << where;
+        EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"}) << where;
+        reset();
+        if (rc != 0) {
+          EXPECT_EQ(ReadFileBytes("lib.rlb"), original) << where;
+          // The open library still reads its old file, and a later save keeps every change.
+          EXPECT_EQ(DataOf("DRVR", 10), Fill(20000, 3)) << where;
+          UnloadRes("DRVR", 10);
+          EXPECT_EQ(SaveResFile(h), 0) << where;
+        }
+        ExpectChangedContent(ReadFileBytes("lib.rlb"));
+        ResLibReset();
+        EXPECT_EQ(MemLiveBlocks(), live_ + 1) << where;  // only the test's own block
       }
-      std::string where = std::string(Name(f.call)) + " #" + std::to_string(n) +
-                          (f.mode == FaultMode::Short ? " short" : "");
-      EXPECT_EQ(rc, expected) << where;
-      EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"}) << where;
-      FileFaultsReset();
-      if (rc != 0) {
-        EXPECT_EQ(ReadFileBytes("lib.rlb"), original) << where;
-        // The open library still reads its old file, and a later save keeps every change.
-        EXPECT_EQ(DataOf("DRVR", 10), Fill(20000, 3)) << where;
-        UnloadRes("DRVR", 10);
-        EXPECT_EQ(SaveResFile(h), 0) << where;
-      }
-      ExpectChangedContent(ReadFileBytes("lib.rlb"));
-      ResLibReset();
-      EXPECT_EQ(MemLiveBlocks(), live_ + 1) << where;  // only the test's own block
     }
   }
 
   // Allocations: the copy buffer falls back to smaller ones, down to a fixed one.
+  FileFaultsReset();
+  FileFaultsKernelCopy(false);
   WriteFileBytes("lib.rlb", original);
-  h = OpenAndChange(added);
+  int16_t h = OpenAndChange(added);
   MemFaultsReset();
   MemFaultsPlan(1, true);
   EXPECT_EQ(SaveResFile(h), 0);

@@ -297,4 +297,98 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
   EXPECT_EQ(DataOf("DCFG", 3), big);
 }
 
+// Old data copied by the host, copied in part by the host (the rest through the buffer), and
+// copied through the buffer alone make the same file: big resources, an empty one, one added
+// without data right after old data, and data from memory.
+TEST_F(SaveHostTest, AHostWithoutItsOwnCopySavesTheSameBytes) {
+  const std::vector<FixtureRes> library = {
+      {"DRVR", 3, Fill(65535, 1), "big"}, {"CARD", 1, Fill(28, 2)}, {"DRVR", 4, Fill(0, 3)},
+      {"DRVR", 5, Fill(40001, 4)},        {"DCFG", 3, Fill(50, 5)},
+  };
+  struct Case {
+    bool kernelCopy;
+    FileFaultPlan plan;
+    int copies;  // calls of the host's copy: old data back to back is copied in one
+  };
+  const Case cases[] = {
+      {true, {}, 2},
+      {true, {FileCall::Copy, 1, FaultMode::Short, false}, 2},
+      {false, {}, 1},
+  };
+  std::vector<Bytes> saved;
+  for (const Case& c : cases) {
+    Write("lib.rlb", library);
+    FileFaultsReset();
+    FileFaultsKernelCopy(c.kernelCopy);
+    int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(30, 9).data(), 30), 0);
+    ASSERT_EQ(MarkResChanged("DRVR", 5), 0);
+    ASSERT_EQ(AddRes("DRVR", 6, nullptr, nullptr, 3000), 0);
+    FileFaultsPlan(c.plan);
+    ASSERT_EQ(SaveResFile(h), 0);
+    EXPECT_EQ(FileCallCount(FileCall::Copy), c.copies);
+    ASSERT_EQ(CloseResFile(h), 0);
+    saved.push_back(ReadFileBytes("lib.rlb"));
+  }
+  EXPECT_EQ(saved[0], saved[1]);
+  EXPECT_EQ(saved[0], saved[2]);
+  ParsedLib p = ParseSavedLibrary(saved[0]);
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), 6u);
+  EXPECT_EQ(p.resources[0].data, Fill(65535, 1));
+  EXPECT_EQ(p.resources[1].data, Bytes{});
+  EXPECT_EQ(p.resources[2].data, Fill(40001, 4));
+  EXPECT_EQ(p.resources[3].data, Bytes(3000, 0));
+  EXPECT_EQ(p.resources[4].data, Fill(30, 9));
+  EXPECT_EQ(p.resources[5].data, Fill(50, 5));
+}
+
+// A library of some megabytes, written in gathered pieces that end at aligned offsets: data
+// from memory, from the old file and added without bytes, of sizes that cross those offsets
+// anywhere, and runs of small resources from memory longer than one gathered write takes.
+TEST_F(SaveHostTest, ALargeLibrarySavesEveryByteWhereverThePiecesEnd) {
+  constexpr int kDrivers = 60, kTables = 600;
+  std::vector<FixtureRes> library;
+  for (int i = 0; i < kDrivers; ++i) {
+    const auto size = static_cast<size_t>(i % 3 == 0 ? 65535 : 40000 + i * 397);
+    library.push_back({"DRVR", static_cast<int16_t>(i), Fill(size, static_cast<uint8_t>(i)),
+                       i % 5 == 0 ? "driver " + std::to_string(i) : ""});
+  }
+  for (int i = 0; i < kTables; ++i) {
+    library.push_back({"XTBL", static_cast<int16_t>(i), Fill(33 + i, static_cast<uint8_t>(i))});
+  }
+  Write("lib.rlb", library);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_GT(h, 0);
+  // Half the drivers and all tables but two get new data in memory.
+  std::vector<Bytes> expected;
+  for (int i = 0; i < kDrivers + kTables; ++i) {
+    const bool table = i >= kDrivers;
+    const int id = table ? i - kDrivers : i;
+    Bytes data = library[static_cast<size_t>(i)].data;
+    if (table ? id % 300 != 0 : id % 2 == 0) {
+      data = Fill(table ? 20 + id : 30000 + id * 601, static_cast<uint8_t>(100 + id));
+      ASSERT_EQ(ChangeResData(table ? "XTBL" : "DRVR", static_cast<int16_t>(id), data.data(),
+                              static_cast<uint16_t>(data.size())),
+                0);
+    }
+    expected.push_back(data);
+    if (i == kDrivers - 1) expected.push_back(Bytes(50000, 0));
+  }
+  ASSERT_EQ(AddRes("DRVR", 100, "zeros", nullptr, 50000), 0);
+  ASSERT_EQ(SaveResFile(h), 0);
+  ASSERT_EQ(CloseResFile(h), 0);
+  const Bytes file = ReadFileBytes("lib.rlb");
+  ASSERT_GT(file.size(), size_t{3} << 20);
+  ParsedLib p = ParseSavedLibrary(file);
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(p.resources[i].data, expected[i]) << p.resources[i].type << " " << p.resources[i].id;
+  }
+  EXPECT_EQ(p.resources[0].name, "driver 0");
+  EXPECT_EQ(p.resources[kDrivers].name, "zeros");
+}
+
 }  // namespace

@@ -13,7 +13,7 @@ void Put16(Bytes& b, size_t at, uint16_t v) {
 
 Bytes StandInDriverBytes(uint16_t id, const std::string& name, uint16_t flags, uint16_t nameAt,
                          uint16_t version, bool nul) {
-  Bytes b(80, 0);
+  Bytes b(80 + name.size() + (nul ? 1 : 0), 0);
   Put16(b, 0, 0xFDEC);
   Put16(b, 2, 0x90CB);
   Put16(b, 4, version);
@@ -23,7 +23,6 @@ Bytes StandInDriverBytes(uint16_t id, const std::string& name, uint16_t flags, u
   Put16(b, 72, id);
   Put16(b, 74, nameAt);
   Put16(b, 76, flags);
-  b.insert(b.end(), name.begin(), name.end());
-  if (nul) b.push_back(0);
+  std::copy(name.begin(), name.end(), b.begin() + 80);
   return b;
 }

@@ -1,0 +1,177 @@
+#include "common/figures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+namespace {
+
+enum class Kind { Ratio, Share, NotBuilt, NotMeasured, Failed };
+
+struct Figure {
+  Kind kind = Kind::Ratio;
+  std::string name;
+  std::string baseline;  // what the candidate is compared with, or why there is no figure
+  double candidate = 0;  // seconds (median), or the processor seconds of a share
+  double base = 0;       // seconds (median), or the wall seconds of a share
+  double value = 0;      // the ratio, or the share
+  double goal = 0;
+  size_t runs = 0;
+};
+
+std::vector<Figure>& Figures() {
+  static std::vector<Figure> figures;
+  return figures;
+}
+
+// Replaces an earlier figure of the same name (a benchmark function may be run more than once).
+void Record(const Figure& f) {
+  auto& all = Figures();
+  for (Figure& old : all) {
+    if (old.name == f.name) {
+      old = f;
+      return;
+    }
+  }
+  all.push_back(f);
+}
+
+std::string Milliseconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f ms", seconds * 1000);
+  return text;
+}
+
+void Print() {
+  if (Figures().empty()) return;
+  std::printf("\n%-50s %12s %12s %8s %8s  %s\n", "figure", "candidate", "baseline", "ratio", "goal",
+              "");
+  for (const Figure& f : Figures()) {
+    char ratio[32] = "", goal[32] = "";
+    const char* result = "";
+    switch (f.kind) {
+      case Kind::Ratio:
+        std::snprintf(ratio, sizeof ratio, "%.2fx", f.value);
+        std::snprintf(goal, sizeof goal, "<= %.2fx", f.goal);
+        result = f.value <= f.goal ? "met" : "NOT MET";
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(),
+                    Milliseconds(f.candidate).c_str(), Milliseconds(f.base).c_str(), ratio, goal,
+                    result);
+        std::printf("    against %s; medians of %zu runs each\n", f.baseline.c_str(), f.runs);
+        break;
+      case Kind::Share:
+        std::snprintf(ratio, sizeof ratio, "%.2f%%", f.value * 100);
+        std::snprintf(goal, sizeof goal, "< %.0f%%", f.goal * 100);
+        result = f.value < f.goal ? "met" : "NOT MET";
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(),
+                    Milliseconds(f.candidate).c_str(), Milliseconds(f.base).c_str(), ratio, goal,
+                    result);
+        std::printf(
+            "    processor time against wall time of the same run, as a share of one core\n");
+        break;
+      case Kind::NotBuilt:
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
+                    "not built");
+        std::printf("    %s\n", f.baseline.c_str());
+        break;
+      case Kind::NotMeasured:
+      case Kind::Failed:
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), "-", "-", "-", "-",
+                    f.kind == Kind::Failed ? "FAILED" : "NOT MEASURED");
+        std::printf("    %s\n", f.baseline.c_str());
+        break;
+    }
+  }
+  std::fflush(stdout);
+}
+
+bool AnyFailed() {
+  return std::any_of(Figures().begin(), Figures().end(),
+                     [](const Figure& f) { return f.kind == Kind::Failed; });
+}
+
+}  // namespace
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void ReportRatio(benchmark::State& state, const std::string& figure, const std::string& baseline,
+                 const Pairs& pairs, double goal) {
+  Figure f;
+  f.name = figure;
+  f.baseline = baseline;
+  f.candidate = Median(pairs.candidate);
+  f.base = Median(pairs.baseline);
+  f.runs = pairs.candidate.size();
+  if (f.runs == 0 || f.base <= 0) {
+    ReportFailed(state, figure, "no measurement");
+    return;
+  }
+  f.value = f.candidate / f.base;
+  f.goal = goal;
+  Record(f);
+  state.counters["candidate_ms"] = f.candidate * 1000;
+  state.counters["baseline_ms"] = f.base * 1000;
+  state.counters["ratio"] = f.value;
+  state.counters["goal"] = goal;
+}
+
+void ReportShare(benchmark::State& state, const std::string& figure, double cpuSeconds,
+                 double wallSeconds, double goal) {
+  Figure f;
+  f.kind = Kind::Share;
+  f.name = figure;
+  f.candidate = cpuSeconds;
+  f.base = wallSeconds;
+  f.value = wallSeconds > 0 ? cpuSeconds / wallSeconds : 0;
+  f.goal = goal;
+  f.runs = 1;
+  Record(f);
+  state.counters["cpu_ms"] = cpuSeconds * 1000;
+  state.counters["wall_ms"] = wallSeconds * 1000;
+  state.counters["cpu_percent_of_core"] = f.value * 100;
+  state.counters["goal_percent"] = goal * 100;
+}
+
+void ReportNotBuilt(const std::string& figure, const std::string& what) {
+  Figure f;
+  f.kind = Kind::NotBuilt;
+  f.name = figure;
+  f.baseline = what;
+  Record(f);
+}
+
+void ReportNotMeasured(benchmark::State& state, const std::string& figure,
+                       const std::string& reason) {
+  Figure f;
+  f.kind = Kind::NotMeasured;
+  f.name = figure;
+  f.baseline = reason;
+  Record(f);
+  state.SkipWithError(reason.c_str());
+}
+
+void ReportFailed(benchmark::State& state, const std::string& figure, const std::string& reason) {
+  Figure f;
+  f.kind = Kind::Failed;
+  f.name = figure;
+  f.baseline = reason;
+  Record(f);
+  state.SkipWithError(reason.c_str());
+}
+
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench::Print();
+  return bench::AnyFailed() ? 1 : 0;
+}

@@ -1,0 +1,168 @@
+// Lookups by id in large types, which go through the type's lookup order: they must find what
+// a scan of the map in map order finds, after every kind of change, and without the order's
+// memory.
+#include <cstring>
+#include <random>
+
+#include "fixture.h"
+
+namespace {
+
+// What the test expects of one type: its entries in map order, each told apart by its size.
+struct Model {
+  std::vector<std::pair<int16_t, uint16_t>> entries;  // id, size
+
+  // The size of the first entry with the id in map order, or -1.
+  int Find(int16_t id) const {
+    for (const auto& e : entries) {
+      if (e.first == id) return e.second;
+    }
+    return -1;
+  }
+};
+
+class LookupTest : public ResLibTest {
+ protected:
+  // Every id from low to high is looked up in the current library and compared with model.
+  static void ExpectLookups(const Model& model, int low, int high, const std::string& where) {
+    for (int id = low; id <= high; ++id) {
+      ResEntry e;
+      int16_t rc = GetResInfo("XTBL", static_cast<int16_t>(id), &e);
+      int expected = model.Find(static_cast<int16_t>(id));
+      if (expected < 0) {
+        ASSERT_EQ(rc, RES_NOT_FOUND) << where << ": id " << id;
+      } else {
+        ASSERT_EQ(rc, 0) << where << ": id " << id;
+        ASSERT_EQ(e.size, expected) << where << ": id " << id;
+        ASSERT_EQ(e.id, id) << where;
+      }
+    }
+  }
+
+  // A library with one small type and an XTBL type of count entries whose ids are shuffled,
+  // every seventh one a duplicate of an earlier id; sizes are unique.
+  Model WriteShuffled(int count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<int16_t> ids;
+    for (int i = 0; i < count; ++i) ids.push_back(static_cast<int16_t>(i * 3 - 100));
+    std::shuffle(ids.begin(), ids.end(), random);
+    for (int i = 7; i < count; i += 7) ids[i] = ids[i - 5];
+    Model model;
+    std::vector<FixtureRes> res = {{"CARD", 1, Fill(28, 1)}};
+    for (int i = 0; i < count; ++i) {
+      const auto size = static_cast<uint16_t>(i + 1);
+      res.push_back({"XTBL", ids[i], Fill(size, static_cast<uint8_t>(i))});
+      model.entries.emplace_back(ids[i], size);
+    }
+    Write("lib.rlb", res);
+    return model;
+  }
+};
+
+TEST_F(LookupTest, ALargeTypeFindsTheFirstEntryInMapOrderAndNothingElse) {
+  for (int count : {15, 16, 17, 300, 1500}) {
+    Model model = WriteShuffled(count, static_cast<uint32_t>(count));
+    int16_t h = LoadResFile("lib.rlb");
+    ASSERT_EQ(h, 1);
+    ExpectLookups(model, -110, count * 3 - 90, "count " + std::to_string(count));
+    EXPECT_EQ(CloseResFile(h), 0);
+  }
+}
+
+// Adds, deletes and renumbers in a random order, and after each change compares every lookup
+// with the model; then saves and checks the file.
+TEST_F(LookupTest, LookupsFollowAddsDeletesAndRenumbers) {
+  Model model = WriteShuffled(120, 5);
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  std::mt19937 random(11);
+  uint16_t nextSize = 1000;
+  std::vector<uint8_t*> added;
+  for (int step = 0; step < 300; ++step) {
+    const std::string where = "step " + std::to_string(step);
+    const int kind = static_cast<int>(random() % 4);
+    const auto at = static_cast<size_t>(random() % model.entries.size());
+    const int16_t id = model.entries[at].first;
+    if (kind == 0) {
+      // A new id, or one in use (refused), or the next free one.
+      const auto newId = static_cast<int16_t>(static_cast<int>(random() % 500) - 150);
+      // The library keeps the caller's block, which the save writes: it holds the whole size.
+      auto* block = static_cast<uint8_t*>(MemAlloc(nextSize));
+      std::memset(block, static_cast<int>(step), nextSize);
+      added.push_back(block);
+      const int16_t given = step % 10 == 0 ? -1 : newId;
+      int16_t rc = AddRes("XTBL", given, nullptr, block, nextSize);
+      int16_t expectedId = given;
+      if (given == -1) {
+        expectedId = 0;
+        while (model.Find(expectedId) >= 0) ++expectedId;
+      }
+      if (model.Find(expectedId) >= 0) {
+        ASSERT_EQ(rc, ID_IN_USE) << where;
+      } else {
+        ASSERT_EQ(rc, 0) << where;
+        model.entries.emplace_back(expectedId, nextSize++);
+      }
+    } else if (kind == 1 && model.entries.size() > 20) {
+      // Deletes the first entry with the id, as the library does.
+      ASSERT_EQ(DelRes("XTBL", id), 0) << where;
+      for (size_t i = 0; i < model.entries.size(); ++i) {
+        if (model.entries[i].first == id) {
+          model.entries.erase(model.entries.begin() + static_cast<long>(i));
+          break;
+        }
+      }
+    } else {
+      // Renumbers the first entry with the id, to a free id or one in use (refused).
+      ResEntry e;
+      ASSERT_EQ(GetResInfo("XTBL", id, &e), 0) << where;
+      e.id = static_cast<int16_t>(static_cast<int>(random() % 500) - 150);
+      int16_t rc = SetResInfo("XTBL", id, &e);
+      if (e.id != id && model.Find(e.id) >= 0) {
+        ASSERT_EQ(rc, ID_IN_USE) << where;
+      } else {
+        ASSERT_EQ(rc, 0) << where;
+        for (auto& m : model.entries) {
+          if (m.first == id) {
+            m.first = e.id;
+            break;
+          }
+        }
+      }
+    }
+    ExpectLookups(model, -160, 360, where);
+  }
+  ASSERT_EQ(SaveResFile(1), 0);
+  ASSERT_EQ(CloseResFile(1), 0);
+  for (uint8_t* block : added) MemFree(block);
+  ParsedLib p = ParseSavedLibrary(ReadFileBytes("lib.rlb"));
+  ASSERT_TRUE(p.ok) << p.problem;
+  ASSERT_EQ(p.resources.size(), model.entries.size() + 1);
+  for (size_t i = 0; i < model.entries.size(); ++i) {
+    EXPECT_EQ(p.resources[i + 1].id, model.entries[i].first);
+    EXPECT_EQ(p.resources[i + 1].data.size(), model.entries[i].second);
+  }
+}
+
+// Without memory for the lookup order, or when it cannot grow, lookups scan the map and find
+// the same entries; nothing is left behind.
+TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
+  Model model = WriteShuffled(64, 3);
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  MemFaultsPlan(1, true);
+  ExpectLookups(model, -110, 100, "no memory from the start");
+  MemFaultsReset();
+  ExpectLookups(model, -110, 100, "order made");
+  // The order cannot grow with an added entry: it goes, and the next lookup makes it anew.
+  auto* block = static_cast<uint8_t*>(MemAlloc(4000));
+  MemFaultsPlan(2);  // the map grows first, then the order
+  ASSERT_EQ(AddRes("XTBL", 500, nullptr, block, 4000), 0);
+  MemFaultsReset();
+  model.entries.emplace_back(500, 4000);
+  ExpectLookups(model, -110, 510, "after a failed growth");
+  ASSERT_EQ(DelRes("XTBL", 500), 0);
+  model.entries.pop_back();
+  ExpectLookups(model, -110, 510, "after a delete");
+  MemFree(block);
+}
+
+}  // namespace
