@@ -85,6 +85,14 @@ void ReportConvertedAdd(int16_t id, int16_t added) {
 
 void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   if (!gUpdt.oldStyle) return;
+  // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
+  // another resource (one that could not move), it would take this one's size, name and data
+  // block, which this one still holds, so this one keeps its id instead.
+  ResEntry addressed;
+  if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
+      addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
+      (entry.data != nullptr && addressed.data != entry.data))
+    return;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
   // A target id in use leaves the resource under its old id.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "reslib/format.h"
 #include "updater/updater_fixtures.h"
 
 namespace {
@@ -40,6 +41,40 @@ TEST(CarryIds, MinusOneArrivesUnderTheSmallestFreeId) {
     EXPECT_EQ(got->data, c.data);
     EXPECT_EQ(got->name, c.name);
   }
+}
+
+// Ids may repeat in an old file. Renumbering addresses a resource by its id, so when an earlier
+// XTBL with the same id could not move (its target id was taken), a later one must not be
+// renumbered through it: the earlier one would take the later one's data block, which the
+// later one still owns. Each table arrives with its own data, once.
+TEST(CarryIds, RepeatedXtblIdsKeepTheirOwnData) {
+  auto oldRes = OldLibraryResources();
+  Drop(oldRes, "VERS");
+  Drop(oldRes, "XTBL");
+  const Bytes first = Filled(40, 0x51);
+  const Bytes blocker = Filled(41, 0x52);
+  const Bytes second = Filled(42, 0x53);
+  oldRes.push_back({"XTBL", 1, first, "", 0});
+  oldRes.push_back({"XTBL", 0x4003, blocker, "", 0});  // where the first pass moves id 1
+  oldRes.push_back({"XTBL", 1, second, "", kResPreload});
+  TempDir dir;
+  const std::string oldPath = dir / "OLD.RLB";
+  const std::string newPath = dir / "KVT.RLB";
+  WriteFileBytes(oldPath, BuildLibrary(oldRes));
+  WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
+
+  const UpdateRun run = RunUpdate(oldPath, newPath);
+  EXPECT_EQ(run.status, 0);
+  const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
+  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  for (const Bytes* table : {&first, &blocker, &second}) {
+    int copies = 0;
+    for (const ParsedRes& r : lib.resources) copies += r.type == "XTBL" && r.data == *table;
+    EXPECT_EQ(copies, 1) << "table of " << table->size() << " bytes";
+  }
+  // The second table could not move through the first and keeps its id.
+  ASSERT_NE(FindRes(lib, "XTBL", 1), nullptr);
+  EXPECT_EQ(FindRes(lib, "XTBL", 1)->data, second);
 }
 
 }  // namespace
