@@ -3,6 +3,7 @@
 // Every run ends the program, either with the library saved or with the failure reported and
 // the library byte for byte as it was; no temporary file stays and no block is kept.
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -42,8 +43,9 @@ std::vector<Fault> AllFaults() {
 }
 
 std::string Describe(const Fault& f, int n) {
-  static const char* names[] = {"open",   "close",  "read", "write", "seek",
-                                "delete", "rename", "sync", "lock",  "resolve"};
+  static const char* names[] = {"open",   "close", "read", "write",   "seek", "delete",
+                                "rename", "sync",  "lock", "resolve", "copy"};
+  static_assert(std::size(names) == static_cast<size_t>(FileCall::Kinds));
   std::string what = f.memory ? "allocation" : names[static_cast<int>(f.call)];
   if (f.mode == FaultMode::Short) what += " short";
   return what + " #" + std::to_string(n) + (f.persistent ? " and after" : "");
