@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 
 PREFIX ?= /usr/local
 
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 30
 
 all: build
 
@@ -44,11 +44,14 @@ bench:
 	@sync  # the build's own writes are not left to the disk flushes of the figures
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
+# Every fuzz target, seeded, for FUZZ_SECONDS each; a crash, leak, timeout or undefined
+# behaviour fails the run. FUZZ_TARGETS picks some of them.
+FUZZ_TARGETS ?= reslib restrctd update machine show ini
 fuzz:
 	cmake --preset fuzz >/dev/null
-	cmake --build --preset fuzz -j $(JOBS) --target fuzz_reslib
-	mkdir -p build/fuzz/corpus/reslib
-	build/fuzz/fuzz/fuzz_reslib -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus/reslib
+	cmake --build --preset fuzz -j $(JOBS)
+	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds
+	@for t in $(FUZZ_TARGETS); do fuzz/run.sh build/fuzz $$t $(FUZZ_SECONDS) || exit 1; done
 
 install:
 	cmake --preset release >/dev/null

@@ -1,125 +1,203 @@
-// Feeds arbitrary bytes to the resource library as a library file: opening, reading every
-// resource by both access paths, changing one and saving must never crash or read out of
-// bounds, and a library that opened must open again after its save.
-#include <unistd.h>
-
-#include <algorithm>
+// Feeds arbitrary bytes to the resource library as a library file. Opening, walking every
+// type and resource the library holds (counting, reading the entry, loading the data), the
+// changes a short script in the input asks for (adding, deleting, renumbering, renaming,
+// replacing, unloading, detaching and attaching resources) and saving must never crash or
+// read out of bounds; a library that was saved must have the layout of a save, open again and
+// hold exactly what it held before the save.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz_support.h"
+#include "platform/memory.h"
 #include "reslib/ldrfile.h"
-#include "reslib/restrctd.h"
 #include "reslib/saveresf.h"
 
 namespace {
 
-std::string workDir;
-std::string workFile;
+// What one resource holds, as seen through the library.
+struct Seen {
+  uint32_t type = 0;
+  int16_t id = 0;
+  uint16_t size = 0;
+  bool named = false;
+  std::string name;
+  bool loaded = false;  // false when the data could not be loaded (data stays empty)
+  fuzz::Bytes data;
 
-void RemoveWorkFiles() {
-  std::remove(workFile.c_str());
-  ::rmdir(workDir.c_str());
+  bool operator==(const Seen&) const = default;
+};
+
+// Walks the library by iteration and reads every entry and its data. The walk is the same
+// before and after a save, so that what it sees can be compared.
+std::vector<Seen> Walk(int16_t handle) {
+  std::vector<Seen> seen;
+  if (CountTypes(handle) < 0) std::abort();  // an open library's handle is known
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) {
+    char name[5];
+    std::snprintf(name, sizeof name, "%s", TypeToStr(type.type));
+    (void)CountRes(lib.header.handle, name);
+    (void)IterateRes(lib.header.handle, name, [&](const ResEntry& e, ResFile&) {
+      Seen s;
+      s.type = type.type;
+      s.id = e.id;
+      s.size = e.size;
+      s.named = e.name != nullptr;
+      if (s.named) s.name = e.name;
+      // GetResInfo and LoadRes find the first entry with the id; ids may repeat in a file.
+      ResEntry info;
+      uint16_t bytes = GetResInfo(name, e.id, &info) == 0 ? info.size : e.size;
+      // A caller's buffer of exactly the resource's size, then the library's own copy.
+      std::vector<uint8_t> buffer(bytes == 0 ? 1 : bytes);
+      (void)LoadRes(name, e.id, buffer.data());
+      if (const uint8_t* loaded = LoadRes(name, e.id, nullptr); loaded != nullptr) {
+        s.loaded = true;
+        s.data.assign(loaded, loaded + bytes);
+      }
+      seen.push_back(std::move(s));
+      return int16_t{1};
+    });
+    return int16_t{1};
+  });
+  return seen;
 }
 
-// A private file for the library under test, removed when the run ends.
-const std::string& WorkFile() {
-  if (workFile.empty()) {
-    char dir[] = "/tmp/kvt-fuzz-XXXXXX";
-    if (::mkdtemp(dir) == nullptr) std::abort();
-    workDir = dir;
-    workFile = workDir + "/lib.rlb";
-    std::atexit(RemoveWorkFiles);
+// The resources of the library in walk order, by type text and id.
+std::vector<std::pair<std::string, int16_t>> Resources(int16_t handle) {
+  std::vector<std::pair<std::string, int16_t>> out;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) {
+    std::string name = TypeToStr(type.type);
+    (void)IterateRes(lib.header.handle, name.c_str(), [&](const ResEntry& e, ResFile&) {
+      out.emplace_back(name, e.id);
+      return int16_t{1};
+    });
+    return int16_t{1};
+  });
+  return out;
+}
+
+// Blocks handed to AddRes and SetResInfo stay the caller's until the library is closed.
+struct CallerBlocks {
+  std::vector<fuzz::Bytes> blocks;
+  uint8_t* New(size_t size, uint8_t fill) {
+    blocks.emplace_back(size == 0 ? 1 : size, fill);
+    return blocks.back().data();
   }
-  return workFile;
-}
+};
 
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return at + 1 < b.size() ? static_cast<uint16_t>(b[at] | b[at + 1] << 8) : 0;
-}
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(Get16(b, at)) | static_cast<uint32_t>(Get16(b, at + 2)) << 16;
-}
-void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t Sum(const std::vector<uint8_t>& b, size_t at, size_t n) {
-  uint16_t s = 0;
-  for (size_t i = 0; i + 1 < n && at + i + 1 < b.size(); i += 2)
-    s = static_cast<uint16_t>(s + Get16(b, at + i));
-  return s;
-}
-
-// Most inputs get a valid signature and right checksums, so that the fuzzer reaches the maps,
-// names and data instead of stopping at the header.
-void FixUp(std::vector<uint8_t>& b) {
-  if (b.size() < 128) b.resize(128, 0);
-  std::copy_n("<ReSoUrCe FiLe>", 16, b.begin());
-  uint16_t types = Get16(b, 98) % 8;
-  Put16(b, 98, types);
-  uint32_t typeMap = Get32(b, 90);
-  for (uint16_t t = 0; t < types; ++t) {
-    size_t te = typeMap + t * 16u;
-    if (te + 16 > b.size()) break;
-    uint32_t map = Get32(b, te + 4);
-    uint16_t count = Get16(b, te + 12) % 16;
-    Put16(b, te + 12, count);
-    Put16(b, te + 14, Sum(b, map, count * 20u));
+// Changes the library as the script says. The script is the header's memory-only path field,
+// which the library ignores on disk: pairs of an operation and an argument, up to the first
+// operation 0.
+void RunScript(int16_t handle, const fuzz::Bytes& file, CallerBlocks& blocks) {
+  constexpr size_t kScript = 22;
+  constexpr size_t kScriptEnd = 86;
+  for (size_t at = kScript; at + 1 < kScriptEnd && at + 1 < file.size(); at += 2) {
+    const uint8_t op = file[at] % 12;
+    const uint8_t arg = file[at + 1];
+    if (op == 0) break;
+    const auto all = Resources(handle);
+    if (all.empty() && op != 10) continue;
+    const std::string type = all.empty() ? std::string() : all[arg % all.size()].first;
+    const int16_t id = all.empty() ? 0 : all[arg % all.size()].second;
+    ResEntry info;
+    switch (op) {
+      case 1:
+        (void)DelRes(type.c_str(), id);
+        break;
+      case 2: {
+        fuzz::Bytes bytes(arg * 3u, arg);
+        (void)ChangeResData(type.c_str(), id, bytes.data(), static_cast<uint16_t>(bytes.size()));
+        break;
+      }
+      case 3:  // a new id
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          info.id = static_cast<int16_t>(id + (arg & 0x0F) - 8);
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      case 4: {  // a new name, up to 70 characters
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          std::string name(arg % 71, static_cast<char>('a' + arg % 26));
+          info.name = name.c_str();
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      }
+      case 5:  // a caller's block as the data
+        if (GetResInfo(type.c_str(), id, &info) == 0) {
+          info.size = arg;
+          info.data = blocks.New(arg, 0x5A);
+          (void)SetResInfo(type.c_str(), id, &info);
+        }
+        break;
+      case 6:
+        (void)SetResPreload(type.c_str(), id, arg & 1);
+        break;
+      case 7:
+        UnloadRes(type.c_str(), id);
+        break;
+      case 8:  // the data handed out and, when it was the library's, back again
+        if (GetResInfo(type.c_str(), id, &info) == 0 && (info.attributes & 0x0011) == 0x0011) {
+          uint8_t* data = DetachRes(type.c_str(), id);
+          if (data != nullptr && (arg & 1)) {
+            (void)AttachRes(type.c_str(), id, data, info.size);
+          } else {
+            MemFree(data);
+          }
+        }
+        break;
+      case 9:
+        (void)MarkResChanged(type.c_str(), id);
+        break;
+      case 10: {  // a resource of a new or an existing type
+        const char* types[] = {"XTBL", "Fz", "DCFG", type.c_str()};
+        (void)AddRes(types[arg % 4], (arg & 4) ? -1 : static_cast<int16_t>(arg), "added",
+                     blocks.New(arg % 7, 0xA5), static_cast<uint16_t>(arg % 7));
+        break;
+      }
+      case 11: {  // a copy of the data in a new block of the library's
+        std::vector<uint8_t> copy;
+        if (const uint8_t* d = LoadRes(type.c_str(), id, nullptr);
+            d != nullptr && GetResInfo(type.c_str(), id, &info) == 0) {
+          copy.assign(d, d + info.size);
+          (void)ChangeResData(type.c_str(), id, copy.data(), static_cast<uint16_t>(copy.size()));
+        }
+        break;
+      }
+    }
   }
-  Put16(b, 124, Sum(b, typeMap, types * 16u));
-  Put16(b, 126, 0);
-  Put16(b, 126, static_cast<uint16_t>(-Sum(b, 0, 128)));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string& path = WorkFile();
-  std::vector<uint8_t> bytes(data, data + size);
-  if (size == 0 || data[size - 1] != 0xFF) FixUp(bytes);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-
-  ResFileHeader header;
-  if (RestrictedOpenResFile(path.c_str(), &header) == 1) {
-    static uint8_t buffer[65536];
-    ResEntry entry;
-    for (const char* type : {"CARD", "DRVR", "DCFG"}) {
-      for (int16_t id = 0; id < 4; ++id) {
-        if (RestrictedGetResInfo(type, id, &entry) == 0) (void)RestrictedLoadRes(type, id, buffer);
-      }
-    }
-    RestrictedCloseResFile();
-  }
+  static const std::string path = fuzz::ScratchFile("lib.rlb");
+  fuzz::Bytes bytes(data, data + size);
+  if (!fuzz::TakeAsIs(data, size)) fuzz::FixLibrary(bytes);
+  if (!fuzz::WriteFile(path, bytes)) return 0;
 
   int16_t handle = LoadResFile(path.c_str());
   if (handle > 0) {
-    (void)IterateTypes(handle, [](const TypeEntry& type, ResFile& lib) {
-      const char* text = TypeToStr(type.type);
-      char name[5];
-      std::snprintf(name, sizeof name, "%s", text);
-      (void)IterateRes(lib.header.handle, name, [&](const ResEntry& e, ResFile&) {
-        (void)LoadRes(name, e.id, nullptr);
-        ResEntry info;
-        (void)GetResInfo(name, e.id, &info);
-        return int16_t{1};
-      });
-      return int16_t{1};
-    });
-    const uint8_t bytes[3] = {1, 2, 3};
-    (void)AddRes("XTBL", -1, "fuzz", nullptr, 0);
-    (void)ChangeResData("XTBL", 0, bytes, sizeof bytes);
+    CallerBlocks blocks;
+    (void)Walk(handle);
+    const uint8_t changed[5] = {4, 5, 6, 7, 8};
+    (void)AddRes("XTBL", -1, "fuzz", blocks.New(3, 1), 3);
+    (void)ChangeResData("XTBL", 0, changed, sizeof changed);
+    RunScript(handle, bytes, blocks);
+    std::vector<Seen> before = Walk(handle);
     if (SaveResFile(handle) == 0) {
-      CloseResFile(handle);
+      const fuzz::Bytes saved = fuzz::ReadFile(path);
+      if (!fuzz::SavedLayout(saved)) std::abort();  // written as a save writes
+      if (fuzz::Get16(saved, 16) != fuzz::Get16(bytes, 16)) std::abort();  // format word kept
+      (void)CloseResFile(handle);
       handle = LoadResFile(path.c_str());
-      if (handle <= 0) std::abort();  // a library the library saved must open again
+      if (handle <= 0) std::abort();             // a library the library saved must open again
+      if (Walk(handle) != before) std::abort();  // and hold what it held
     }
-    CloseResFile(handle);
+    (void)CloseResFile(handle);
   }
   ResLibReset();
   return 0;

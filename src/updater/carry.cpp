@@ -38,8 +38,15 @@ constexpr char kMallocFailed[] = "Can't malloc space for ConfigInfo resource.";
 // released here. Returns AddRes's result.
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
-  ResEntry entry;
-  if (GetResInfo(type, id, &entry) == 0 && entry.data == block) {
+  // The entry is found by its block, since id -1 makes AddRes choose the id.
+  bool added = false;
+  (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if (entry.data != block) return 1;
+    added = true;
+    id = entry.id;
+    return 0;
+  });
+  if (added) {
     // Added (perhaps without its name): the library owns the block from now on. AttachRes
     // cannot fail on a resource that was just found.
     (void)AttachRes(type, id, block, size);
@@ -78,6 +85,14 @@ void ReportConvertedAdd(int16_t id, int16_t added) {
 
 void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   if (!gUpdt.oldStyle) return;
+  // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
+  // another resource (one that could not move), it would take this one's size, name and data
+  // block, which this one still holds, so this one keeps its id instead.
+  ResEntry addressed;
+  if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
+      addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
+      (entry.data != nullptr && addressed.data != entry.data))
+    return;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
   // A target id in use leaves the resource under its old id.
