@@ -265,7 +265,7 @@ int UpdateSecondPhase(int16_t oldHandle) {
     (void)CloseResFile(oldHandle);
     return 0;
   }
-  ReportResCode(gUpdt.newPath.c_str(), 1, saved);
+  ReportSaveFailure(gUpdt.newPath.c_str(), 1, saved);
   (void)CloseResFile(oldHandle);
   (void)CloseResFile(newHandle);
   return 1;

@@ -85,6 +85,15 @@ void ReportResError(const char* subject, int16_t number) {
   ReportResCode(subject, number, ResError());
 }
 
+void ReportSaveFailure(const char* path, int16_t handle, int16_t code) {
+  if (code == RES_CHANGED) {
+    std::printf("The %s file was changed by another program while it was open; it was not saved.\n",
+                path);
+    return;
+  }
+  ReportResCode(path, handle, code);
+}
+
 void ReportResCode(const char* subject, int16_t number, int16_t code) {
   const char* s = subject != nullptr ? subject : "";
   switch (code) {

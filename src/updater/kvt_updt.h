@@ -44,6 +44,9 @@ void ReportResError(const char* subject, int16_t number);
 // The same for a code the caller has in hand: operations that return their failure (opening,
 // reading resource information, adding, saving) report the code they returned.
 void ReportResCode(const char* subject, int16_t number, int16_t code);
+// A failed SaveResFile of the library at path. A library that another program replaced while
+// it was open (RES_CHANGED) is said so in words; every other code is reported as above.
+void ReportSaveFailure(const char* path, int16_t handle, int16_t code);
 
 // The update command: checks both libraries (gUpdt.newPath, gUpdt.oldPath), then carries the
 // settings over. Returns the exit status, 0 or 1. Every library it opened is closed again.

@@ -14,9 +14,6 @@
 
 namespace {
 
-#define NEED_TMUX() \
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
-
 // kvt_rlb's path in single quotes, for the shell.
 std::string KvtRlb() {
   std::string quoted(1, '\'');

@@ -11,99 +11,21 @@
 #include <string>
 #include <thread>
 
+#include "e2e/tmux_session.h"
 #include "support/tempdir.h"
 
 namespace {
 
-bool HaveTmux() {
-  return RunCommand("command -v tmux >/dev/null 2>&1").status == 0;
-}
-
-class Tmux {
+// The demo form program in its session.
+class Tmux : public TmuxSession {
  public:
-  Tmux() {
-    static int counter = 0;
-    socket_ = "kvt-forms-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  }
-  ~Tmux() { RunCommand(Base() + " kill-server 2>/dev/null"); }
-  Tmux(const Tmux&) = delete;
-  Tmux& operator=(const Tmux&) = delete;
-
-  std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
-
-  // Runs the demo in a shell that reports its exit status and then stays, so the screen
-  // after exit can be read.
-  // after: what the shell runs once it has reported the status.
+  // after: what the shell runs once it has reported the demo's exit status.
   bool Start(const std::string& env = "", const std::string& args = "",
              const std::string& after = "sleep 60") {
-    std::string demo = BuildPath("tests/e2e/forms_demo");
-    // Quoted for the calling shell (single quotes), then for the shell tmux starts.
-    std::string cmd =
-        Base() + " new-session -d -s demo -x 80 -y 25 'env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env +
-        " sh -c \"\\\"" + demo + "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
-    return RunCommand(cmd).status == 0;
+    return TmuxSession::Start(".", env, BuildPath("tests/e2e/forms_demo"), args, after);
   }
-  void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t demo " + keys); }
-  // A left-button press and release at a 0-based row and column, as an xterm reports a quick
-  // click: both at once.
-  void Click(int row, int col) {
-    char hex[96];
-    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x 1b 5b 4d 23 %x %x", 33 + col, 33 + row,
-                  33 + col, 33 + row);
-    RunCommand(Base() + " send-keys -t demo -H " + hex);
-  }
-  // A left-button press or release in the SGR encoding (mode 1006) that xterm-like terminals
-  // use.
-  void MouseSgr(int row, int col, bool press) {
-    std::string report =
-        "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (press ? "M" : "m");
-    std::string hex;
-    for (char c : report) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(c));
-      hex += byte;
-    }
-    RunCommand(Base() + " send-keys -t demo -H " + hex);
-  }
-  std::string Capture() { return RunCommand(Base() + " capture-pane -p -t demo").out; }
-  // The screen with its colours and attributes as escape sequences.
-  std::string CaptureStyled() { return RunCommand(Base() + " capture-pane -p -e -t demo").out; }
-  // The process id of the demo, the only child of the pane's shell.
-  std::string DemoPid() {
-    std::string pid = RunCommand("pgrep -P " + Format("#{pane_pid}")).out;
-    while (!pid.empty() && pid.back() == '\n') pid.pop_back();
-    return pid;
-  }
-  std::string Format(const std::string& format) {
-    std::string out = RunCommand(Base() + " display-message -p -t demo '" + format + "'").out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
-  // Waits up to five seconds for text to appear on the screen.
-  bool WaitFor(const std::string& text) {
-    for (int i = 0; i < 100; ++i) {
-      if (Capture().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-  }
-  std::string Line(int row) {
-    std::string screen = Capture();
-    size_t pos = 0;
-    for (int i = 0; i < row && pos != std::string::npos; ++i) {
-      pos = screen.find('\n', pos);
-      if (pos != std::string::npos) ++pos;
-    }
-    if (pos == std::string::npos) return {};
-    return screen.substr(pos, screen.find('\n', pos) - pos);
-  }
-
- private:
-  std::string socket_;
+  std::string DemoPid() { return ProgramPid(); }
 };
-
-#define NEED_TMUX() \
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"
 
 void ExpectTerminalRestored(Tmux& t) {
   EXPECT_EQ(t.Format("#{alternate_on}"), "0");
@@ -167,9 +89,9 @@ TEST(FormsEndToEnd, ASmallTerminalSaysSoAndTheFormsComeBack) {
   Tmux t;
   ASSERT_TRUE(t.Start());
   ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
-  RunCommand(t.Base() + " resize-window -t demo -x 60 -y 20");
+  RunCommand(t.Base() + " resize-window -t e2e -x 60 -y 20");
   ASSERT_TRUE(t.WaitFor("needs 80x25, have 60x20")) << t.Capture();
-  RunCommand(t.Base() + " resize-window -t demo -x 80 -y 25");
+  RunCommand(t.Base() + " resize-window -t e2e -x 80 -y 25");
   ASSERT_TRUE(t.WaitFor("Interface Options...")) << t.Capture();
   EXPECT_EQ(t.Capture().find("needs 80x25"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -28,16 +29,40 @@ class TmuxSession {
 
   std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
 
-  // Runs "cd dir && env ENV program ARGS"; program, dir and env must hold no quotes.
+  // Runs "cd dir && env ENV program ARGS" and then, once the status is reported, after;
+  // program, dir and env must hold no quotes.
   bool Start(const std::string& dir, const std::string& env, const std::string& program,
-             const std::string& args = "") {
+             const std::string& args = "", const std::string& after = "sleep 60") {
     std::string cmd = Base() + " new-session -d -s e2e -x 80 -y 25 'cd \"" + dir +
                       "\" && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
-                      "\\\" " + args + "; echo EXIT=\\$?; sleep 60\"'";
+                      "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
   }
   void Keys(const std::string& keys) { RunCommand(Base() + " send-keys -t e2e " + keys); }
+  // A left-button press and release at a 0-based row and column, as an xterm reports a quick
+  // click: both at once.
+  void Click(int row, int col) {
+    char hex[96];
+    std::snprintf(hex, sizeof hex, "1b 5b 4d 20 %x %x 1b 5b 4d 23 %x %x", 33 + col, 33 + row,
+                  33 + col, 33 + row);
+    RunCommand(Base() + " send-keys -t e2e -H " + hex);
+  }
+  // A left-button press or release in the SGR encoding (mode 1006) that xterm-like terminals
+  // use.
+  void MouseSgr(int row, int col, bool press) {
+    std::string report =
+        "\x1b[<0;" + std::to_string(col + 1) + ";" + std::to_string(row + 1) + (press ? "M" : "m");
+    std::string hex;
+    for (char c : report) {
+      char byte[4];
+      std::snprintf(byte, sizeof byte, "%02x ", static_cast<unsigned char>(c));
+      hex += byte;
+    }
+    RunCommand(Base() + " send-keys -t e2e -H " + hex);
+  }
   std::string Capture() { return RunCommand(Base() + " capture-pane -p -t e2e").out; }
+  // The screen with its colours and attributes as escape sequences.
+  std::string CaptureStyled() { return RunCommand(Base() + " capture-pane -p -e -t e2e").out; }
   std::string Format(const std::string& format) {
     std::string out = RunCommand(Base() + " display-message -p -t e2e '" + format + "'").out;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -71,3 +96,6 @@ class TmuxSession {
  private:
   std::string socket_;
 };
+
+#define NEED_TMUX() \
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed"

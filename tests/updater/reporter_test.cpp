@@ -58,6 +58,16 @@ TEST(ReportResError, EveryCodeHasItsText) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open %s%n.\n");
 }
 
+TEST(ReportResError, ASaveOverAnotherProgramsChangeIsSaidInWords) {
+  testing::internal::CaptureStdout();
+  ReportSaveFailure("/x/KVT.RLB", 1, RES_CHANGED);
+  ReportSaveFailure("/x/KVT.RLB", 1, WRITE_ERROR);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "The /x/KVT.RLB file was changed by another program while it was open; it was not "
+            "saved.\n"
+            "A write error occured while trying to save the /x/KVT.RLB file.\n");
+}
+
 class TracedLoad : public ::testing::Test {
  protected:
   TempDir dir;
