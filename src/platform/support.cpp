@@ -76,6 +76,14 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
+const char* FileCallName(FileCall call) {
+  static constexpr const char* kNames[] = {"open",   "close", "read", "write",   "seek", "delete",
+                                           "rename", "sync",  "lock", "resolve", "copy"};
+  static_assert(std::size(kNames) == static_cast<size_t>(FileCall::Kinds));
+  const auto k = static_cast<size_t>(call);
+  return k < std::size(kNames) ? kNames[k] : "?";
+}
+
 void FileFaultsReset() {
   std::fill(std::begin(support.calls), std::end(support.calls), 0);
   support.plan = FileFaultPlan{};

@@ -26,6 +26,9 @@ enum class FaultMode {
   Short,  // reads, writes and copies transfer half of what was asked (rounded down)
 };
 
+// The kind's name in lower case ("open", "copy"), for test messages.
+const char* FileCallName(FileCall call);
+
 struct FileFaultPlan {
   FileCall call = FileCall::Open;
   int nth = 0;  // 0 = no fault planned

@@ -3,7 +3,6 @@
 // Every run ends the program, either with the library saved or with the failure reported and
 // the library byte for byte as it was; no temporary file stays and no block is kept.
 #include <algorithm>
-#include <iterator>
 #include <map>
 #include <set>
 #include <utility>
@@ -34,7 +33,7 @@ std::vector<Fault> AllFaults() {
     for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k) {
       const FileCall call = static_cast<FileCall>(k);
       faults.push_back({false, call, FaultMode::Fail, persistent});
-      if (call == FileCall::Read || call == FileCall::Write)
+      if (call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy)
         faults.push_back({false, call, FaultMode::Short, persistent});
     }
     faults.push_back({true, FileCall::Kinds, FaultMode::Fail, persistent});
@@ -43,10 +42,7 @@ std::vector<Fault> AllFaults() {
 }
 
 std::string Describe(const Fault& f, int n) {
-  static const char* names[] = {"open",   "close", "read", "write",   "seek", "delete",
-                                "rename", "sync",  "lock", "resolve", "copy"};
-  static_assert(std::size(names) == static_cast<size_t>(FileCall::Kinds));
-  std::string what = f.memory ? "allocation" : names[static_cast<int>(f.call)];
+  std::string what = f.memory ? "allocation" : FileCallName(f.call);
   if (f.mode == FaultMode::Short) what += " short";
   return what + " #" + std::to_string(n) + (f.persistent ? " and after" : "");
 }

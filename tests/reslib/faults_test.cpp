@@ -26,12 +26,6 @@ const Fault kFaults[] = {
     {FileCall::Copy, FaultMode::Fail},   {FileCall::Copy, FaultMode::Short},
 };
 
-const char* Name(FileCall c) {
-  static const char* names[] = {"open",   "close", "read", "write",   "seek", "delete",
-                                "rename", "sync",  "lock", "resolve", "copy"};
-  return names[static_cast<int>(c)];
-}
-
 class FaultsTest : public ResLibTest {};
 
 TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
@@ -52,9 +46,9 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
       int16_t expected = f.call == FileCall::Open   ? BAD_PATH
                          : f.call == FileCall::Seek ? SEEK_ERROR
                                                     : READ_ERROR;
-      EXPECT_EQ(rc, expected) << Name(f.call) << " #" << n;
+      EXPECT_EQ(rc, expected) << FileCallName(f.call) << " #" << n;
       EXPECT_EQ(CurResFile(), 0);
-      EXPECT_EQ(MemLiveBlocks(), live_) << Name(f.call) << " #" << n;
+      EXPECT_EQ(MemLiveBlocks(), live_) << FileCallName(f.call) << " #" << n;
     }
   }
   EXPECT_GT(walked, 10);
@@ -158,7 +152,7 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
           default:
             break;
         }
-        std::string where = std::string(Name(f.call)) + " #" + std::to_string(n) +
+        std::string where = std::string(FileCallName(f.call)) + " #" + std::to_string(n) +
                             (f.mode == FaultMode::Short ? " short" : "") +
                             (kernelCopy ? "" : " without the host's copy");
         EXPECT_EQ(rc, expected) << where;
