@@ -45,20 +45,6 @@ class CmdlineTest : public EditorTest {
   }
 };
 
-// Each resource's data and name by type and id, whatever the order in the file.
-using LibContents = std::map<std::pair<std::string, int16_t>, std::pair<Bytes, std::string>>;
-LibContents Contents(const std::vector<FixtureRes>& resources) {
-  LibContents out;
-  for (const FixtureRes& r : resources) out[{r.type, r.id}] = {r.data, r.name};
-  return out;
-}
-LibContents Contents(const ParsedLib& lib) {
-  EXPECT_TRUE(lib.ok) << lib.problem;
-  LibContents out;
-  for (const ParsedRes& r : lib.resources) out[{r.type, r.id}] = {r.data, r.name};
-  return out;
-}
-
 // The list the standard library gives when the requested driver is missing, CARD 1 selecting
 // driver 3; extra lines follow for drivers a case adds.
 std::string DriverList(const std::string& extra = "") {

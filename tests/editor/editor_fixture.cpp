@@ -282,3 +282,16 @@ std::vector<std::string> EditorTest::TraceOuts() const {
   }
   return outs;
 }
+
+LibContents Contents(const std::vector<FixtureRes>& resources) {
+  LibContents out;
+  for (const FixtureRes& r : resources) out[{r.type, r.id}] = {r.data, r.name};
+  return out;
+}
+
+LibContents Contents(const ParsedLib& lib) {
+  EXPECT_TRUE(lib.ok) << lib.problem;
+  LibContents out;
+  for (const ParsedRes& r : lib.resources) out[{r.type, r.id}] = {r.data, r.name};
+  return out;
+}

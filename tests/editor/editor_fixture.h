@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,12 @@ class EnvVar {
   bool had_ = false;
   std::string old_;
 };
+
+// Each resource's data and name by type and id, whatever the order in the file.
+using LibContents = std::map<std::pair<std::string, int16_t>, std::pair<Bytes, std::string>>;
+LibContents Contents(const std::vector<FixtureRes>& resources);
+// Fails the test when the library did not parse.
+LibContents Contents(const ParsedLib& lib);
 
 class EditorTest : public ::testing::Test {
  protected:

@@ -96,20 +96,6 @@ Codes CodesOf(const Fault& f) {
   }
 }
 
-// Each resource's data and name by type and id, whatever the order in the file.
-using LibContents = std::map<std::pair<std::string, int16_t>, std::pair<Bytes, std::string>>;
-LibContents Contents(const std::vector<FixtureRes>& resources) {
-  LibContents out;
-  for (const FixtureRes& r : resources) out[{r.type, r.id}] = {r.data, r.name};
-  return out;
-}
-LibContents Contents(const ParsedLib& lib) {
-  EXPECT_TRUE(lib.ok) << lib.problem;
-  LibContents out;
-  for (const ParsedRes& r : lib.resources) out[{r.type, r.id}] = {r.data, r.name};
-  return out;
-}
-
 // The standard library cut down to what the RBX panel and the selection of driver 10 use, with
 // the RB-6 driver and its record as resources a save copies from the old file.
 std::vector<FixtureRes> SmallLibrary(uint16_t cardId) {
