@@ -23,15 +23,10 @@ TEST(CarryIds, MinusOneArrivesUnderTheSmallestFreeId) {
   };
   auto oldRes = OldLibraryResources();
   for (const Case& c : cases) oldRes.push_back({c.type, -1, c.data, c.name, 0});
-  TempDir dir;
-  const std::string oldPath = dir / "OLD.RLB";
-  const std::string newPath = dir / "KVT.RLB";
-  WriteFileBytes(oldPath, BuildLibrary(oldRes));
-  WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
-
-  const UpdateRun run = RunUpdate(oldPath, newPath);
+  Libraries libs(oldRes, NewLibraryResources());
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
   EXPECT_EQ(run.status, 0);
-  const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
+  const ParsedLibrary lib = libs.Result();
   ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.type);
@@ -57,15 +52,10 @@ TEST(CarryIds, RepeatedXtblIdsKeepTheirOwnData) {
   oldRes.push_back({"XTBL", 1, first, "", 0});
   oldRes.push_back({"XTBL", 0x4003, blocker, "", 0});  // where the first pass moves id 1
   oldRes.push_back({"XTBL", 1, second, "", kResPreload});
-  TempDir dir;
-  const std::string oldPath = dir / "OLD.RLB";
-  const std::string newPath = dir / "KVT.RLB";
-  WriteFileBytes(oldPath, BuildLibrary(oldRes));
-  WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
-
-  const UpdateRun run = RunUpdate(oldPath, newPath);
+  Libraries libs(oldRes, NewLibraryResources());
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
   EXPECT_EQ(run.status, 0);
-  const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
+  const ParsedLibrary lib = libs.Result();
   ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
   for (const Bytes* table : {&first, &blocker, &second}) {
     int copies = 0;

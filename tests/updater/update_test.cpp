@@ -34,30 +34,6 @@ void ExpectRes(const ParsedLibrary& lib, const FixtureRes& res, const std::strin
   EXPECT_EQ(got->data, res.data);
 }
 
-struct Libraries {
-  TempDir dir;
-  std::string oldPath = dir / "old" + "/KVT.RLB";
-  std::string newPath = dir / "new" + "/KVT.RLB";
-  Bytes oldBytes;
-  Bytes newBytes;
-
-  Libraries(const std::vector<FixtureRes>& oldRes, const std::vector<FixtureRes>& newRes) {
-    RunCommand("mkdir -p '" + dir / "old" + "' '" + dir / "new" + "'");
-    oldBytes = BuildLibrary(oldRes);
-    newBytes = BuildLibrary(newRes);
-    WriteFileBytes(oldPath, oldBytes);
-    WriteFileBytes(newPath, newBytes);
-  }
-  ParsedLibrary Result() const { return ParseLibrary(ReadFileBytes(newPath)); }
-  void ExpectOldUnchanged() const { EXPECT_EQ(ReadFileBytes(oldPath), oldBytes); }
-  void ExpectNewUnchanged() const { EXPECT_EQ(ReadFileBytes(newPath), newBytes); }
-  // Only the two libraries remain: no temporary file is left beside either.
-  void ExpectNoStrayFiles() const {
-    EXPECT_EQ(RunCommand("ls -A '" + dir / "new" + "'").out, "KVT.RLB\n");
-    EXPECT_EQ(RunCommand("ls -A '" + dir / "old" + "'").out, "KVT.RLB\n");
-  }
-};
-
 TEST(Update, CurrentLayoutCarriesSettingsAndKeepsTheNewDrivers) {
   const auto oldRes = OldLibraryResources();
   const auto newRes = NewLibraryResources();
