@@ -396,6 +396,10 @@ const char* GetEnvValue(const char* name) {
   return nullptr;
 }
 
+std::string HostErrorText(int error) {
+  return std::strerror(error);
+}
+
 std::string GetProgramPath() {
   std::string path(kMaxPathLength + 1, '\0');
   ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());

@@ -96,5 +96,8 @@ inline constexpr int kFileCopyUnsupported = -1;
 // begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);
 
+// The host's text for one of its error numbers ("Permission denied").
+[[nodiscard]] std::string HostErrorText(int error);
+
 // The host's full path of the running program; empty when the host does not tell.
 [[nodiscard]] std::string GetProgramPath();

@@ -509,6 +509,10 @@ int16_t ResError() {
   return state.lastError;
 }
 
+int ResHostError() {
+  return state.hostError;
+}
+
 void ResLibReset() {
   while (state.front != nullptr) CloseResFile(static_cast<int16_t>(state.front->header.handle));
   state = ResLibState{};

@@ -57,6 +57,9 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 // The four characters of a type code in a library buffer that the next call overwrites.
 [[nodiscard]] const char* TypeToStr(uint32_t type);
 [[nodiscard]] int16_t ResError();
+// The host's error number behind the last failed file call of an operation (for a message
+// that gives the host's reason), or 0 when the last failure had none.
+[[nodiscard]] int ResHostError();
 
 // Closes every open library and clears the library's state, for tests.
 void ResLibReset();

@@ -10,6 +10,7 @@ struct ResLibState {
   ResFile* back = nullptr;
   int count = 0;
   int16_t lastError = 0;
+  int hostError = 0;  // the host's error number behind the last failure, 0 when none told
   char nameBuffer[kMaxNameLength + 1] = {};
   char typeBuffer[kMaxTypeLength + 1] = {};
 };

@@ -43,6 +43,7 @@ constexpr CodeInfo kCodes[] = {
      "there are no more resources of that type, or a save refused for more resources in a "
      "type than a library can be opened with"},
     {"RES_TOO_BIG", "the resource is larger than the place it is to be copied into"},
+    {"NO_WRITE_ACCESS", "the library file may not be written by this user"},
 };
 
 const CodeInfo* Find(int16_t code) {

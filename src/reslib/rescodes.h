@@ -27,8 +27,11 @@ inline constexpr int16_t NO_TYPES_LEFT = -21;
 inline constexpr int16_t NO_RESOURCES_LEFT = -22;
 // The binding's LoadRes refuses to copy a resource into a destination smaller than it.
 inline constexpr int16_t RES_TOO_BIG = -23;
+// A save refused because this user may not write the library file (it would be replaced by a
+// file of the user's own).
+inline constexpr int16_t NO_WRITE_ACCESS = -24;
 
-inline constexpr int16_t kFirstResCode = RES_TOO_BIG;
+inline constexpr int16_t kFirstResCode = NO_WRITE_ACCESS;
 
 // The code's name ("FILE_DAMAGED"), or null for 0 and values that are no code.
 [[nodiscard]] const char* ResCodeName(int16_t code);
