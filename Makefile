@@ -36,11 +36,11 @@ clang:
 	ctest --preset clang
 
 # The figures and their goals: docs/performance.md. The kvt_cfg start-up figure compares with
-# Debian's dialog, installed here when it is missing.
+# Debian's dialog; without it that figure is not measured (the check says how to get it).
 bench:
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	@bench/install-dialog.sh
+	@bench/check-dialog.sh
 	@sync  # the build's own writes are not left to the disk flushes of the figures
 	@for b in build/release/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
 
@@ -53,10 +53,11 @@ fuzz:
 	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds
 	@for t in $(FUZZ_TARGETS); do fuzz/run.sh build/fuzz $$t $(FUZZ_SECONDS) || exit 1; done
 
+# The programs and their manual pages alone: no tests, no GoogleTest, warnings not fatal.
 install:
-	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
-	cmake --install build/release --prefix $(PREFIX)
+	cmake --preset install >/dev/null
+	cmake --build --preset install -j $(JOBS)
+	cmake --install build/install --prefix $(PREFIX)
 
 clean:
 	rm -rf build
