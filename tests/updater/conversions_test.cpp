@@ -334,6 +334,8 @@ TEST(Conversions, AllThreeInOneUpdate) {
   EXPECT_EQ(FindRes(r.lib, "DCFG", 15)->data, NewRecord(15));
 }
 
+// Each failure of the memory service ends the update unsaved (the two ConfigInfo records that
+// cannot be made say so in the system's words) or lets it finish exactly as without faults.
 TEST(Conversions, MemoryFailuresAtEveryStep) {
   TempDir dir;
   const std::string oldPath = Dir(dir, "old");
@@ -344,8 +346,11 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
   WriteFileBytes(newPath, newBytes);
   MemFaultsReset();
   ASSERT_EQ(RunUpdate(oldPath, newPath).status, 0);
+  const Bytes updated = ReadFileBytes(newPath);
+  const ParsedLibrary clean = ParseLibrary(updated);
+  ASSERT_TRUE(clean.ok && clean.saveLayout) << clean.problem;
   const int requests = MemRequestCount();
-  int mallocMessages = 0;
+  std::vector<std::string> mallocMessages;
   for (int n = 1; n <= requests; ++n) {
     SCOPED_TRACE("request " + std::to_string(n));
     WriteFileBytes(newPath, newBytes);
@@ -353,16 +358,27 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
     MemFaultsPlan(n);
     const UpdateRun run = RunUpdate(oldPath, newPath);
     MemFaultsReset();
-    EXPECT_TRUE(run.status == 0 || run.status == 1);
-    if (run.out.find("Can't malloc space for ConfigInfo resource.\n") != std::string::npos) {
-      ++mallocMessages;
-    }
+    const size_t malloc = run.out.find("Can't malloc space for ConfigInfo resource.\n");
+    if (malloc != std::string::npos) mallocMessages.push_back(run.out);
     EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
-    const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
-    EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    if (run.status == 1) {
+      EXPECT_NE(run.out, "");
+      EXPECT_EQ(ReadFileBytes(newPath), newBytes);
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadFileBytes(newPath), updated);
+    }
   }
-  // The RB-6 and RBX records each failed once.
-  EXPECT_EQ(mallocMessages, 2);
+  // The RB-6 and RBX records each failed once, each reported where it was made.
+  const std::string unchanged = "The " + newPath + " file was not updated.\n";
+  EXPECT_EQ(mallocMessages,
+            (std::vector<std::string>{"Error: CARRY.B>ConvertRb6Config:2\n"
+                                      "Can't malloc space for ConfigInfo resource.\n" +
+                                          unchanged,
+                                      "Error: CARRY.B>ConvertRbxConfig:3\n"
+                                      "Can't malloc space for ConfigInfo resource.\n" +
+                                          unchanged}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The error reporter's texts and the traced load, in this process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -58,14 +60,35 @@ TEST(ReportResError, EveryCodeHasItsText) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open %s%n.\n");
 }
 
-TEST(ReportResError, ASaveOverAnotherProgramsChangeIsSaidInWords) {
-  testing::internal::CaptureStdout();
-  ReportSaveFailure("/x/KVT.RLB", 1, RES_CHANGED);
-  ReportSaveFailure("/x/KVT.RLB", 1, WRITE_ERROR);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "The /x/KVT.RLB file was changed by another program while it was open; it was not "
-            "saved.\n"
-            "A write error occured while trying to save the /x/KVT.RLB file.\n");
+// A save refused for another program's change or for the user's rights is said in words with
+// the file's name; the host's reason follows on a line of its own when the library has one.
+TEST(ReportResError, SaveFailuresAreSaidInWordsWithTheHostsReason) {
+  struct Case {
+    int16_t code;
+    int hostError;
+    std::string text;
+  };
+  const std::string changed =
+      "The /x/KVT.RLB file was changed by another program while it was open; it was not saved.\n";
+  const std::string refused =
+      "The /x/KVT.RLB file may not be written by this user; it was not saved.\n";
+  const std::string written = "A write error occured while trying to save the /x/KVT.RLB file.\n";
+  const std::vector<Case> cases = {
+      {RES_CHANGED, 0, changed},
+      {NO_WRITE_ACCESS, 0, refused},
+      {WRITE_ERROR, 0, written},
+      {NO_RES_FILE, 0, "Can't open /x/KVT.RLB.\n"},
+      {NO_WRITE_ACCESS, EACCES, refused + "The host reported: " + std::strerror(EACCES) + ".\n"},
+      {WRITE_ERROR, ENOSPC, written + "The host reported: " + std::strerror(ENOSPC) + ".\n"},
+      {NO_RES_FILE, EROFS,
+       "Can't open /x/KVT.RLB.\nThe host reported: " + std::string(std::strerror(EROFS)) + ".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.hostError));
+    testing::internal::CaptureStdout();
+    ReportSaveFailure("/x/KVT.RLB", 1, c.code, c.hostError);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+  }
 }
 
 class TracedLoad : public ::testing::Test {
