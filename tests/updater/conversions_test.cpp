@@ -307,6 +307,13 @@ TEST(ConvertLmq, ExistingRecordIsCarriedWithoutAMessage) {
   EXPECT_EQ(r.run.status, 0);
   EXPECT_EQ(r.run.out, "");
   EXPECT_EQ(FindRes(r.lib, "DCFG", 20)->data, Filled(256, 0xA3));
+  // As for the other two conversions, the verbose trace says the stored record was kept.
+  const Converted traced = Update(oldRes, true);
+  EXPECT_EQ(traced.run.status, 0);
+  EXPECT_NE(traced.run.out.find("Loading resource STAK:1 --OK\nKeeping stored resource DCFG:20\n"),
+            std::string::npos)
+      << traced.run.out;
+  EXPECT_EQ(FindRes(traced.lib, "DCFG", 20)->data, Filled(256, 0xA3));
 }
 
 // ---- All three at once, and memory running out on the way ----
