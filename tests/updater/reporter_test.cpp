@@ -9,6 +9,7 @@
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "support/reset.h"
+#include "updater/carry.h"
 #include "updater/kvt_updt.h"
 #include "updater/rlb_fixture.h"
 
@@ -88,6 +89,47 @@ TEST(ReportResError, SaveFailuresAreSaidInWordsWithTheHostsReason) {
     testing::internal::CaptureStdout();
     ReportSaveFailure("/x/KVT.RLB", 1, c.code, c.hostError);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+  }
+}
+
+// A failure while carrying: the place as the system names places, the text of the code for
+// the resource (a code without one by its number) or the failure's own text, and that the new
+// library was left alone.
+TEST(ReportResError, CarryFailuresNameTheirPlace) {
+  struct Case {
+    const char* procedure;
+    int place;
+    int16_t code;
+    const char* text;
+    std::string out;
+  };
+  const std::string unchanged = "The /n/KVT.RLB file was not updated.\n";
+  const std::vector<Case> cases = {
+      {"PrepareOldLibrary", 1, NO_MEMORY, nullptr,
+       "Error: CARRY.B>PrepareOldLibrary:1\n"
+       "There is not enough free memory to load the XTBL - 7 resource.\n" +
+           unchanged},
+      {"CarryResources", 3, SEEK_ERROR, nullptr,
+       "Error: CARRY.B>CarryResources:3\nA seek error occured while trying to load XTBL - 7\n" +
+           unchanged},
+      {"RenumberXtbl", 0, NOT_LOADED, nullptr,
+       "Error: CARRY.B>RenumberXtbl\nUnknown resource error:-19.\n" + unchanged},
+      {"ConvertRbxConfig", 3, NO_MEMORY, "Can't malloc space for ConfigInfo resource.",
+       "Error: CARRY.B>ConvertRbxConfig:3\nCan't malloc space for ConfigInfo resource.\n" +
+           unchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    CarryFailure failure;
+    failure.procedure = c.procedure;
+    failure.place = c.place;
+    failure.code = c.code;
+    std::strcpy(failure.type, "XTBL");
+    failure.id = 7;
+    failure.text = c.text;
+    testing::internal::CaptureStdout();
+    ReportCarryFailure(failure, "/n/KVT.RLB");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
   }
 }
 
