@@ -13,7 +13,7 @@
 
 namespace {
 
-using Conversion = void (*)();
+using Conversion = CarryFailure (*)();
 
 struct CarryItem {
   const char* type;
@@ -33,9 +33,32 @@ constexpr CarryItem kCarryList[] = {
 
 constexpr char kMallocFailed[] = "Can't malloc space for ConfigInfo resource.";
 
+CarryFailure Failure(const char* procedure, int place, int16_t code, const char* type, int16_t id,
+                     const char* text = nullptr) {
+  CarryFailure failure;
+  failure.procedure = procedure;
+  failure.place = place;
+  failure.code = code;
+  std::strncpy(failure.type, type, kMaxTypeLength);
+  failure.id = id;
+  failure.text = text;
+  return failure;
+}
+
+// Loads a resource with the traced load. A resource that is not there (its type or its id
+// missing) is no failure: *data is then null and the result 0. Any other failure to load is
+// returned as its code.
+int16_t LoadForCarry(const char* type, int16_t id, uint8_t** data) {
+  *data = LoadResTraced(type, id);
+  if (*data != nullptr) return 0;
+  const int16_t code = ResError();
+  return code == RES_NOT_FOUND || code == TYPE_NOT_FOUND ? 0 : code;
+}
+
 // Adds block (from the memory service) as a resource of the current library and hands it to
 // the library, which then releases it. When the resource could not be added, the block is
-// released here. Returns AddRes's result.
+// released here. Returns AddRes's result (NO_MEMORY also when the resource was added without
+// its name).
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
   // The entry is found by its block, since id -1 makes AddRes choose the id.
@@ -56,13 +79,10 @@ int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* blo
   return result;
 }
 
+// A new ConfigInfo record from the template; null when no memory is available.
 uint8_t* NewConfigInfo() {
   auto* record = static_cast<uint8_t*>(MemAlloc(kConfigTemplateSize));
-  if (record == nullptr) {
-    std::printf("%s\n", kMallocFailed);
-    return nullptr;
-  }
-  MakeConfigInfoTemplate(record);
+  if (record != nullptr) MakeConfigInfoTemplate(record);
   return record;
 }
 
@@ -71,20 +91,21 @@ uint16_t ResourceSize(const char* type, int16_t id) {
   return GetResInfo(type, id, &entry) == 0 ? entry.size : 0;
 }
 
-// Reports what adding a converted DCFG record returned. A record the old library holds already
-// wins over the converted one: that clash is expected and not reported, only the verbose trace
-// says that the stored record was kept.
-void ReportConvertedAdd(int16_t id, int16_t added) {
-  if (added == 0) return;
+// What adding a converted DCFG record returned. A record the old library holds already wins
+// over the converted one: that clash is expected and no failure, only the verbose trace says
+// that the stored record was kept.
+CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t added) {
+  if (added == 0) return {};
   if (added == ID_IN_USE) {
     if (gUpdt.verbose) std::printf("Keeping stored resource DCFG:%d\n", id);
-    return;
+    return {};
   }
-  ReportResCode("DCFG", id, added);
+  return Failure(procedure, place, added, "DCFG", id);
 }
 
-void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
-  if (!gUpdt.oldStyle) return;
+// 0, or the code of a renumbering that failed for another reason than a target id in use.
+int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta) {
+  if (!gUpdt.oldStyle) return 0;
   // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
   // another resource (one that could not move), it would take this one's size, name and data
   // block, which this one still holds, so this one keeps its id instead.
@@ -92,11 +113,12 @@ void RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
       addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
       (entry.data != nullptr && addressed.data != entry.data))
-    return;
+    return 0;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
   // A target id in use leaves the resource under its old id.
-  (void)SetResInfo("XTBL", entry.id, &renumbered);
+  const int16_t result = SetResInfo("XTBL", entry.id, &renumbered);
+  return result == ID_IN_USE ? 0 : result;
 }
 
 }  // namespace
@@ -107,21 +129,39 @@ void MakeConfigInfoTemplate(uint8_t* record) {
   WriteDefaultDriveEntry(record + kRb6DriveEntry);
 }
 
-void ConvertRb6Config() {
-  const uint8_t* image = LoadResTraced("DRVR", kIfRb6);
+void ReportCarryFailure(const CarryFailure& failure, const char* newPath) {
+  if (failure.place == 0) {
+    std::printf("Error: CARRY.B>%s\n", failure.procedure);
+  } else {
+    std::printf("Error: CARRY.B>%s:%d\n", failure.procedure, failure.place);
+  }
+  if (failure.text != nullptr) {
+    std::printf("%s\n", failure.text);
+  } else if (!ReportResCode(failure.type, failure.id, failure.code)) {
+    std::printf("Unknown resource error:%d.\n", failure.code);
+  }
+  std::printf("The %s file was not updated.\n", newPath);
+}
+
+CarryFailure ConvertRb6Config() {
+  constexpr const char* kProcedure = "ConvertRb6Config";
+  uint8_t* image = nullptr;
+  if (int16_t code = LoadForCarry("DRVR", kIfRb6, &image); code != 0) {
+    return Failure(kProcedure, 1, code, "DRVR", kIfRb6);
+  }
   ResEntry info;
-  if (GetResInfo("DRVR", kIfRb6, &info) != 0) return;
+  if (GetResInfo("DRVR", kIfRb6, &info) != 0) return {};
   size_t table = 0;
   Rb6Settings settings;
   if (image == nullptr || !FindRb6Table(image, info.size, &table) ||
       !ReadRb6Table(image, info.size, table, &settings)) {
     UnloadRes("DRVR", kIfRb6);
-    return;
+    return {};
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) {
     UnloadRes("DRVR", kIfRb6);
-    return;
+    return Failure(kProcedure, 2, NO_MEMORY, "DCFG", kIfRb6, kMallocFailed);
   }
   (void)WriteU16At(record, kRb6ConfigSize, kRb6IoAddress, settings.ioAddress);
   (void)WriteU16At(record, kRb6ConfigSize, kRb6StartStop, settings.startStop);
@@ -130,24 +170,31 @@ void ConvertRb6Config() {
   UnloadRes("DRVR", kIfRb6);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
-  ReportConvertedAdd(kIfRb6, added);
+  return ConvertedAdd(kProcedure, 3, kIfRb6, added);
 }
 
-void ConvertRbxConfig() {
-  const uint8_t* table = LoadResTraced("DTBL", kDtblResId);
-  const uint8_t* image = LoadResTraced("DRVR", kIfRbx);
+CarryFailure ConvertRbxConfig() {
+  constexpr const char* kProcedure = "ConvertRbxConfig";
+  uint8_t* table = nullptr;
+  if (int16_t code = LoadForCarry("DTBL", kDtblResId, &table); code != 0) {
+    return Failure(kProcedure, 1, code, "DTBL", kDtblResId);
+  }
+  uint8_t* image = nullptr;
+  if (int16_t code = LoadForCarry("DRVR", kIfRbx, &image); code != 0) {
+    return Failure(kProcedure, 2, code, "DRVR", kIfRbx);
+  }
   auto releaseBoth = [] {
     UnloadRes("DTBL", kDtblResId);
     UnloadRes("DRVR", kIfRbx);
   };
   if (table == nullptr) {
     UnloadRes("DRVR", kIfRbx);
-    return;
+    return {};
   }
   ResEntry info;
   if (GetResInfo("DRVR", kIfRbx, &info) != 0 || image == nullptr) {
     releaseBoth();
-    return;
+    return {};
   }
   size_t patch = 0;
   uint16_t ioAddress = 0;
@@ -155,12 +202,12 @@ void ConvertRbxConfig() {
   if (!FindRbxPatchArea(image, info.size, &patch) ||
       !ReadRbxPatchArea(image, info.size, patch, &ioAddress, &driveType)) {
     releaseBoth();
-    return;
+    return {};
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) {
     releaseBoth();
-    return;
+    return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfRbx, kMallocFailed);
   }
   (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
   for (size_t w = 0; w < kRbxReservedWords; ++w) {
@@ -172,15 +219,20 @@ void ConvertRbxConfig() {
   UnloadRes("DRVR", kIfRbx);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigInfoSize);
-  ReportConvertedAdd(kIfRbx, added);
   releaseBoth();
+  return ConvertedAdd(kProcedure, 4, kIfRbx, added);
 }
 
-void ConvertLmqConfig() {
-  if (LoadResTraced("STAK", 1) == nullptr) return;
+CarryFailure ConvertLmqConfig() {
+  constexpr const char* kProcedure = "ConvertLmqConfig";
+  uint8_t* stak = nullptr;
+  if (int16_t code = LoadForCarry("STAK", 1, &stak); code != 0) {
+    return Failure(kProcedure, 1, code, "STAK", 1);
+  }
+  if (stak == nullptr) return {};
   const uint16_t size = ResourceSize("STAK", 1);
   uint8_t* block = DetachRes("STAK", 1);
-  if (block == nullptr) return;
+  if (block == nullptr) return Failure(kProcedure, 2, ResError(), "STAK", 1);
   uint8_t* record = block;
   if (size < kLmqConfigSize) {
     // A short table is carried in a full-sized record whose missing bytes are zero.
@@ -190,36 +242,67 @@ void ConvertLmqConfig() {
       std::memcpy(record, block, size);
     }
     MemFree(block);
-    if (record == nullptr) return;
+    if (record == nullptr) return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfLmq, kMallocFailed);
   }
-  (void)AddOwnedRes("DCFG", kIfLmq, FindInterface(kIfLmq)->createdName, record,
-                    static_cast<uint16_t>(kLmqConfigSize));
+  const int16_t added = AddOwnedRes("DCFG", kIfLmq, FindInterface(kIfLmq)->createdName, record,
+                                    static_cast<uint16_t>(kLmqConfigSize));
+  return ConvertedAdd(kProcedure, 4, kIfLmq, added);
 }
 
-void PrepareOldLibrary(int16_t oldHandle) {
+CarryFailure PrepareOldLibrary(int16_t oldHandle) {
+  constexpr const char* kProcedure = "PrepareOldLibrary";
   (void)SetResFile(oldHandle);
   for (const CarryItem& item : kCarryList) {
-    (void)LoadResTraced(item.type, item.id);
-    if (item.conversion != nullptr) item.conversion();
+    uint8_t* data = nullptr;
+    if (int16_t code = LoadForCarry(item.type, item.id, &data); code != 0) {
+      return Failure(kProcedure, 1, code, item.type, item.id);
+    }
+    if (item.conversion != nullptr) {
+      if (CarryFailure failure = item.conversion(); failure.failed()) return failure;
+    }
   }
-  (void)IterateRes(oldHandle, "DCFG", [](const ResEntry& entry, ResFile&) -> int16_t {
-    if ((entry.attributes & kResLoaded) == 0) (void)LoadResTraced("DCFG", entry.id);
+  // A library without DCFG or XTBL resources has nothing more to load (TYPE_NOT_FOUND).
+  CarryFailure failure;
+  (void)IterateRes(oldHandle, "DCFG", [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if ((entry.attributes & kResLoaded) != 0) return 1;
+    uint8_t* data = nullptr;
+    if (int16_t code = LoadForCarry("DCFG", entry.id, &data); code != 0) {
+      failure = Failure(kProcedure, 2, code, "DCFG", entry.id);
+      return 0;
+    }
     return 1;
   });
+  if (failure.failed()) return failure;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
   // resource is renumbered in both passes, including those that were loaded already.
-  (void)IterateRes(oldHandle, "XTBL", [](const ResEntry& entry, ResFile&) -> int16_t {
-    if ((entry.attributes & kResLoaded) == 0) (void)LoadResTraced("XTBL", entry.id);
-    RenumberXtbl(entry, kXtblFirstDelta);
+  (void)IterateRes(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if ((entry.attributes & kResLoaded) == 0) {
+      uint8_t* data = nullptr;
+      if (int16_t code = LoadForCarry("XTBL", entry.id, &data); code != 0) {
+        failure = Failure(kProcedure, 3, code, "XTBL", entry.id);
+        return 0;
+      }
+    }
+    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta); code != 0) {
+      failure = Failure(kProcedure, 4, code, "XTBL", entry.id);
+      return 0;
+    }
     return 1;
   });
-  (void)IterateRes(oldHandle, "XTBL", [](const ResEntry& entry, ResFile&) -> int16_t {
-    RenumberXtbl(entry, kXtblSecondDelta);
+  if (failure.failed()) return failure;
+  (void)IterateRes(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta); code != 0) {
+      failure = Failure(kProcedure, 5, code, "XTBL", entry.id);
+      return 0;
+    }
     return 1;
   });
+  return failure;
 }
 
-void CarryResources(int16_t newHandle, int16_t oldHandle) {
+CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
+  constexpr const char* kProcedure = "CarryResources";
+  CarryFailure failure;
   (void)SetResFile(newHandle);
   (void)IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
     char type[kMaxTypeLength + 1] = {};
@@ -230,42 +313,74 @@ void CarryResources(int16_t newHandle, int16_t oldHandle) {
       bool named = false;
       (void)SetResFile(oldHandle);
       ResEntry info;
-      if (GetResInfo(type, entry.id, &info) == 0 && info.name != nullptr) {
+      const int16_t found = GetResInfo(type, entry.id, &info);
+      if (found == 0 && info.name != nullptr) {
         std::strncpy(name, info.name, kMaxNameLength);
         named = name[0] != '\0';
       }
-      uint8_t* data = DetachRes(type, entry.id);
+      uint8_t* data = found == 0 ? DetachRes(type, entry.id) : nullptr;
+      const int16_t detached = ResError();
       (void)SetResFile(newHandle);
-      if (data == nullptr) return 1;
+      if (found != 0) {
+        failure = Failure(kProcedure, 1, found, type, entry.id);
+        return 0;
+      }
+      if (data == nullptr) {
+        // A loaded resource without data (ResError 0) has nothing to carry.
+        if (detached == 0) return 1;
+        failure = Failure(kProcedure, 2, detached, type, entry.id);
+        return 0;
+      }
       const int16_t attached = AttachRes(type, entry.id, data, entry.size);
-      if (attached == RES_NOT_FOUND) {
-        (void)AddOwnedRes(type, entry.id, named ? name : nullptr, data, entry.size);
-      } else if (attached != 0) {
-        // Not carried (for example a type the new library does not have).
+      if (attached == 0) return 1;
+      if (attached == TYPE_NOT_FOUND) {
+        // Not carried: the new library does not have the type.
         MemFree(data);
+        return 1;
+      }
+      if (attached != RES_NOT_FOUND) {
+        MemFree(data);
+        failure = Failure(kProcedure, 3, attached, type, entry.id);
+        return 0;
+      }
+      const int16_t added = AddOwnedRes(type, entry.id, named ? name : nullptr, data, entry.size);
+      if (added != 0) {
+        failure = Failure(kProcedure, 4, added, type, entry.id);
+        return 0;
       }
       return 1;
     });
-    return 1;
+    return failure.failed() ? 0 : 1;
   });
+  return failure;
 }
 
 int UpdateSecondPhase(int16_t oldHandle) {
-  PrepareOldLibrary(oldHandle);
+  if (const CarryFailure prepared = PrepareOldLibrary(oldHandle); prepared.failed()) {
+    ReportCarryFailure(prepared, gUpdt.newPath.c_str());
+    (void)CloseResFile(oldHandle);
+    return 1;
+  }
   const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
   if (newHandle <= 0) {
     ReportResCode(gUpdt.newPath.c_str(), 1, newHandle);
     (void)CloseResFile(oldHandle);
     return 1;
   }
-  CarryResources(newHandle, oldHandle);
+  if (const CarryFailure carried = CarryResources(newHandle, oldHandle); carried.failed()) {
+    // The new library is closed without saving: its file stays as it was.
+    ReportCarryFailure(carried, gUpdt.newPath.c_str());
+    (void)CloseResFile(oldHandle);
+    (void)CloseResFile(newHandle);
+    return 1;
+  }
   const int16_t saved = SaveResFile(newHandle);
   if (saved == 0) {
     (void)CloseResFile(newHandle);
     (void)CloseResFile(oldHandle);
     return 0;
   }
-  ReportSaveFailure(gUpdt.newPath.c_str(), 1, saved);
+  ReportSaveFailure(gUpdt.newPath.c_str(), 1, saved, ResHostError());
   (void)CloseResFile(oldHandle);
   (void)CloseResFile(newHandle);
   return 1;

@@ -52,7 +52,7 @@ int16_t getcard(const char* libraryPath) {
 
   const int16_t saved = SaveResFile(handle);
   if (saved != 0) {
-    ReportSaveFailure(libraryPath, handle, saved);
+    ReportSaveFailure(libraryPath, handle, saved, ResHostError());
     return Finish(handle, -1);
   }
   return Finish(handle, 0);

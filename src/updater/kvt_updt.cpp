@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/support.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
@@ -85,16 +86,19 @@ void ReportResError(const char* subject, int16_t number) {
   ReportResCode(subject, number, ResError());
 }
 
-void ReportSaveFailure(const char* path, int16_t handle, int16_t code) {
+void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostError) {
   if (code == RES_CHANGED) {
     std::printf("The %s file was changed by another program while it was open; it was not saved.\n",
                 path);
-    return;
+  } else if (code == NO_WRITE_ACCESS) {
+    std::printf("The %s file may not be written by this user; it was not saved.\n", path);
+  } else {
+    (void)ReportResCode(path, handle, code);
   }
-  ReportResCode(path, handle, code);
+  if (hostError != 0) std::printf("The host reported: %s.\n", HostErrorText(hostError).c_str());
 }
 
-void ReportResCode(const char* subject, int16_t number, int16_t code) {
+bool ReportResCode(const char* subject, int16_t number, int16_t code) {
   const char* s = subject != nullptr ? subject : "";
   switch (code) {
     case NOT_RES_FILE:
@@ -155,8 +159,9 @@ void ReportResCode(const char* subject, int16_t number, int16_t code) {
       std::printf("NO_RESOURCES_LEFT\n");
       break;
     default:
-      break;
+      return false;
   }
+  return true;
 }
 
 int update() {

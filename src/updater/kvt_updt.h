@@ -42,11 +42,15 @@ enum class UpdtCommand { kUsage, kGetcard, kUpdate };
 // in; prints nothing for 0 and the values that have no text. Never exits.
 void ReportResError(const char* subject, int16_t number);
 // The same for a code the caller has in hand: operations that return their failure (opening,
-// reading resource information, adding, saving) report the code they returned.
-void ReportResCode(const char* subject, int16_t number, int16_t code);
-// A failed SaveResFile of the library at path. A library that another program replaced while
-// it was open (RES_CHANGED) is said so in words; every other code is reported as above.
-void ReportSaveFailure(const char* path, int16_t handle, int16_t code);
+// reading resource information, adding, saving) report the code they returned. True when the
+// code has a text (and it was printed).
+bool ReportResCode(const char* subject, int16_t number, int16_t code);
+// A failed SaveResFile of the library at path. A library that another program replaced or
+// rewrote while it was open (RES_CHANGED) and one this user may not write (NO_WRITE_ACCESS)
+// are said so in words, with the file's name; every other code is reported as above. A
+// hostError other than 0 (ResHostError, the host's error number behind the failure) adds the
+// host's reason on a line of its own.
+void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostError);
 
 // The update command: checks both libraries (gUpdt.newPath, gUpdt.oldPath), then carries the
 // settings over. Returns the exit status, 0 or 1. Every library it opened is closed again.

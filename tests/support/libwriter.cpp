@@ -23,17 +23,14 @@ void Append(Bytes& out, const Bytes& more) {
   out.insert(out.end(), more.begin(), more.end());
 }
 
-}  // namespace
+// One entry of the type map: its type and its resources, in the order they are given.
+struct TypeGroup {
+  std::string type;
+  std::vector<size_t> members;
+};
 
-LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, uint16_t format) {
-  // Group by type in order of first appearance.
-  std::vector<std::string> types;
-  std::map<std::string, std::vector<size_t>> members;
-  for (size_t i = 0; i < resources.size(); ++i) {
-    std::string t = Padded(resources[i].type);
-    if (!members.count(t)) types.push_back(t);
-    members[t].push_back(i);
-  }
+LibImage Build(const std::vector<FixtureRes>& resources, const std::vector<TypeGroup>& groups,
+               Layout layout, uint16_t format) {
   // Names packed in resource order.
   Bytes names;
   std::vector<uint16_t> nameOffsets(resources.size(), kNoName);
@@ -51,8 +48,8 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
   auto pad = [&] { img.bytes.insert(img.bytes.end(), gap, 0xEE); };
 
   auto writeData = [&] {
-    for (const std::string& t : types) {
-      for (size_t i : members[t]) {
+    for (const TypeGroup& g : groups) {
+      for (size_t i : g.members) {
         pad();
         img.dataOffsets[i] = static_cast<uint32_t>(img.bytes.size());
         Append(img.bytes, resources[i].data);
@@ -60,9 +57,9 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
     }
   };
   // Map bytes depend on data offsets, so they are built after the data is placed.
-  auto mapBytes = [&](const std::string& t) {
+  auto mapBytes = [&](const TypeGroup& g) {
     Bytes m;
-    for (size_t i : members[t]) {
+    for (size_t i : g.members) {
       Bytes e(kResEntry, 0);
       SetLe16(e, kResId, static_cast<uint16_t>(resources[i].id));
       SetLe16(e, kResAttributes, resources[i].attributes);
@@ -79,22 +76,22 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
   auto writeMaps = [&] {
     img.mapOffsets.clear();
     img.firstMapOffset = static_cast<uint32_t>(img.bytes.size() + gap);
-    for (const std::string& t : types) {
+    for (const TypeGroup& g : groups) {
       pad();
       img.mapOffsets.push_back(static_cast<uint32_t>(img.bytes.size()));
-      Append(img.bytes, mapBytes(t));
+      Append(img.bytes, mapBytes(g));
     }
   };
   auto typeMapBytes = [&] {
     Bytes m;
-    for (size_t k = 0; k < types.size(); ++k) {
-      const std::string& t = types[k];
+    for (size_t k = 0; k < groups.size(); ++k) {
+      const TypeGroup& g = groups[k];
       Bytes e(kTypeEntry, 0);
-      std::memcpy(e.data() + kTypeCode, t.data(), 4);
+      std::memcpy(e.data() + kTypeCode, g.type.data(), 4);
       SetLe32(e, kTypeMap, img.mapOffsets[k]);
       SetLe32(e, kTypeMapLocation, 0xCAFEF00D);
-      SetLe16(e, kTypeCount, static_cast<uint16_t>(members[t].size()));
-      Bytes mb = mapBytes(t);
+      SetLe16(e, kTypeCount, static_cast<uint16_t>(g.members.size()));
+      Bytes mb = mapBytes(g);
       SetLe16(e, kTypeMapSumField, Sum16(mb, 0, mb.size()));
       Append(m, e);
     }
@@ -103,7 +100,7 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
 
   if (layout == Layout::AsSaved) {
     writeData();
-    if (!types.empty()) {
+    if (!groups.empty()) {
       writeMaps();
       img.typeMapOffset = static_cast<uint32_t>(img.bytes.size());
       Append(img.bytes, typeMapBytes());
@@ -120,19 +117,19 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
     Append(img.bytes, names);
     pad();
     img.typeMapOffset = static_cast<uint32_t>(img.bytes.size());
-    img.bytes.resize(img.bytes.size() + types.size() * kTypeEntry, 0);
+    img.bytes.resize(img.bytes.size() + groups.size() * kTypeEntry, 0);
     size_t mapsAt = img.bytes.size();
     size_t mapsSize = 0;
-    for (const std::string& t : types) mapsSize += gap + members[t].size() * kResEntry;
+    for (const TypeGroup& g : groups) mapsSize += gap + g.members.size() * kResEntry;
     img.bytes.resize(mapsAt + mapsSize, 0);
     writeData();
     // Now fill in maps and type map.
     size_t at = mapsAt;
     img.mapOffsets.clear();
-    for (const std::string& t : types) {
+    for (const TypeGroup& g : groups) {
       at += gap;
       img.mapOffsets.push_back(static_cast<uint32_t>(at));
-      Bytes mb = mapBytes(t);
+      Bytes mb = mapBytes(g);
       std::copy(mb.begin(), mb.end(), img.bytes.begin() + static_cast<long>(at));
       at += mb.size();
     }
@@ -149,14 +146,42 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
   std::memcpy(h.data() + kPath, "C:\\OLD\\PATH\\KVT.RLB", 19);
   SetLe16(h, kFileHandle, 5);
   SetLe32(h, kTypeMapOffset, img.typeMapOffset);
-  SetLe16(h, kNumTypes, static_cast<uint16_t>(types.size()));
+  SetLe16(h, kNumTypes, static_cast<uint16_t>(groups.size()));
   SetLe32(h, kFirstMapOffset, img.firstMapOffset);
   SetLe16(h, kResCounter, static_cast<uint16_t>(resources.size()));
   SetLe32(h, kNameListOffset, img.nameListOffset);
   SetLe16(h, kNameListSize, static_cast<uint16_t>(names.size()));
-  if (!types.empty()) {
-    SetLe16(h, kTypeMapSum, Sum16(h, img.typeMapOffset, types.size() * kTypeEntry));
+  if (!groups.empty()) {
+    SetLe16(h, kTypeMapSum, Sum16(h, img.typeMapOffset, groups.size() * kTypeEntry));
   }
   FixHeaderCheck(h);
   return img;
+}
+
+}  // namespace
+
+LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, uint16_t format) {
+  // Group by type in order of first appearance.
+  std::vector<TypeGroup> groups;
+  std::map<std::string, size_t> group;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const std::string t = Padded(resources[i].type);
+    auto found = group.find(t);
+    if (found == group.end()) {
+      found = group.emplace(t, groups.size()).first;
+      groups.push_back({t, {}});
+    }
+    groups[found->second].members.push_back(i);
+  }
+  return Build(resources, groups, layout, format);
+}
+
+LibImage BuildLibraryInRuns(const std::vector<FixtureRes>& resources, Layout layout) {
+  std::vector<TypeGroup> groups;
+  for (size_t i = 0; i < resources.size(); ++i) {
+    const std::string t = Padded(resources[i].type);
+    if (groups.empty() || groups.back().type != t) groups.push_back({t, {}});
+    groups.back().members.push_back(i);
+  }
+  return Build(resources, groups, layout, 10);
 }

@@ -50,6 +50,10 @@ struct LibImage {
 // type in the order given.
 LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout = Layout::AsSaved,
                       uint16_t format = 10);
+// The same, but every run of consecutive resources of one type gets a type entry of its own, so
+// that a type given again after another type appears in the type map more than once.
+LibImage BuildLibraryInRuns(const std::vector<FixtureRes>& resources,
+                            Layout layout = Layout::AsSaved);
 
 // Recomputes the header check word after a test changed header bytes on purpose.
 void FixHeaderCheck(Bytes& b);

@@ -145,3 +145,65 @@ TEST(RlbDiff, TroubleExitsTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ids repeated within a type, and a type with two entries in the type map (XTBL, CARD, XTBL).
+std::vector<FixtureRes> Repeated() {
+  return {
+      {"XTBL", 1, Bytes(8, 0x11), "First"},
+      {"XTBL", 1, Bytes(8, 0x12)},
+      {"CARD", 1, Card(10, 900)},
+      {"XTBL", 2, Bytes(4, 0x22), "Two"},
+      {"XTBL", 1, Bytes(6, 0x13), "Third"},
+      {"DCFG", 5, Bytes(10, 0x51)},
+      {"DCFG", 5, Bytes(10, 0x52), "", kPreload},
+  };
+}
+
+TEST(RlbDiff, ALibraryWithRepeatedIdsAndTypesEqualsItself) {
+  for (Layout layout : {Layout::AsSaved, Layout::Scattered}) {
+    TempDir dir;
+    WriteFileBytes("lib.rlb", BuildLibraryInRuns(Repeated(), layout).bytes);
+    // The same resources with each type in one entry of the type map.
+    WriteFileBytes("grouped.rlb", BuildLibrary(Repeated(), layout).bytes);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"lib.rlb", "lib.rlb"}, {"grouped.rlb", "grouped.rlb"}, {"lib.rlb", "grouped.rlb"}};
+    for (const auto& [before, after] : pairs) {
+      SCOPED_TRACE(std::string(before) + " " + after);
+      CommandResult r = Rlb({"diff", "--bytes", before, after});
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// The k-th resource with a type and an id is compared with the k-th one of the other library,
+// with its own data, and named by its place when it is not the first.
+TEST(RlbDiff, RepeatedIdsAreMatchedByTheirPlaceAmongEquals) {
+  std::vector<FixtureRes> after = Repeated();
+  after[1].data[7] = 0x99;         // the second XTBL 1
+  after[4].name = "Last";          // the third XTBL 1, in the second XTBL entry
+  after[3].data = Bytes(4, 0x23);  // XTBL 2, only there
+  after.pop_back();                // the second DCFG 5
+  after.push_back({"XTBL", 1, Bytes(2, 0x14)});
+  TempDir dir;
+  WriteFileBytes("old.rlb", BuildLibraryInRuns(Repeated()).bytes);
+  WriteFileBytes("new.rlb", BuildLibraryInRuns(after, Layout::Scattered).bytes);
+  CommandResult r = Rlb({"diff", "--bytes", "old.rlb", "new.rlb"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "changed XTBL 1 #2: data\n"
+            "  - 0000  12 12 12 12 12 12 12 12                          ........\n"
+            "  + 0000  12 12 12 12 12 12 12 99                          ........\n"
+            "changed XTBL 2: data\n"
+            "  - 0000  22 22 22 22                                      \"\"\"\"\n"
+            "  + 0000  23 23 23 23                                      ####\n"
+            "changed XTBL 1 #3: name \"Third\" -> \"Last\"\n"
+            "added XTBL 1 #4 (2 bytes)\n"
+            "removed DCFG 5 #2 (10 bytes, preload)\n");
+  EXPECT_EQ(r.err, "");
+}
+
+}  // namespace

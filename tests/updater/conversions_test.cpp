@@ -307,6 +307,13 @@ TEST(ConvertLmq, ExistingRecordIsCarriedWithoutAMessage) {
   EXPECT_EQ(r.run.status, 0);
   EXPECT_EQ(r.run.out, "");
   EXPECT_EQ(FindRes(r.lib, "DCFG", 20)->data, Filled(256, 0xA3));
+  // As for the other two conversions, the verbose trace says the stored record was kept.
+  const Converted traced = Update(oldRes, true);
+  EXPECT_EQ(traced.run.status, 0);
+  EXPECT_NE(traced.run.out.find("Loading resource STAK:1 --OK\nKeeping stored resource DCFG:20\n"),
+            std::string::npos)
+      << traced.run.out;
+  EXPECT_EQ(FindRes(traced.lib, "DCFG", 20)->data, Filled(256, 0xA3));
 }
 
 // ---- All three at once, and memory running out on the way ----
@@ -334,6 +341,8 @@ TEST(Conversions, AllThreeInOneUpdate) {
   EXPECT_EQ(FindRes(r.lib, "DCFG", 15)->data, NewRecord(15));
 }
 
+// Each failure of the memory service ends the update unsaved (the two ConfigInfo records that
+// cannot be made say so in the system's words) or lets it finish exactly as without faults.
 TEST(Conversions, MemoryFailuresAtEveryStep) {
   TempDir dir;
   const std::string oldPath = Dir(dir, "old");
@@ -344,8 +353,11 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
   WriteFileBytes(newPath, newBytes);
   MemFaultsReset();
   ASSERT_EQ(RunUpdate(oldPath, newPath).status, 0);
+  const Bytes updated = ReadFileBytes(newPath);
+  const ParsedLibrary clean = ParseLibrary(updated);
+  ASSERT_TRUE(clean.ok && clean.saveLayout) << clean.problem;
   const int requests = MemRequestCount();
-  int mallocMessages = 0;
+  std::vector<std::string> mallocMessages;
   for (int n = 1; n <= requests; ++n) {
     SCOPED_TRACE("request " + std::to_string(n));
     WriteFileBytes(newPath, newBytes);
@@ -353,16 +365,27 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
     MemFaultsPlan(n);
     const UpdateRun run = RunUpdate(oldPath, newPath);
     MemFaultsReset();
-    EXPECT_TRUE(run.status == 0 || run.status == 1);
-    if (run.out.find("Can't malloc space for ConfigInfo resource.\n") != std::string::npos) {
-      ++mallocMessages;
-    }
+    const size_t malloc = run.out.find("Can't malloc space for ConfigInfo resource.\n");
+    if (malloc != std::string::npos) mallocMessages.push_back(run.out);
     EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
-    const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
-    EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    if (run.status == 1) {
+      EXPECT_NE(run.out, "");
+      EXPECT_EQ(ReadFileBytes(newPath), newBytes);
+    } else {
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(ReadFileBytes(newPath), updated);
+    }
   }
-  // The RB-6 and RBX records each failed once.
-  EXPECT_EQ(mallocMessages, 2);
+  // The RB-6 and RBX records each failed once, each reported where it was made.
+  const std::string unchanged = "The " + newPath + " file was not updated.\n";
+  EXPECT_EQ(mallocMessages,
+            (std::vector<std::string>{"Error: CARRY.B>ConvertRb6Config:2\n"
+                                      "Can't malloc space for ConfigInfo resource.\n" +
+                                          unchanged,
+                                      "Error: CARRY.B>ConvertRbxConfig:3\n"
+                                      "Can't malloc space for ConfigInfo resource.\n" +
+                                          unchanged}));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The error reporter's texts and the traced load, in this process.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "support/reset.h"
+#include "updater/carry.h"
 #include "updater/kvt_updt.h"
 #include "updater/rlb_fixture.h"
 
@@ -58,14 +61,76 @@ TEST(ReportResError, EveryCodeHasItsText) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Can't open %s%n.\n");
 }
 
-TEST(ReportResError, ASaveOverAnotherProgramsChangeIsSaidInWords) {
-  testing::internal::CaptureStdout();
-  ReportSaveFailure("/x/KVT.RLB", 1, RES_CHANGED);
-  ReportSaveFailure("/x/KVT.RLB", 1, WRITE_ERROR);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "The /x/KVT.RLB file was changed by another program while it was open; it was not "
-            "saved.\n"
-            "A write error occured while trying to save the /x/KVT.RLB file.\n");
+// A save refused for another program's change or for the user's rights is said in words with
+// the file's name; the host's reason follows on a line of its own when the library has one.
+TEST(ReportResError, SaveFailuresAreSaidInWordsWithTheHostsReason) {
+  struct Case {
+    int16_t code;
+    int hostError;
+    std::string text;
+  };
+  const std::string changed =
+      "The /x/KVT.RLB file was changed by another program while it was open; it was not saved.\n";
+  const std::string refused =
+      "The /x/KVT.RLB file may not be written by this user; it was not saved.\n";
+  const std::string written = "A write error occured while trying to save the /x/KVT.RLB file.\n";
+  const std::vector<Case> cases = {
+      {RES_CHANGED, 0, changed},
+      {NO_WRITE_ACCESS, 0, refused},
+      {WRITE_ERROR, 0, written},
+      {NO_RES_FILE, 0, "Can't open /x/KVT.RLB.\n"},
+      {NO_WRITE_ACCESS, EACCES, refused + "The host reported: " + std::strerror(EACCES) + ".\n"},
+      {WRITE_ERROR, ENOSPC, written + "The host reported: " + std::strerror(ENOSPC) + ".\n"},
+      {NO_RES_FILE, EROFS,
+       "Can't open /x/KVT.RLB.\nThe host reported: " + std::string(std::strerror(EROFS)) + ".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.hostError));
+    testing::internal::CaptureStdout();
+    ReportSaveFailure("/x/KVT.RLB", 1, c.code, c.hostError);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.text);
+  }
+}
+
+// A failure while carrying: the place as the system names places, the text of the code for
+// the resource (a code without one by its number) or the failure's own text, and that the new
+// library was left alone.
+TEST(ReportResError, CarryFailuresNameTheirPlace) {
+  struct Case {
+    const char* procedure;
+    int place;
+    int16_t code;
+    const char* text;
+    std::string out;
+  };
+  const std::string unchanged = "The /n/KVT.RLB file was not updated.\n";
+  const std::vector<Case> cases = {
+      {"PrepareOldLibrary", 1, NO_MEMORY, nullptr,
+       "Error: CARRY.B>PrepareOldLibrary:1\n"
+       "There is not enough free memory to load the XTBL - 7 resource.\n" +
+           unchanged},
+      {"CarryResources", 3, SEEK_ERROR, nullptr,
+       "Error: CARRY.B>CarryResources:3\nA seek error occured while trying to load XTBL - 7\n" +
+           unchanged},
+      {"RenumberXtbl", 0, NOT_LOADED, nullptr,
+       "Error: CARRY.B>RenumberXtbl\nUnknown resource error:-19.\n" + unchanged},
+      {"ConvertRbxConfig", 3, NO_MEMORY, "Can't malloc space for ConfigInfo resource.",
+       "Error: CARRY.B>ConvertRbxConfig:3\nCan't malloc space for ConfigInfo resource.\n" +
+           unchanged},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    CarryFailure failure;
+    failure.procedure = c.procedure;
+    failure.place = c.place;
+    failure.code = c.code;
+    std::strcpy(failure.type, "XTBL");
+    failure.id = 7;
+    failure.text = c.text;
+    testing::internal::CaptureStdout();
+    ReportCarryFailure(failure, "/n/KVT.RLB");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out);
+  }
 }
 
 class TracedLoad : public ::testing::Test {

@@ -295,24 +295,102 @@ TEST(Update, FailedSaveReportsAndLeavesBothFiles) {
 }
 
 // Whatever request of the memory service fails, the update ends with a status, releases
-// what it obtained, leaves the old file alone and the new one either as it was or updated.
+// what it obtained and leaves the old file alone. It is whole or nothing: a failed update says
+// why and leaves the new library byte for byte as it was, a finished one leaves it exactly as
+// an update without faults does.
 TEST(Update, MemoryFailuresAtEveryStep) {
-  Libraries libs(OldLibraryResources(), NewLibraryResources());
-  MemFaultsReset();
-  ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
-  const int requests = MemRequestCount();
-  ASSERT_GT(requests, 10);
-  for (int n = 1; n <= requests; ++n) {
-    SCOPED_TRACE("request " + std::to_string(n));
-    WriteFileBytes(libs.newPath, libs.newBytes);
+  // A library of the current layout, and an old-style one whose XTBL ids move.
+  auto oldStyle = OldLibraryResources();
+  Drop(oldStyle, "VERS");
+  oldStyle.push_back({"XTBL", 3, Filled(20, 0x33), "Third", 0});
+  for (const auto& oldRes : {OldLibraryResources(), oldStyle}) {
+    SCOPED_TRACE(oldRes.front().type == "VERS" ? "current layout" : "old style");
+    Libraries libs(oldRes, NewLibraryResources());
     MemFaultsReset();
-    MemFaultsPlan(n);
+    ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+    const Bytes updated = ReadFileBytes(libs.newPath);
+    ASSERT_NE(updated, libs.newBytes);
+    const ParsedLibrary lib = ParseLibrary(updated);
+    ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    const int requests = MemRequestCount();
+    ASSERT_GT(requests, 10);
+    int failed = 0;
+    for (int n = 1; n <= requests; ++n) {
+      SCOPED_TRACE("request " + std::to_string(n));
+      WriteFileBytes(libs.newPath, libs.newBytes);
+      MemFaultsReset();
+      MemFaultsPlan(n);
+      const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+      MemFaultsReset();
+      libs.ExpectOldUnchanged();
+      if (run.status == 1) {
+        ++failed;
+        EXPECT_NE(run.out, "");
+        libs.ExpectNewUnchanged();
+      } else {
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadFileBytes(libs.newPath), updated);
+      }
+    }
+    EXPECT_GT(failed, 10);
+  }
+}
+
+// A failure while preparing or carrying names the place it was detected and the resource, and
+// nothing is saved. Each case cuts the old file one byte short inside the data of one resource
+// (the writer's scattered layout puts the data last, in map order), so that loading it fails.
+TEST(Update, AResourceThatCannotBeLoadedEndsTheUpdateUnsaved) {
+  struct Case {
+    std::string type;
+    int16_t id;
+    bool oldStyle;      // no VERS 1, no DCFG: the conversions read their sources
+    std::string place;  // after "Error: CARRY.B>"
+  };
+  const std::vector<Case> cases = {
+      {"CARD", 1, false, "PrepareOldLibrary:1"},  {"XSET", 0, false, "PrepareOldLibrary:1"},
+      {"DCFG", 99, false, "PrepareOldLibrary:2"}, {"XTBL", 7, false, "PrepareOldLibrary:3"},
+      {"XTBL", 7, true, "PrepareOldLibrary:3"},   {"DRVR", 3, true, "ConvertRb6Config:1"},
+      {"DTBL", 1, true, "ConvertRbxConfig:1"},    {"DRVR", 10, true, "ConvertRbxConfig:2"},
+      {"STAK", 1, true, "ConvertLmqConfig:1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type + " " + std::to_string(c.id) + (c.oldStyle ? " old style" : ""));
+    std::vector<FixtureRes> oldRes = OldLibraryResources();
+    oldRes.push_back({"STAK", 1, Filled(256, 0x5C), "", 0});
+    if (c.oldStyle) {
+      Drop(oldRes, "VERS");
+      Drop(oldRes, "DCFG");
+    }
+    // The broken resource's type last, the broken resource last of all.
+    std::vector<FixtureRes> others;
+    std::vector<FixtureRes> last;
+    for (FixtureRes& r : oldRes) (r.type == c.type ? last : others).push_back(std::move(r));
+    std::stable_partition(last.begin(), last.end(),
+                          [&](const FixtureRes& r) { return r.id != c.id; });
+    ASSERT_EQ(last.back().id, c.id);
+    others.insert(others.end(), last.begin(), last.end());
+    Bytes cut = BuildLibrary(others, Layout::Scattered);
+    cut.pop_back();
+    Libraries libs({}, NewLibraryResources());
+    WriteFileBytes(libs.oldPath, cut);
     const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
-    MemFaultsReset();
-    EXPECT_TRUE(run.status == 0 || run.status == 1);
-    libs.ExpectOldUnchanged();
-    const ParsedLibrary lib = libs.Result();
-    EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Error: CARRY.B>" + c.place +
+                           "\nA read error occured while trying to read the " + c.type +
+                           " file.\nThe " + libs.newPath + " file was not updated.\n");
+    libs.ExpectNewUnchanged();
+    EXPECT_EQ(ReadFileBytes(libs.oldPath), cut);
+    libs.ExpectNoStrayFiles();
+    // The verbose trace says it too, where it happened.
+    const UpdateRun traced = RunUpdate(libs.oldPath, libs.newPath, true);
+    EXPECT_EQ(traced.status, 1);
+    EXPECT_NE(traced.out.find("Loading resource " + c.type + ":" + std::to_string(c.id) +
+                              " --Error\nA read error occured while trying to read the " + c.type +
+                              " file.\nError: CARRY.B>" + c.place + "\n"),
+              std::string::npos)
+        << traced.out;
+    libs.ExpectNewUnchanged();
   }
 }
 
@@ -369,9 +447,14 @@ TEST(Update, EmptyResourcesAreCarriedToo) {
 namespace {
 
 // Whatever file call fails, the old file stays as it was; a failed update leaves the new file
-// as it was too, and a finished one leaves it a whole library.
+// as it was too, and a finished one leaves it exactly as an update without faults does.
 TEST(Update, FileFailuresAtEveryCall) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
+  FileFaultsReset();
+  ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+  const Bytes updated = ReadFileBytes(libs.newPath);
+  const ParsedLibrary lib = ParseLibrary(updated);
+  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
   const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
                             FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync,
                             FileCall::Lock, FileCall::Resolve};
@@ -391,12 +474,12 @@ TEST(Update, FileFailuresAtEveryCall) {
         const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
         FileFaultsReset();
         libs.ExpectOldUnchanged();
-        const ParsedLibrary lib = libs.Result();
-        EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
         if (run.status == 1) {
+          EXPECT_NE(run.out, "");
           libs.ExpectNewUnchanged();
         } else {
           EXPECT_EQ(run.status, 0);
+          EXPECT_EQ(ReadFileBytes(libs.newPath), updated);
         }
       }
     }

@@ -1,18 +1,24 @@
 // diff: what changed between two libraries, resource by resource.
 //
-// Resources are matched by type and id. Lines follow the new library's type map and, within a
-// type, its resource map; resources of a type that only the old library has, and the old
-// library's resources that the new one lacks, follow in the old library's order. Records that
-// show decodes are compared field by field; --bytes adds the rows of changed bytes.
+// Resources are matched by type, id and place among equals: ids may repeat within a type and a
+// type may have more than one entry in the type map, so the k-th resource with a type and an id
+// in the old library is matched with the k-th one in the new library. Lines follow the new
+// library's type map and, within a type, its resource map; resources of a type that only the old
+// library has, and the old library's resources that the new one lacks, follow in the old library's
+// order. Records that show decodes are compared field by field; --bytes adds the rows of changed
+// bytes.
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "commands.h"
-#include "library.h"
+#include "platform/support.h"
+#include "reslib/format.h"
 #include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
 #include "show.h"
 
 namespace {
@@ -23,41 +29,84 @@ constexpr int kExitTrouble = kExitUsage;
 struct Snapshot {
   ResLine line;
   std::vector<uint8_t> data;
+  size_t ordinal = 0;  // how many resources with the same type and id come before it
 };
 
-// "TYPE ID" as show names a resource: the type without the blanks that pad it.
-std::string What(const ResLine& line) {
-  std::string type = line.type;
+// "TYPE ID" as show names a resource: the type without the blanks that pad it. A resource
+// whose type and id an earlier one has already is told apart by its place: "XTBL 3 #2".
+std::string What(const Snapshot& s) {
+  std::string type = s.line.type;
   while (type.size() > 1 && type.back() == ' ') type.pop_back();
-  return Escaped(type) + " " + std::to_string(line.id);
+  std::string text = Escaped(type) + " " + std::to_string(s.line.id);
+  if (s.ordinal > 0) text += " #" + std::to_string(s.ordinal + 1);
+  return text;
 }
 
-// Every resource of the library at path with a copy of its data; false (reported) when the
-// library cannot be opened or a resource cannot be loaded.
+std::string TypeText(uint32_t type) {
+  std::string text(kMaxTypeLength, ' ');
+  for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
+  return text;
+}
+
+// The data of one entry of an open library. Loading by type and id would give the first of
+// resources that share them, so the entry's own data is taken: from memory when it is loaded,
+// otherwise from the library's file at the entry's offset, read as LoadRes reads it.
+int ReadEntryData(Console& console, const std::string& subject, const ResFile& library,
+                  const ResEntry& entry, std::vector<uint8_t>* data) {
+  if ((entry.attributes & kResLoaded) != 0) {
+    if (entry.data != nullptr) data->assign(entry.data, entry.data + entry.size);
+    return kExitOk;
+  }
+  if (entry.size == 0) return kExitOk;
+  if (entry.size > kMaxReadCount) {
+    return ReportCode(console, subject, READ_ERROR,
+                      "the resource holds " + std::to_string(entry.size) +
+                          " bytes; the library loads at most " + std::to_string(kMaxReadCount));
+  }
+  const int file = library.header.fileHandle;
+  if (file == -1 || FileSeek(file, entry.dataOffset) != 0) {
+    return ReportCode(console, subject, SEEK_ERROR);
+  }
+  data->resize(entry.size);
+  uint16_t got = 0;
+  if (FileRead(file, data->data(), entry.size, &got) != 0 || got != entry.size) {
+    return ReportCode(console, subject, READ_ERROR);
+  }
+  return kExitOk;
+}
+
+// Every resource of the library at path, in type-map order and then map order, with a copy of
+// its data; false (reported) when the library cannot be opened or a resource cannot be read.
 bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapshot>* out) {
   const int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) {
     (void)ReportCode(console, path, handle);
     return false;
   }
-  std::vector<ResLine> lines;
   bool ok = true;
-  if (int16_t rc = CollectResources(handle, &lines); rc != 0) {
+  std::map<std::pair<std::string, int16_t>, size_t> seen;
+  const int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      Snapshot s;
+      s.line.type = TypeText(type.type);
+      s.line.id = e.id;
+      s.line.size = e.size;
+      s.line.preload = (e.attributes & kResPreload) != 0;
+      s.line.named = e.name != nullptr;
+      if (e.name != nullptr) s.line.name = e.name;
+      s.ordinal = seen[{s.line.type, e.id}]++;
+      if (ReadEntryData(console, path + ": " + What(s), library, e, &s.data) != kExitOk) {
+        ok = false;
+        return 0;
+      }
+      out->push_back(std::move(s));
+    }
+    return 1;
+  });
+  if (rc != 0) {
     (void)ReportCode(console, path, rc);
     ok = false;
-  }
-  for (size_t i = 0; ok && i < lines.size(); ++i) {
-    const ResLine& line = lines[i];
-    const uint8_t* data = nullptr;
-    uint16_t size = 0;
-    const std::string subject = path + ": " + What(line);
-    if (LoadForReading(console, subject, line.type, line.id, &data, &size) != kExitOk) {
-      ok = false;
-      break;
-    }
-    Snapshot s{line, {}};
-    if (data != nullptr) s.data.assign(data, data + size);
-    out->push_back(std::move(s));
   }
   CloseResFile(handle);
   return ok;
@@ -142,7 +191,7 @@ std::string Compare(const Snapshot& before, const Snapshot& after, bool bytes) {
     parts.push_back(after.line.preload ? "preload mark added" : "preload mark removed");
   }
   if (parts.empty()) return {};
-  std::string text = "changed " + What(after.line) + ": " + parts[0];
+  std::string text = "changed " + What(after) + ": " + parts[0];
   for (size_t i = 1; i < parts.size(); ++i) text += "; " + parts[i];
   text += "\n";
   if (!dataChanged) return text;
@@ -154,13 +203,16 @@ std::string Compare(const Snapshot& before, const Snapshot& after, bool bytes) {
   return text;
 }
 
-using Key = std::pair<std::string, int16_t>;
+// Type, id and place among the resources with that type and id.
+using Key = std::tuple<std::string, int16_t, size_t>;
+
+Key KeyOf(const Snapshot& s) {
+  return Key{s.line.type, s.line.id, s.ordinal};
+}
 
 std::map<Key, size_t> Index(const std::vector<Snapshot>& library) {
   std::map<Key, size_t> index;
-  for (size_t i = 0; i < library.size(); ++i) {
-    index.emplace(Key{library[i].line.type, library[i].line.id}, i);
-  }
+  for (size_t i = 0; i < library.size(); ++i) index.emplace(KeyOf(library[i]), i);
   return index;
 }
 
@@ -180,13 +232,13 @@ std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapsh
   for (const std::string& type : types) {
     for (const Snapshot& s : after) {
       if (s.line.type != type) continue;
-      auto found = beforeIndex.find(Key{type, s.line.id});
-      text += found == beforeIndex.end() ? "added " + What(s.line) + " " + Summary(s) + "\n"
+      auto found = beforeIndex.find(KeyOf(s));
+      text += found == beforeIndex.end() ? "added " + What(s) + " " + Summary(s) + "\n"
                                          : Compare(before[found->second], s, bytes);
     }
     for (const Snapshot& s : before) {
-      if (s.line.type == type && afterIndex.count(Key{type, s.line.id}) == 0) {
-        text += "removed " + What(s.line) + " " + Summary(s) + "\n";
+      if (s.line.type == type && afterIndex.count(KeyOf(s)) == 0) {
+        text += "removed " + What(s) + " " + Summary(s) + "\n";
       }
     }
   }

@@ -61,12 +61,13 @@ constexpr Command kCommands[] = {
      {},
      RunShow},
     {"diff", "OLD NEW [--bytes]", "show what changed between two libraries",
-     "Compares two libraries resource by resource (by type and id) and prints one line for each\n"
-     "resource that was added, removed, or changed in its data, name or preload mark, in the\n"
-     "new library's map order (resources only OLD has follow those of their type). The fields\n"
-     "of a changed record that show decodes are listed old (-) and new (+); --bytes adds the\n"
-     "rows of changed bytes. Exits 0 when nothing differs, 1 when something does, and 2 when a\n"
-     "library cannot be read or on a usage error.",
+     "Compares two libraries resource by resource, by type and id (where ids repeat, the k-th\n"
+     "resource with a type and id in OLD is matched with the k-th in NEW, and named with #k),\n"
+     "and prints one line for each resource that was added, removed, or changed in its data,\n"
+     "name or preload mark, in the new library's map order (resources only OLD has follow\n"
+     "those of their type). The fields of a changed record that show decodes are listed old\n"
+     "(-) and new (+); --bytes adds the rows of changed bytes. Exits 0 when nothing differs, 1\n"
+     "when something does, and 2 when a library cannot be read or on a usage error.",
      kDiffArgs, kDiffOptions, RunDiff},
     {"create",
      "FILE",
