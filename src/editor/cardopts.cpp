@@ -225,15 +225,21 @@ void cboActiveDriver_Click(EventArgs&) {
       static_cast<int16_t>(GetProp(DialogControl("cboActiveDriver"), Prop::kListIndex));
 }
 
-void cmdOk_Click(EventArgs&) {
+bool saveLibrary() {
   EditorState& st = g_editor;
-  saveInterfaceChanges(kTrue);
-  if (DialogEnded()) return;
   const int16_t rc = SaveResFile(st.libraryHandle);
   if (rc < 0) {
-    (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>cmdOk_Click");
+    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), "CARDOPTS.F>cmdOk_Click");
     st.exitStatus = kExitFailed;
+    return false;
   }
+  return true;
+}
+
+void cmdOk_Click(EventArgs&) {
+  saveInterfaceChanges(kTrue);
+  if (DialogEnded()) return;
+  (void)saveLibrary();
   EndDialog();
 }
 

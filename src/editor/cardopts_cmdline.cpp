@@ -91,10 +91,10 @@ void selectDriverFromCommandLine(const std::string& tail) {
   rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize);
   if (rc < 0) return EndWith(ReturnedError("ChangeResData", rc));
 
-  DriverChangedMessage(st.libraryPath, id);
-  // No panel is shown, so Ok stores nothing else: it saves, reports a failed save and ends.
-  EventArgs ok;
-  ok.form = st.dialog;
-  ok.control = DialogControl("cmdOk");
-  cmdOk_Click(ok);
+  // No panel is shown, so Ok's work stores nothing else: it saves or reports the failed save.
+  // The change is reported only once it is on disk.
+  saveInterfaceChanges(kTrue);
+  if (DialogEnded()) return;
+  if (saveLibrary()) DriverChangedMessage(st.libraryPath, id);
+  EndDialog();
 }

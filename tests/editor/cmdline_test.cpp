@@ -238,9 +238,8 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
        [] {
          FileFaultsPlan({FileCall::Write, 1, FaultMode::Fail, true});
        },
-       std::string(kChanged10) +
-           "Error: CARDOPTS.F>cmdOk_Click\n\nA write error occured while trying to write "
-           "./KVT.RLB.\n",
+       "Error: CARDOPTS.F>cmdOk_Click\n\nA write error occured while trying to write "
+       "./KVT.RLB.\n",
        0,
        0,
        kExitFailed},
