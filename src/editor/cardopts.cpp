@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
@@ -100,6 +101,7 @@ void InteractiveStart() {
   const std::string path = FindProgram("KVT.RLB", kTrue);
   if (path.empty()) return EndAfterFailure();
   st.libraryPath = path;
+  DriverLibrarySet(st.libraryPath);  // the drivers come from this library, not another copy
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
     (void)ShowResError(st.libraryHandle, st.libraryPath, 0, "CARDOPTS.F>Form_Load:1");

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
@@ -66,6 +67,7 @@ void selectDriverFromCommandLine(const std::string& tail) {
   const std::string path = FindProgram("KVT.RLB", kFalse);
   if (path.empty()) return EndWith("Can't find the KVT.RLB file!");
   st.libraryPath = path;  // as found: file names are case-sensitive here
+  DriverLibrarySet(st.libraryPath);
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
 
