@@ -1,6 +1,7 @@
 #include "config/kvttape.h"
 
 #include <cstring>
+#include <string>
 
 #include "config/records.h"
 #include "platform/drivers/drivers.h"
@@ -20,6 +21,7 @@ struct DriverAccess {
   int16_t interfaceId = 0;
   uint32_t entryPoint = 0;  // 0 = no driver
   bool areaInUse = false;
+  std::string libraryPath;  // empty: "KVT.RLB", looked for
   ResFileHeader header;
   uint8_t staging[kDriverAreaSize];  // resources pass through here on their way in
 };
@@ -128,7 +130,8 @@ int32_t DriverCall(uint16_t request, uint32_t argument, uint16_t extra) {
 }
 
 uint32_t LoadDriver(uint8_t selector) {
-  if (RestrictedOpenResFile("KVT.RLB", &access.header) != 1) return 0;
+  const char* library = access.libraryPath.empty() ? "KVT.RLB" : access.libraryPath.c_str();
+  if (RestrictedOpenResFile(library, &access.header) != 1) return 0;
   uint32_t result = 0;
   uint8_t card[kCardSize] = {};
   // A CARD 1 of another length gives its first 28 bytes, padded with zeros.
@@ -187,6 +190,10 @@ void UnloadDriver() {
   access.entryPoint = 0;
 }
 
+void DriverLibrarySet(std::string_view path) {
+  access.libraryPath = path;
+}
+
 void DriverAccessReset() {
   RestrictedReset();
   DriverHostReset();
@@ -197,6 +204,7 @@ void DriverAccessReset() {
   access.interfaceId = 0;
   access.entryPoint = 0;
   access.areaInUse = false;
+  access.libraryPath.clear();
   for (uint16_t i = 0; i < 22; ++i)
     MachinePoke(kProgramDataSegment, static_cast<uint16_t>(kDriverNameOffset + i), 0);
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Where the program's data lives in the simulated address space.
 inline constexpr uint16_t kProgramDataSegment = 0x1000;
@@ -41,6 +42,10 @@ inline constexpr uint16_t kReqWithExtra = 228;
 // the image lacks the magic words.
 [[nodiscard]] uint32_t CheckDriver();
 void UnloadDriver();
+
+// The library file the drivers are loaded from: the one the editor opened, wherever it was
+// found. Until it is set, "KVT.RLB" is looked for as every program looks for it (findfile).
+void DriverLibrarySet(std::string_view path);
 
 // The state of a program that has not called a driver yet, for tests.
 void DriverAccessReset();

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
@@ -100,6 +101,7 @@ void InteractiveStart() {
   const std::string path = FindProgram("KVT.RLB", kTrue);
   if (path.empty()) return EndAfterFailure();
   st.libraryPath = path;
+  DriverLibrarySet(st.libraryPath);  // the drivers come from this library, not another copy
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
     (void)ShowResError(st.libraryHandle, st.libraryPath, 0, "CARDOPTS.F>Form_Load:1");
@@ -225,15 +227,21 @@ void cboActiveDriver_Click(EventArgs&) {
       static_cast<int16_t>(GetProp(DialogControl("cboActiveDriver"), Prop::kListIndex));
 }
 
-void cmdOk_Click(EventArgs&) {
+bool saveLibrary() {
   EditorState& st = g_editor;
-  saveInterfaceChanges(kTrue);
-  if (DialogEnded()) return;
   const int16_t rc = SaveResFile(st.libraryHandle);
   if (rc < 0) {
-    (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>cmdOk_Click");
+    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), "CARDOPTS.F>cmdOk_Click");
     st.exitStatus = kExitFailed;
+    return false;
   }
+  return true;
+}
+
+void cmdOk_Click(EventArgs&) {
+  saveInterfaceChanges(kTrue);
+  if (DialogEnded()) return;
+  (void)saveLibrary();
   EndDialog();
 }
 

@@ -87,6 +87,9 @@ void cmdCancel_Click(EventArgs& e);
 void cmdCancel_GotFocus(EventArgs& e);
 void cmdCancel_KeyDown(EventArgs& e);
 void cmdReScan_Click(EventArgs& e);
+// Ok's save: SaveResFile of the library; a failure is reported and makes the program end with
+// kExitFailed. True when the library was saved.
+bool saveLibrary();
 // Unloads the dialog, which closes the library without saving and ends the program.
 void EndDialog();
 // The same after a failure that was reported: the program ends with kExitFailed.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
@@ -66,6 +67,7 @@ void selectDriverFromCommandLine(const std::string& tail) {
   const std::string path = FindProgram("KVT.RLB", kFalse);
   if (path.empty()) return EndWith("Can't find the KVT.RLB file!");
   st.libraryPath = path;  // as found: file names are case-sensitive here
+  DriverLibrarySet(st.libraryPath);
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
 
@@ -91,10 +93,10 @@ void selectDriverFromCommandLine(const std::string& tail) {
   rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize);
   if (rc < 0) return EndWith(ReturnedError("ChangeResData", rc));
 
-  DriverChangedMessage(st.libraryPath, id);
-  // No panel is shown, so Ok stores nothing else: it saves, reports a failed save and ends.
-  EventArgs ok;
-  ok.form = st.dialog;
-  ok.control = DialogControl("cmdOk");
-  cmdOk_Click(ok);
+  // No panel is shown, so Ok's work stores nothing else: it saves or reports the failed save.
+  // The change is reported only once it is on disk.
+  saveInterfaceChanges(kTrue);
+  if (DialogEnded()) return;
+  if (saveLibrary()) DriverChangedMessage(st.libraryPath, id);
+  EndDialog();
 }

@@ -13,6 +13,7 @@
 // Entered from Form_Load with the upper-cased command tail (leading blanks skipped); ends the
 // program itself. Each failure before the save prints its line, leaves the file as it was and
 // ends with kExitFailed; a failed save reports as Ok does and the file keeps its old content.
+// The line that confirms the change is printed only after the library was saved.
 void selectDriverFromCommandLine(const std::string& tail);
 
 // The driver id a command tail asks for: its numeric value rounded to the nearest whole number

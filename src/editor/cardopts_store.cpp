@@ -25,6 +25,12 @@ std::string Selected(const char* name) {
 int32_t CheckValue() {
   return GetProp(DialogControl("chkStopStart"), Prop::kValue);
 }
+// A stored flag as the check box leaves it: the stored value while the box shows what it means
+// (any value other than 0 shows as checked, so a 2 stays a 2), otherwise the box's 0 or 1.
+uint16_t FlagFromCheck(uint16_t stored) {
+  const int32_t value = CheckValue();
+  return (stored != 0) == (value != 0) ? stored : static_cast<uint16_t>(value);
+}
 
 void PutU16(uint8_t* record, size_t size, size_t at, int32_t value) {
   (void)WriteU16At(record, size, at, static_cast<uint16_t>(value));
@@ -135,7 +141,7 @@ void setASPI() {
       for (size_t k = 0; k < entries; ++k) {
         uint8_t* entry = config.data() + AspiStackerOffset(k);
         if (AspiStackerEntryMatches(entry, primary.vendor, primary.product))
-          entry[kAspiStackerForce] = static_cast<uint8_t>(GetProp(check, Prop::kValue));
+          entry[kAspiStackerForce] = static_cast<uint8_t>(FlagFromCheck(entry[kAspiStackerForce]));
       }
     }
   }
@@ -191,7 +197,10 @@ void setLMQ() {
     if (!LmqEntryModel(config.data(), config.size(), e, model) ||
         std::string_view(model) != kLmqStackerModel)
       continue;
-    (void)LmqEntryStackerSet(config.data(), config.size(), e, static_cast<uint8_t>(CheckValue()));
+    uint8_t stacker = 0;
+    (void)LmqEntryStackerGet(config.data(), config.size(), e, &stacker);
+    (void)LmqEntryStackerSet(config.data(), config.size(), e,
+                             static_cast<uint8_t>(FlagFromCheck(stacker)));
     length = std::max(length, LmqEntryOffset(e) + kLmqStacker + 1);
     break;
   }
@@ -213,7 +222,9 @@ void setRB6() {
     PutU16(config.data(), config.size(), kRb6DriveAddress, Index("cboList2"));
   if (Index("cboList3") >= 0)
     PutU16(config.data(), config.size(), kRb6Irq, ItemNumber(Selected("cboList3"), 5));
-  PutU16(config.data(), config.size(), kRb6StartStop, CheckValue());
+  uint16_t startStop = 0;
+  (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
+  PutU16(config.data(), config.size(), kRb6StartStop, FlagFromCheck(startStop));
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0)
     (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
 }

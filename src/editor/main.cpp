@@ -9,6 +9,7 @@
 #include "forms/display.h"
 #include "forms/events.h"
 #include "forms/form.h"
+#include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/screen_console.h"
 #include "ui/cmn_msgs.h"
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
   // The command-line selection reports in plain lines and never takes the terminal over; so
   // does any run without a terminal, where the dialog cannot run.
   const bool interactive = IsInteractiveTail(st.commandTail);
+  // The selection saves before it reports, and a report that cannot be written (a reader that
+  // went away, a full disk) ends the program with status 1 rather than by a signal.
+  if (!interactive) ConsoleIgnoreBrokenPipe();
   std::unique_ptr<Screen> screen = interactive ? OpenProgramScreen() : OpenConsoleScreen();
   AttachScreen(screen.get());
   if (interactive && !FullScreenAvailable()) {
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   Ctl dialog = Form(frmInterfaceOpts);
   if (IsValid(dialog) && !FormsEnding()) (void)Show(dialog);
   if (RunEventLoop() == LoopEnd::kInputClosed) st.exitStatus = kExitFailed;
+  if (ConsoleWriteFailed() && st.exitStatus == kExitOk) st.exitStatus = kExitFailed;
   AttachScreen(nullptr);
   screen.reset();
   return st.exitStatus;

@@ -30,9 +30,48 @@ int SearchDirList(const char* name, char* result, size_t resultSize, const char*
   return 0;
 }
 
+std::string SearchEnvList(std::string_view variable, std::string_view name) {
+  const char* found = GetEnvValue(std::string(variable).c_str());
+  if (found == nullptr) return {};
+  const std::string_view value = found;
+  size_t start = 0;
+  while (start <= value.size()) {
+    size_t end = value.find(':', start);
+    if (end == std::string_view::npos) end = value.size();
+    if (end > start) {
+      std::string candidate(value.substr(start, end - start));
+      candidate += '/';
+      candidate += name;
+      if (FileExists(candidate.c_str())) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string FindFilePath(std::string_view name, std::string_view programPath) {
+  std::string candidate = "./" + std::string(name);
+  if (FileExists(candidate.c_str())) return candidate;
+  const size_t slash = programPath.rfind('/');
+  if (slash != std::string_view::npos) {
+    candidate = std::string(programPath.substr(0, slash + 1)) + std::string(name);
+    if (FileExists(candidate.c_str())) return candidate;
+  }
+  for (const char* variable : {"KVT", "PATH"}) {
+    candidate = SearchEnvList(variable, name);
+    if (!candidate.empty()) return candidate;
+  }
+  return {};
+}
+
 int findfile(const char* name, char* result, size_t resultSize) {
-  if (SearchDirList(name, result, resultSize, ".")) return 1;
-  if (const char* kvt = GetEnvValue("KVT")) return SearchDirList(name, result, resultSize, kvt);
-  if (const char* path = GetEnvValue("PATH")) return SearchDirList(name, result, resultSize, path);
-  return 0;
+  const std::string path = FindFilePath(name, GetProgramPath());
+  if (path.empty()) return 0;
+  std::string_view directory(path);
+  directory.remove_suffix(std::strlen(name));
+  while (!directory.empty() && directory.back() == '/') directory.remove_suffix(1);
+  if (directory.size() + 1 > resultSize) return 0;
+  std::memcpy(result, directory.data(), directory.size());
+  result[directory.size()] = '\0';
+  return 1;
 }

@@ -1,13 +1,18 @@
 #include "ui/cmn_msgs.h"
 
-#include <cstdio>
 #include <string>
 
 #include "forms/display.h"
 #include "forms/events.h"
 #include "forms/msgbox.h"
 #include "forms/palette.h"
+#include "platform/console.h"
+#include "platform/screen/screen.h"
+#include "platform/support.h"
+#include "platform/text.h"
+#include "reslib/rescodes.h"
 #include "ui/colors.h"
+#include "ui/nodriver.h"
 
 namespace {
 
@@ -164,6 +169,10 @@ std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
       return "No types left to delete!";
     case -22:
       return "No resources left to delete!";
+    case RES_TOO_BIG:
+      return "The " + name + ":" + id + " resource is larger than the editor can take.";
+    case NO_WRITE_ACCESS:
+      return "You may not write the file " + name + ".";
     default:
       return "Unknown resource error:" + SignedNumberText(code) + ".";
   }
@@ -171,6 +180,33 @@ std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
 
 int16_t ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location) {
   return ShowMsgBox(ResErrorMessage(code, n, i), 0, "Error: " + std::string(location));
+}
+
+std::string SaveErrorMessage(int16_t code, std::string_view path, int hostError) {
+  const std::string name(path);
+  const std::string reason = hostError != 0 ? " (" + HostErrorText(hostError) + ")" : "";
+  switch (code) {
+    case RES_CHANGED:
+      return "The " + name +
+             " file was changed by another program while it was open; it was not saved.";
+    case NO_WRITE_ACCESS:
+      return "You may not write the file " + name + reason + "; it was not saved.";
+    case NO_RES_FILE:
+      return "Can't save the file " + name + reason + ".";
+    case READ_ERROR:
+      return "A read error occured while trying to read " + name + reason + ".";
+    case SEEK_ERROR:
+      return "A seek error occured while trying to read " + name + reason + ".";
+    case WRITE_ERROR:
+      return "A write error occured while trying to write " + name + reason + ".";
+    default:
+      return ResErrorMessage(code, path, 0);
+  }
+}
+
+int16_t ShowSaveError(int16_t code, std::string_view path, int hostError,
+                      std::string_view location) {
+  return ShowMsgBox(SaveErrorMessage(code, path, hostError), 0, "Error: " + std::string(location));
 }
 
 bool ReportReadFailure(bool driveNotReady, std::string_view failureText) {
@@ -185,7 +221,36 @@ void ShowBuildVersion(std::string_view title) {
                    "  " + std::string(title) + "  ");
 }
 
-void ConsoleOut(std::string_view text) {
+namespace {
+
+// Each carriage-return-separated line of the text, escaped as host text.
+std::string ConsoleText(std::string_view text) {
+  std::string out;
+  size_t start = 0;
+  while (true) {
+    const size_t cr = text.find(kCr, start);
+    out += Escaped(text.substr(start, cr == std::string_view::npos ? text.npos : cr - start),
+                   EscapeStyle::kHostText);
+    if (cr == std::string_view::npos) break;
+    out += kCr;
+    start = cr + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+int ConsoleWrapWidth() {
+  // A full screen in text mode prints where it draws; otherwise the lines go to standard output.
+  const Screen* s = AttachedScreen();
+  const int columns = s != nullptr && s->FullScreen() ? s->Cols() : ConsoleColumns();
+  if (columns <= 0) return 70;
+  return columns > 11 ? columns - 10 : 1;
+}
+
+void ConsoleOut(std::string_view raw, int wrapWidth) {
+  const std::string escaped = ConsoleText(raw);
+  const std::string text = wrapWidth > 0 ? WrapText(escaped, wrapWidth).text : escaped;
   if (AttachedScreen() != nullptr) {
     ConsolePrint(text);
     return;
@@ -193,13 +258,10 @@ void ConsoleOut(std::string_view text) {
   // No screen at all: plain lines on standard output.
   size_t start = 0;
   while (true) {
-    size_t cr = text.find(kCr, start);
-    std::string_view line =
-        text.substr(start, cr == std::string_view::npos ? text.npos : cr - start);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    if (cr == std::string_view::npos) break;
+    const size_t cr = text.find(kCr, start);
+    (void)ConsoleWriteLine(
+        std::string_view(text).substr(start, cr == std::string::npos ? text.npos : cr - start));
+    if (cr == std::string::npos) break;
     start = cr + 1;
   }
-  std::fflush(stdout);
 }

@@ -34,6 +34,15 @@ std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i);
 // Shows ResErrorMessage with OK and the title "Error: " + location; answers the button.
 int16_t ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location);
 
+// The message of a failed save of the library at path. The system's text where it says what
+// happened; in words of our own where it has none that fits (a library changed by another
+// program, a file the user may not write, a file that cannot be created or renamed). A host
+// error number other than 0 adds the host's reason after the file's name.
+std::string SaveErrorMessage(int16_t code, std::string_view path, int hostError);
+// Shows SaveErrorMessage like ShowResError does; answers the button.
+int16_t ShowSaveError(int16_t code, std::string_view path, int hostError,
+                      std::string_view location);
+
 // The report of a failure while the settings file is read: Retry and Cancel under the title
 // "Error: COLORS.B>ReadINIFile". True when the user chose Retry.
 bool ReportReadFailure(bool driveNotReady, std::string_view failureText);
@@ -44,8 +53,13 @@ void ShowBuildVersion(std::string_view title);
 // I in decimal with a blank in front when it is not negative, as numbers are printed.
 std::string SignedNumberText(int i);
 
-// Prints text on the console, each carriage-return-separated part on its own line.
-void ConsoleOut(std::string_view text);
+// Prints text on the console, each carriage-return-separated part on its own line, wrapped to
+// wrapWidth (WrapText) when that is above 0. Control bytes and bytes that are not UTF-8 are
+// printed escaped (\xHH), never raw, so no text can send the terminal a control sequence.
+void ConsoleOut(std::string_view text, int wrapWidth = 0);
+// The width console messages are wrapped to: the terminal's width less 10 when they go to a
+// terminal, 70 otherwise.
+int ConsoleWrapWidth();
 
 // What ends the program when a message box could not be shown (status 1). Without a handler
 // the forms display is ended (EndForms) and the callers go on; tests look at MsgBoxFailed.

@@ -1,6 +1,7 @@
 #include "ui/misc.h"
 
 #include "forms/controls.h"
+#include "platform/findfile.h"
 #include "platform/support.h"
 #include "ui/cmn_msgs.h"
 #include "ui/stat_bar.h"
@@ -8,10 +9,6 @@
 namespace {
 
 MiscState g_misc;
-
-bool Exists(const std::string& path) {
-  return FileExists(path.c_str());
-}
 
 Ctl HelpLabel() {
   return Find(Form(frmStatusBar), "LBLHELPTEXT");
@@ -32,21 +29,10 @@ std::string RunningProgramPath() {
 }
 
 std::string FindProgram(std::string_view name, int16_t showMessage) {
-  std::string file(name);
-  std::string candidate = "./" + file;
-  if (Exists(candidate)) return candidate;
-  std::string program = RunningProgramPath();
-  size_t slash = program.rfind('/');
-  if (slash != std::string::npos) {
-    candidate = program.substr(0, slash + 1) + file;
-    if (Exists(candidate)) return candidate;
-  }
-  for (const char* variable : {"KVT", "PATH"}) {
-    candidate = SearchEnvPath(variable, name);
-    if (!candidate.empty()) return candidate;
-  }
+  const std::string found = FindFilePath(name, RunningProgramPath());
+  if (!found.empty()) return found;
   if (showMessage != 0)
-    (void)ShowMsgBox("Can't find the KVT " + file +
+    (void)ShowMsgBox("Can't find the KVT " + std::string(name) +
                          " program in the\r"
                          "directory where Tessel.exe is, in your PATH, or\r"
                          "in the directory specified in your KVT\r"
@@ -56,20 +42,7 @@ std::string FindProgram(std::string_view name, int16_t showMessage) {
 }
 
 std::string SearchEnvPath(std::string_view variable, std::string_view name) {
-  const char* found = GetEnvValue(std::string(variable).c_str());
-  if (found == nullptr) return {};
-  std::string value = found;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t end = value.find(':', start);
-    if (end == std::string::npos) end = value.size();
-    if (end > start) {
-      std::string candidate = value.substr(start, end - start) + "/" + std::string(name);
-      if (Exists(candidate)) return candidate;
-    }
-    start = end + 1;
-  }
-  return {};
+  return SearchEnvList(variable, name);
 }
 
 void SetHelpText(std::string_view text) {

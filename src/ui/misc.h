@@ -8,9 +8,10 @@
 
 #include "forms/form.h"
 
-// The path under which a file of that name is found: "./name" in the current directory, then
-// the running program's directory, then the directories of KVT, then those of PATH. Empty
-// when it is nowhere; with showMessage non-zero the "Can't Find Program" box says so.
+// The path under which a file of that name is found, in the programs' one search order
+// (FindFilePath with the running program's path): "./name" in the current directory, then the
+// running program's directory, then the directories of KVT, then those of PATH. Empty when it
+// is nowhere; with showMessage non-zero the "Can't Find Program" box says so.
 std::string FindProgram(std::string_view name, int16_t showMessage);
 // The first "entry/name" that exists, over the ":"-separated entries of the environment
 // variable (empty entries are passed over); empty when none does or the variable is not set.

@@ -1,7 +1,7 @@
 #include "ui/nodriver.h"
 
 #include "config/records.h"
-#include "forms/display.h"
+#include "platform/text.h"
 #include "reslib/res_wapr.h"
 #include "reslib/rescodes.h"
 #include "ui/cmn_msgs.h"
@@ -19,10 +19,12 @@ std::string DriverName(const ResInfo& info) {
   return TrimRight(std::string_view(info.name, sizeof info.name));
 }
 
-// The name right-aligned in the name column, cut to its first 20 characters.
-std::string NameColumn(std::string_view name) {
-  if (name.size() >= kNameColumn) return std::string(name.substr(0, kNameColumn));
-  return std::string(kNameColumn - name.size(), ' ') + std::string(name);
+// The name right-aligned in the name column, cut to its first 20 characters. Its control
+// bytes are escaped here, before the column is filled, so that the column stays aligned.
+std::string NameColumn(std::string_view raw) {
+  const std::string name = Escaped(raw.substr(0, kNameColumn), EscapeStyle::kHostText);
+  if (name.size() >= kNameColumn) return name;
+  return std::string(kNameColumn - name.size(), ' ') + name;
 }
 
 }  // namespace
@@ -59,7 +61,7 @@ WrappedText WrapText(std::string_view text, int width) {
 }
 
 void PrintWrapped(std::string_view text) {
-  ConsoleOut(WrapText(text, ScreenWidth() - 10).text);
+  ConsoleOut(text, ConsoleWrapWidth());
 }
 
 void NoDriverMessage(std::string_view path, int16_t handle, std::string_view requested) {

@@ -15,7 +15,8 @@ struct WrappedText {
 // Breaks the text into lines of at most width characters after blanks; each broken line ends
 // with the blank that ends it. A word longer than width at the start of a line is cut at width.
 WrappedText WrapText(std::string_view text, int width);
-// Prints the text on the console wrapped to the screen's width less 10.
+// Prints the text on the console wrapped to ConsoleWrapWidth: the terminal's width less 10, or
+// 70 when the console is no terminal.
 void PrintWrapped(std::string_view text);
 
 // Prints that the library at path (open as handle) has no driver with the requested id (as

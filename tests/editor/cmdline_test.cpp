@@ -1,6 +1,11 @@
 // kvt_cfg started with a driver id: what it prints on standard output, what the library file
 // holds afterwards and how the program ends, for every way the selection can go. The dialog is
 // never drawn: not one frame reaches the screen.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <set>
@@ -238,9 +243,8 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
        [] {
          FileFaultsPlan({FileCall::Write, 1, FaultMode::Fail, true});
        },
-       std::string(kChanged10) +
-           "Error: CARDOPTS.F>cmdOk_Click\n\nA write error occured while trying to write "
-           "./KVT.RLB.\n",
+       "Error: CARDOPTS.F>cmdOk_Click\n\nA write error occured while trying to write "
+       "./KVT.RLB.\n",
        0,
        0,
        kExitFailed},
@@ -310,6 +314,45 @@ TEST_F(CmdlineTest, RunningOutOfMemoryAtAnyStepReportsThatStepAndLeavesTheFile) 
   EXPECT_EQ(reports, (std::set<std::string>{"LoadResFile returned a-14 error.\n",
                                             "LoadRes returned a-14 error.\n",
                                             "ChangeResData returned a-14 error.\n"}));
+}
+
+// Names come from the library file: a control byte in one is printed escaped, in the driver
+// list as in the line that confirms the change, and the list's columns stay aligned.
+TEST_F(CmdlineTest, ControlBytesOfDriverNamesArePrintedEscaped) {
+  const std::string evil = "\x1B]0;pwned\x07\x1B[2J";
+  std::vector<FixtureRes> resources = StandardLibrary(3);
+  Put(resources, "DRVR", 10, StandInDriverImage(kIfRbx, "Driver 10", 0, 700));
+  for (FixtureRes& r : resources)
+    if (r.type == "DRVR" && r.id == 10) r.name = evil;
+  struct Case {
+    const char* arg;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {"10",
+       "The file ./KVT.RLB was successful modified to use the \n"
+       "\\x1B]0;pwned\\x07\\x1B[2J driver.\n"},
+      {"7",
+       "There is no driver in ./KVT.RLB with an ID of \"7\".\n\nAcceptable Driver ID's are:\n"
+       "             Driver:   Id:\n"
+       "            Driver 3   3   << Currently Selected\n"
+       "            Driver 5   5\n"
+       "\\x1B]0;pwned\\x07\\x1B[2J   10\n"
+       "           Driver 15   15\n"
+       "           Driver 20   20\n"
+       "           Driver 50   50\n"},
+      {"\x1B[2J", "There is no driver in ./KVT.RLB with an ID of \"\\x1B[2J\".\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    TearDown();
+    SetUp();
+    WriteLibrary(resources);
+    const std::string output = Run({c.arg});
+    EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
+    EXPECT_EQ(output.find('\x07'), std::string::npos) << output;
+    EXPECT_EQ(output.substr(0, c.output.size()), c.output);
+  }
 }
 
 TEST(CommandLineDriverId, TheNumberTheArgumentStartsWithRoundedHalvesToEven) {
@@ -416,6 +459,69 @@ TEST_F(BuiltProgramTest, EachArgumentPrintsPlainLinesAndEndsWithItsStatus) {
     SetLe16(card, 2, DriverSizeOf(c.selected));
     Put(resources, "CARD", 1, card);
     EXPECT_EQ(Contents(ParseSavedLibrary(file)), Contents(resources));
+  }
+}
+
+// The report comes after the save, and a report that cannot be written costs nothing but the
+// status: the library is saved all the same and the program ends with 1, not by a signal.
+TEST_F(BuiltProgramTest, AReportThatCannotBeWrittenLeavesTheSaveAndGivesStatusOne) {
+  const std::string program = BuildPath("src/editor/kvt_cfg");
+  struct Case {
+    const char* name;
+    bool closedPipe;  // otherwise /dev/full
+  };
+  for (const Case c : {Case{"a reader that went away", true}, Case{"a full disk", false}}) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir_ / "lib/KVT.RLB", BuildLibrary(StandardLibrary(3)).bytes);
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ::close(pipeFds[0]);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // As a shell starts it: SIGPIPE as the default, the output a pipe nobody reads or a full
+      // disk.
+      (void)::signal(SIGPIPE, SIG_DFL);
+      const int out = c.closedPipe ? pipeFds[1] : ::open("/dev/full", O_WRONLY);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::chdir((dir_ / "lib").c_str()) != 0)
+        ::_exit(100);
+      char kvt[] = "KVT=.";
+      char path[] = "PATH=/nonexistent";
+      char* env[] = {kvt, path, nullptr};
+      ::execle(program.c_str(), "kvt_cfg", "10", static_cast<char*>(nullptr), env);
+      ::_exit(101);
+    }
+    ::close(pipeFds[1]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
+    LibContents saved = Contents(ParseSavedLibrary(ReadFileBytes(dir_ / "lib/KVT.RLB")));
+    const Bytes& card = saved[{"CARD", 1}].first;
+    ASSERT_GE(card.size(), 2u);
+    EXPECT_EQ(Le16(card, 0), 10);
+  }
+}
+
+// On a terminal the messages wrap at its width less 10: on 60 columns no line is longer than 50.
+TEST_F(BuiltProgramTest, OnATerminalMessagesWrapAtItsWidthLessTen) {
+  WriteFileBytes(dir_ / "lib/KVT.RLB", BuildLibrary(StandardLibrary(3)).bytes);
+  const CommandResult r = RunCommand(
+      "cd work && env -i TERM=xterm-256color KVT=../lib PATH=/usr/bin:/bin script -qec \"stty "
+      "cols 60 rows 24; '" +
+      BuildPath("src/editor/kvt_cfg") + "' 07\" /dev/null </dev/null");
+  EXPECT_EQ(r.status, kExitFailed) << r.err;
+  std::string text;
+  for (char ch : r.out)
+    if (ch != '\r') text += ch;
+  ASSERT_NE(text.find("There is no driver in ../lib/KVT.RLB"), std::string::npos) << text;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    EXPECT_LE(end - start, 50u) << text.substr(start, end - start);
+    start = end + 1;
   }
 }
 

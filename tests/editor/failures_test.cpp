@@ -1,6 +1,14 @@
 // Libraries and situations the editor cannot work with: each is reported with its location
 // text and ends the program (or, inside a panel, leaves the dialog open), and the file keeps
 // its content.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -197,7 +205,7 @@ Bytes LmqShortK260() {
 }
 
 TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
-  const std::string tooBig = "Unknown resource error:-23.";
+  const std::string tooBig = "resource is larger than the editor can take.";
   const std::string noMemory = "Not enough memory free to perform this operation.";
   const auto ok = [this] { PressOk(); };
   const auto okYes = [this] { PressOk("y"); };
@@ -278,6 +286,84 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
     if (c.status != kOpen) {
       EXPECT_EQ(Editor().exitStatus, c.status);
     }
+  }
+}
+
+// A save that cannot be done says what happened to the file, not a resource or handle text.
+TEST_F(EditorTest, AFailedSaveSaysWhatHappenedToTheFile) {
+  StartOn(10);
+  ChooseInterface(kIndexQm3);
+  // Another program puts a new library in place while the dialog is open.
+  const Bytes other = BuildLibrary(StandardLibrary(5)).bytes;
+  WriteFileBytes("other.rlb", other);
+  ASSERT_EQ(std::rename("other.rlb", "KVT.RLB"), 0);
+  PressOk();
+  ASSERT_TRUE(Ended());
+  EXPECT_TRUE(Seen("Error: CARDOPTS.F>cmdOk_Click"));
+  EXPECT_TRUE(Seen("The ./KVT.RLB file was changed by another program while it was open;"));
+  EXPECT_FALSE(Seen("resource has changed"));
+  EXPECT_EQ(FileBytes(), other);
+  EXPECT_EQ(Editor().exitStatus, kExitFailed);
+}
+
+// A save that fails on a host call names the file that was not saved (and the host's reason
+// when the library gives one), never a handle or resource text: in a directory the user may
+// not write the temporary file cannot be created; under a file-size limit, as on a full disk,
+// it cannot be written.
+TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
+  constexpr uid_t kNobody = 65534;
+  struct Case {
+    const char* name;
+    bool (*inChild)();  // runs in the child before the editor starts; false: it could not
+    std::vector<std::string> anyOf;
+  };
+  const Case cases[] = {
+      {"a directory the user may not write",
+       [] {
+         return ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                ::setresuid(kNobody, kNobody, kNobody) == 0;
+       },
+       {"Can't save the file ./KVT.RLB", "You may not write the file ./KVT.RLB"}},
+      {"a file-size limit",
+       [] {
+         (void)std::signal(SIGXFSZ, SIG_IGN);
+         const rlimit limit{1024, 1024};
+         return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+       },
+       {"A write error occured while trying to write ./KVT.RLB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    WriteLibrary(StandardLibrary(10));
+    ASSERT_EQ(::chmod(".", 0755), 0);
+    ASSERT_EQ(::chown("KVT.RLB", kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod("KVT.RLB", 0644), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (!c.inChild()) ::_exit(16);
+      Start();
+      ChooseInterface(kIndexQm3);
+      PressOk();
+      int failed = 0;
+      if (!Seen("Error: CARDOPTS.F>cmdOk_Click")) failed |= 1;
+      if (std::none_of(c.anyOf.begin(), c.anyOf.end(),
+                       [&](const std::string& t) { return Seen(t); }))
+        failed |= 2;
+      if (Seen("is not a valid resource file handle")) failed |= 4;
+      if (Editor().exitStatus != kExitFailed) failed |= 8;
+      ::_exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no report, 2: no file named, 4: a handle text, "
+                                         "8: the program did not fail, 16: no setting up";
+    EXPECT_EQ(FileBytes(), Original());
+    EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
   }
 }
 

@@ -200,8 +200,11 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
         const Report& r = report->second;
         const int16_t code = r.code(f);
         EXPECT_NE(code, 0);
-        EXPECT_TRUE(Seen(ResErrorMessage(code, r.name, r.id)))
-            << ResErrorMessage(code, r.name, r.id);
+        // A failed save names the file; every other report is the resource's message.
+        const std::string message = *locations.begin() == "CARDOPTS.F>cmdOk_Click"
+                                        ? SaveErrorMessage(code, r.name, ResHostError())
+                                        : ResErrorMessage(code, r.name, r.id);
+        EXPECT_TRUE(Seen(message)) << message;
         EXPECT_EQ(Editor().exitStatus, r.ends ? kExitFailed : kExitOk);
         EXPECT_EQ(FileBytes(), Original());
       }
@@ -236,9 +239,11 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
     returned("LoadResFile", codes.load);
     returned("LoadRes", codes.load);
     returned("ChangeResData", f.memory ? NO_MEMORY : 0);
-    if (codes.save != 0)
-      reports.insert(recorded + "Error: CARDOPTS.F>cmdOk_Click\n\n" +
-                     ResErrorMessage(codes.save, "./KVT.RLB", 0) + "\n");
+    // A failed save is reported alone: the change is confirmed only once it is saved.
+    const auto saveReport = [&] {
+      return "Error: CARDOPTS.F>cmdOk_Click\n\n" +
+             SaveErrorMessage(codes.save, "./KVT.RLB", ResHostError()) + "\n";
+    };
 
     for (int n = 1;; ++n) {
       SCOPED_TRACE(Describe(f, n));
@@ -262,7 +267,8 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
         EXPECT_EQ(Contents(Saved()), Contents(changed));
       } else {
         EXPECT_EQ(Editor().exitStatus, kExitFailed);
-        EXPECT_EQ(reports.count(output), 1u) << output;
+        EXPECT_TRUE(reports.count(output) == 1 || (codes.save != 0 && output == saveReport()))
+            << output;
         EXPECT_EQ(FileBytes(), Original());
       }
       if (!hit) {

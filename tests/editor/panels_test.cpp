@@ -289,6 +289,59 @@ TEST_F(EditorTest, AspiForcedStackerToggleIsStoredInEveryMatchingEntry) {
   EXPECT_EQ(dcfg[59], 3);
 }
 
+// A flag stored as 2 shows as a checked box. Changing another control of the panel stores the
+// panel, and the flag keeps its byte; only the user's own toggle of the box writes 0 or 1.
+TEST_F(EditorTest, AStoredFlagOfTwoStaysAsStoredUnlessTheBoxIsToggled) {
+  struct Case {
+    const char* name;
+    uint16_t card;
+    const char* type;
+    int16_t id;
+    Bytes record;
+    size_t flag;         // the flag's offset in the saved record
+    const char* change;  // a list of the panel to choose another item in; null: toggle the box
+    int toggles;         // presses of Space on the box
+    uint8_t saved;
+  };
+  const Bytes aspi =
+      AspiRecord({"EXABYTE", "EXB-8505", {0, 4, 0, 7}}, {"QUALSTAR", "TLS-4000", {0, 3, 0, 0}},
+                 {{"EXABYTE", "EXB-8505", 0, 2}, {"QUALSTAR", "TLS-4000", 0, 2}});
+  const Bytes rb6 = Rb6Record(0x330, 2, 9, 2);
+  const Bytes lmq = LmqRecord(256, 1, 2);
+  const std::vector<Case> cases = {
+      {"RB-6 start/stop, drive address changed", 3, "DCFG", 3, rb6, 2, "cboList2", 0, 2},
+      {"RB-6 start/stop, IRQ changed", 3, "DCFG", 3, rb6, 2, "cboList3", 0, 2},
+      {"RB-6 start/stop, toggled off", 3, "DCFG", 3, rb6, 2, nullptr, 1, 0},
+      {"RB-6 start/stop, toggled off and on", 3, "DCFG", 3, rb6, 2, "cboList1", 2, 2},
+      {"ASPI forced stacker, copy drive changed", 15, "DCFG", 15, aspi, 66 + 26, "cboList2", 0, 2},
+      {"ASPI forced stacker, toggled off", 15, "DCFG", 15, aspi, 66 + 26, nullptr, 1, 0},
+      {"LMQ stacker, toggled off", 20, "DCFG", 20, lmq, 32 + 26, nullptr, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::vector<FixtureRes> lib = StandardLibrary(c.card);
+    Put(lib, c.type, c.id, c.record);
+    WriteLibrary(lib);
+    Start();
+    ASSERT_EQ(GetProp(C("chkStopStart"), Prop::kValue), 1);
+    for (int i = 0; i < c.toggles; ++i) {
+      Focus("chkStopStart");
+      Key(keys::kSpace);
+      Pump();
+    }
+    if (c.change != nullptr) Choose(c.change, Index(c.change) == 0 ? 1 : 0);
+    ASSERT_NE(Editor().changeFlags, 0);
+    PressOk();
+    const Bytes saved = SavedRes(c.type, c.id);
+    ASSERT_GT(saved.size(), c.flag);
+    EXPECT_EQ(saved[c.flag], c.saved);
+    // Every other byte of the flag's neighbourhood is as stored.
+    EXPECT_EQ(saved[c.flag + 1], c.record[c.flag + 1]);
+  }
+}
+
 TEST_F(EditorTest, AspiDestinationNotFoundKeepsItsRecordedValue) {
   std::vector<FixtureRes> lib = StandardLibrary(15);
   const Bytes record =

@@ -1,9 +1,11 @@
 // Starting the dialog: the interface recorded in CARD 1 is selected and its panel shows the
 // recorded values; libraries the editor cannot use end it with their report.
 #include <algorithm>
+#include <filesystem>
 
 #include "editor/editor_fixture.h"
 #include "platform/machine/machine.h"
+#include "ui/misc.h"
 
 namespace {
 
@@ -197,6 +199,43 @@ TEST_F(EditorTest, TheDialogTakesTheFormColoursOfTheSettingsFile) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(GetProp(C(c.name), Prop::kForeColor), c.fore);
     EXPECT_EQ(GetProp(C(c.name), Prop::kBackColor), c.back);
+  }
+}
+
+// Wherever the editor found its library, the drivers come from that same file: the ASPI and
+// Windows NT panels list the drives their drivers find, with no copy in the current directory.
+TEST_F(EditorTest, TheDriversComeFromTheLibraryTheEditorOpened) {
+  std::filesystem::create_directories(dir_ / "bin");
+  std::filesystem::create_directories(dir_ / "lib");
+  std::filesystem::create_directories(dir_ / "empty");
+  struct Case {
+    const char* name;
+    const char* where;  // the library's directory below the test's
+    const char* kvt;    // directories below the test's
+    const char* path;
+  };
+  const Case cases[] = {
+      {"beside the program", "bin", "empty", "empty"},
+      {"along PATH while KVT is set", "lib", "empty", "lib"},
+      {"in KVT", "lib", "lib", "empty"},
+  };
+  for (const Case& c : cases) {
+    for (uint16_t card : {uint16_t{15}, uint16_t{50}}) {
+      SCOPED_TRACE(std::string(c.name) + ", interface " + std::to_string(card));
+      TearDown();
+      SetUp();
+      for (const char* d : {"bin", "lib"}) std::filesystem::remove(dir_ / d + "/KVT.RLB");
+      WriteFileBytes(dir_ / c.where + "/KVT.RLB", BuildLibrary(StandardLibrary(card)).bytes);
+      Misc().programPath = dir_ / "bin/kvt_cfg";
+      const EnvVar kvt("KVT", dir_ / c.kvt);
+      const EnvVar path("PATH", dir_ / "empty:" + dir_ / c.path);
+      Start();
+      ASSERT_FALSE(Ended());
+      EXPECT_EQ(Editor().libraryPath, dir_ / c.where + "/KVT.RLB");
+      EXPECT_FALSE(Items("cboList1").empty());
+      EXPECT_FALSE(Seen("can't find any drives"));
+      EXPECT_FALSE(Seen("does not contain"));
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/support.h"
 #include "support/tempdir.h"
@@ -29,7 +30,7 @@ class EnvVar {
   bool had_ = false;
 };
 
-TEST(FindFileTest, SearchesCurrentDirectoryThenKvtElsePath) {
+TEST(FindFileTest, SearchesCurrentDirectoryThenKvtThenPath) {
   TempDir dir;
   std::filesystem::create_directories("kvtdir");
   std::filesystem::create_directories("pathdir");
@@ -45,8 +46,8 @@ TEST(FindFileTest, SearchesCurrentDirectoryThenKvtElsePath) {
   };
   std::string abs = dir.path();
   const Case cases[] = {
-      // KVT names a directory without the file: PATH is not consulted.
-      {"empty", "pathdir", 0, ""},
+      // KVT names a directory without the file: PATH is searched next, as the editor does.
+      {"empty", "pathdir", 1, "pathdir"},
       {nullptr, "empty:pathdir", 1, "pathdir"},
       {nullptr, ":pathdir", 1, "pathdir"},   // a leading separator is skipped
       {"pathdir/", nullptr, 1, "pathdir"},   // a trailing "/" is dropped
@@ -135,6 +136,58 @@ TEST(FindFileTest, DirectoryTooLongForTheBufferIsPassedOver) {
   std::string list = dir.path() + ":.";
   ASSERT_EQ(SearchDirList("KVT.RLB", result, sizeof result, list.c_str()), 1);
   EXPECT_STREQ(result, ".");
+}
+
+// One order for the editor and the read-only access: the current directory, the program's
+// directory, KVT, then PATH; findfile answers the directory of what FindFilePath finds.
+TEST(FindFileTest, FindFilePathIsTheOneOrderAndFindfileAgrees) {
+  TempDir dir;
+  for (const char* d : {"bin", "kvt1", "kvt2", "path1", "empty"})
+    std::filesystem::create_directories(d);
+  const std::string abs = dir.path();
+  struct Case {
+    const char* what;
+    std::vector<std::string> files;  // where KVT.RLB is
+    const char* kvt;
+    const char* path;
+    std::string found;
+  };
+  const std::vector<Case> cases = {
+      {"current directory first", {"KVT.RLB", "bin/KVT.RLB"}, "kvt1", "path1", "./KVT.RLB"},
+      {"then beside the program",
+       {"bin/KVT.RLB", "kvt1/KVT.RLB"},
+       "kvt1",
+       "path1",
+       abs + "/bin/KVT.RLB"},
+      {"then KVT in its order",
+       {"kvt2/KVT.RLB", "path1/KVT.RLB"},
+       "empty:kvt2",
+       "path1",
+       "kvt2/KVT.RLB"},
+      {"then PATH, also with KVT set", {"path1/KVT.RLB"}, "kvt1", "::path1", "path1/KVT.RLB"},
+      {"a trailing slash gets one more", {"path1/KVT.RLB"}, nullptr, "path1/", "path1//KVT.RLB"},
+      {"nowhere", {}, "kvt1", "path1", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f :
+         {"KVT.RLB", "bin/KVT.RLB", "kvt1/KVT.RLB", "kvt2/KVT.RLB", "path1/KVT.RLB"})
+      std::filesystem::remove(f);
+    for (const std::string& f : c.files) WriteFileBytes(f, {1});
+    EnvVar kvt("KVT", c.kvt);
+    EnvVar path("PATH", c.path);
+    EXPECT_EQ(FindFilePath("KVT.RLB", abs + "/bin/kvt_cfg"), c.found);
+    // findfile looks beside the host's running program, where no KVT.RLB is.
+    if (c.found.find("/bin/") != std::string::npos) continue;
+    char result[kResultSize];
+    const int hit = findfile("KVT.RLB", result, sizeof result);
+    EXPECT_EQ(hit, c.found.empty() ? 0 : 1);
+    if (hit == 1) {
+      std::string directory = c.found.substr(0, c.found.size() - std::string("/KVT.RLB").size());
+      while (!directory.empty() && directory.back() == '/') directory.pop_back();
+      EXPECT_EQ(std::string(result), directory);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "config/kvttape.h"
 #include "forms/display.h"
+#include "platform/console.h"
 #include "platform/drivers/drivers.h"
 #include "platform/machine/machine.h"
 #include "platform/memory.h"
@@ -34,6 +35,7 @@ void ResetAll() {
   ResetMsgs();
   ResetMisc();
   ResetStatusBar();
+  ConsoleLinesReset();
   ResetTitleBar();
   // The calls the closing made are not counted.
   FileFaultsReset();

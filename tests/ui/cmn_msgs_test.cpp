@@ -2,6 +2,8 @@
 // failure report with retry, the build version and what happens when no box can be shown.
 #include "ui/cmn_msgs.h"
 
+#include <cerrno>
+
 #include "forms/display.h"
 #include "forms/palette.h"
 #include "ui/colors.h"
@@ -46,11 +48,40 @@ TEST(UiResErrors, EveryCodeHasItsMessage) {
       {-20, "DRVR", 10, "The DRVR: 10 resource has changed, and can't be unloaded."},
       {-21, "X", 0, "No types left to delete!"},
       {-22, "X", 0, "No resources left to delete!"},
-      {-23, "X", 0, "Unknown resource error:-23."},
+      {-23, "CARD", 1, "The CARD: 1 resource is larger than the editor can take."},
+      {-24, "./KVT.RLB", 0, "You may not write the file ./KVT.RLB."},
+      {-25, "X", 0, "Unknown resource error:-25."},
       {-100, "X", 0, "Unknown resource error:-100."},
       {7, "X", 0, "Unknown resource error: 7."},
   };
   for (const Case& c : cases) EXPECT_EQ(ResErrorMessage(c.code, c.n, c.i), c.message) << c.code;
+}
+
+// A failed save says what happened to the file; the system's texts stay where they fit, and
+// the host's reason follows the file's name when there is one.
+TEST(UiResErrors, SaveFailuresSayWhatHappenedToTheFile) {
+  struct Case {
+    int16_t code;
+    int hostError;
+    const char* message;
+  };
+  const Case cases[] = {
+      {-20, 0,
+       "The ./KVT.RLB file was changed by another program while it was open; it was not saved."},
+      {-24, 0, "You may not write the file ./KVT.RLB; it was not saved."},
+      {-24, EROFS,
+       "You may not write the file ./KVT.RLB (Read-only file system); it was not saved."},
+      {-5, 0, "Can't save the file ./KVT.RLB."},
+      {-5, EACCES, "Can't save the file ./KVT.RLB (Permission denied)."},
+      {-17, 0, "A write error occured while trying to write ./KVT.RLB."},
+      {-17, ENOSPC,
+       "A write error occured while trying to write ./KVT.RLB (No space left on device)."},
+      {-15, EIO, "A read error occured while trying to read ./KVT.RLB (Input/output error)."},
+      {-16, EIO, "A seek error occured while trying to read ./KVT.RLB (Input/output error)."},
+      {-14, ENOMEM, "Not enough memory free to perform this operation."},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SaveErrorMessage(c.code, "./KVT.RLB", c.hostError), c.message) << c.code;
 }
 
 TEST(UiResErrors, ErrorLocationsNameModuleKindProcedureAndPlace) {

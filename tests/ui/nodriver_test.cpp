@@ -2,6 +2,10 @@
 // the stacker query.
 #include "ui/nodriver.h"
 
+#include "forms/display.h"
+#include "platform/screen/screen_headless.h"
+#include "ui/cmn_msgs.h"
+
 #include <algorithm>
 
 #include "config/kvttape.h"
@@ -123,6 +127,35 @@ TEST_F(UiNoDriver, TheDriversOfTheLibraryAreListedWithTheSelectedOneMarked) {
                            "ASPI Interface Drive   15",
                        }));
   EXPECT_TRUE(TakeBoxes().empty());
+}
+
+// Console messages wrap at the width of the screen they are printed on less 10, and their
+// control bytes are printed escaped: a path holding an escape sequence cannot reach the
+// terminal as one, while its UTF-8 stays as it is.
+TEST_F(UiNoDriver, MessagesWrapAtTheScreensWidthLessTenAndShowControlBytesEscaped) {
+  struct Case {
+    int cols;
+    std::vector<std::string> lines;
+  };
+  const std::string path = "/tmp/\x1B]0;x\x07/jos\xC3\xA9/KVT.RLB";
+  const std::vector<Case> cases = {
+      {60,
+       {"The file /tmp/\\x1B]0;x\\x07/jos\xC3\xA9/KVT.RLB was ",
+        "successful modified to use the RBX Controller ", "Card driver."}},
+      {100,
+       {"The file /tmp/\\x1B]0;x\\x07/jos\xC3\xA9/KVT.RLB was successful modified to use the "
+        "RBX ",
+        "Controller Card driver."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cols);
+    HeadlessScreen screen(25, c.cols);
+    AttachScreen(&screen);
+    EXPECT_EQ(ConsoleWrapWidth(), c.cols - 10);
+    DriverChangedMessage(path, 10);
+    EXPECT_EQ(screen.Console(), c.lines);
+    AttachScreen(&screen_);
+  }
 }
 
 TEST_F(UiNoDriver, ALongRequestIsWrappedAndEnds) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text.h"  // Escaped
+
 struct Console {
   std::ostream& out;
   std::ostream& err;
@@ -19,8 +21,6 @@ struct Console {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
-
-[[nodiscard]] std::string Escaped(std::string_view text);
 
 // "NAME (CODE): text" for a library code; a value that is no code is shown as a number.
 [[nodiscard]] std::string DescribeCode(int16_t code);

@@ -1,9 +1,9 @@
 #include "platform/screen/screen_console.h"
 
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 
+#include "platform/console.h"
 #include "platform/screen/screen_ncurses.h"
 
 namespace {
@@ -32,11 +32,7 @@ class ConsoleScreen : public Screen {
   }
   void EnterTextMode() override {}
   void LeaveTextMode() override {}
-  void PrintLine(const std::string& line) override {
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
+  void PrintLine(const std::string& line) override { (void)ConsoleWriteLine(line); }
   bool FullScreen() const override { return false; }
 };
 

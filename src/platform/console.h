@@ -1,0 +1,25 @@
+// Plain lines on standard output for the programs' console messages: the width of the terminal
+// they go to, and whether every write got through.
+//
+// A write that fails (a full disk, a reader that went away) is remembered, so that a program
+// can end with a failure status once its work is done; it never ends the program by itself.
+#pragma once
+
+#include <string_view>
+
+// The columns of the terminal that standard output is; 0 when it is no terminal.
+[[nodiscard]] int ConsoleColumns();
+
+// Writes the line and a line feed to standard output and flushes it. False when that failed.
+[[nodiscard]] bool ConsoleWriteLine(std::string_view line);
+// True once a write of ConsoleWriteLine failed.
+[[nodiscard]] bool ConsoleWriteFailed();
+
+// A reader of standard output that went away makes writes fail instead of ending the program.
+void ConsoleIgnoreBrokenPipe();
+
+struct ConsoleLinesState {
+  bool writeFailed = false;
+};
+ConsoleLinesState& ConsoleLines();
+void ConsoleLinesReset();

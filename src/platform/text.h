@@ -1,0 +1,19 @@
+// Text made safe to print: bytes that a terminal would take as control sequences are written
+// as \xHH, so that a damaged or hostile file cannot clear, retitle or reprogram the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+enum class EscapeStyle {
+  // Text from a library file, in its old code page: every byte outside printable ASCII is
+  // written as \xHH, and the backslash as \\, so the text reads back unambiguously.
+  kPrintableAscii,
+  // Host text (paths, the environment) on the console: valid UTF-8 is kept as it is; control
+  // characters (C0, DEL and the C1 range) and bytes that are not UTF-8 are written as \xHH.
+  // The backslash is kept, so escaping such text again changes nothing.
+  kHostText,
+};
+
+[[nodiscard]] std::string Escaped(std::string_view text,
+                                  EscapeStyle style = EscapeStyle::kPrintableAscii);
