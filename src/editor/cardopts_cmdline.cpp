@@ -67,7 +67,12 @@ void selectDriverFromCommandLine(const std::string& tail) {
   if (path.empty()) return EndWith("Can't find the KVT.RLB file!");
   st.libraryPath = path;  // as found: file names are case-sensitive here
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
-  if (st.libraryHandle < 0) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+  if (st.libraryHandle < 0) {
+    std::string report = ReturnedError("LoadResFile", st.libraryHandle);
+    if (std::string kind = LibraryKindText(st.libraryHandle); !kind.empty())
+      report += "\r" + st.libraryPath + " is " + kind + ", not a regular file.";
+    return EndWith(report);
+  }
 
   ResInfo info;
   int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);

@@ -44,6 +44,9 @@ void ReportResError(const char* subject, int16_t number);
 // The same for a code the caller has in hand: operations that return their failure (opening,
 // reading resource information, adding, saving) report the code they returned.
 void ReportResCode(const char* subject, int16_t number, int16_t code);
+// After a failed LoadResFile of the library at path: when the path names no regular file (a
+// FIFO, a device, a socket, a directory), a line that says what it is; nothing otherwise.
+void ReportNotRegularFile(const char* path, int16_t code);
 // A failed SaveResFile of the library at path. A library that another program replaced while
 // it was open (RES_CHANGED) is said so in words; every other code is reported as above.
 void ReportSaveFailure(const char* path, int16_t handle, int16_t code);

@@ -225,7 +225,7 @@ TEST_F(MachineFile, StartFromEnvironment) {
       {"good.m", "", true},
       {"bad.m", "bad.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)", false},
       {"missing.m", "missing.m: cannot open the machine file", false},
-      {".", ".: cannot open the machine file", false},
+      {".", ".: the machine file is a directory, not a regular file", false},
   };
   for (const Case& c : cases) {
     if (c.machine == nullptr) {

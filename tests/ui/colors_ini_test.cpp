@@ -289,7 +289,9 @@ TEST_F(UiIni, AFailedReadIsRetried) {
   Read(nullptr, "R");
   std::vector<ShownBox> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(Contains(boxes[0].text, "Error: Device I/O error"));
+  // The failure's own text (the host's for the read error made here) and the file.
+  EXPECT_TRUE(Contains(boxes[0].text, "Error: Input/output error")) << boxes[0].text;
+  EXPECT_TRUE(Contains(boxes[0].text, "File: ./TESSEL.INI")) << boxes[0].text;
   EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
 }
 

@@ -37,7 +37,7 @@ std::string What(const ResLine& line) {
 bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapshot>* out) {
   const int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) {
-    (void)ReportCode(console, path, handle);
+    (void)ReportCode(console, path, handle, OpenFailureHint(handle));
     return false;
   }
   std::vector<ResLine> lines;
