@@ -167,12 +167,14 @@ TEST_F(LdrFileTest, AFailedOpenLeavesTheOpenLibrariesAsTheyWere) {
 }
 
 // An open tells the host's reason behind BAD_PATH; a path that names no regular file is refused
-// at once (a writer is held on the FIFO, so that an open that waited would not wait for ever)
-// and, as it exists, is no place for a new library.
+// at once (a writer is held on the FIFO and bytes are in it, so that an open or a read that
+// waited would not wait for ever) and, as it exists, is no place for a new library.
 TEST_F(LdrFileTest, APathThatIsNoRegularFileIsRefusedAtOnceAndTellsWhy) {
   ASSERT_EQ(::mkfifo("fifo.rlb", 0644), 0);
   const int writer = ::open("fifo.rlb", O_RDWR | O_NONBLOCK);
   ASSERT_GE(writer, 0);
+  const Bytes junk(4096, 'x');
+  ASSERT_EQ(::write(writer, junk.data(), junk.size()), 4096);
   ASSERT_EQ(::symlink("/dev/null", "null.rlb"), 0);
   ASSERT_EQ(::mkdir("dir.rlb", 0755), 0);
   struct Case {
