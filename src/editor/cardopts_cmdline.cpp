@@ -68,10 +68,10 @@ void selectDriverFromCommandLine(const std::string& tail) {
   st.libraryPath = path;  // as found: file names are case-sensitive here
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
-    std::string report = ReturnedError("LoadResFile", st.libraryHandle);
-    if (std::string kind = LibraryKindText(st.libraryHandle); !kind.empty())
-      report += "\r" + st.libraryPath + " is " + kind + ", not a regular file.";
-    return EndWith(report);
+    const std::string kind = LibraryKindText(st.libraryHandle);
+    if (kind.empty()) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+    PrintWrapped(ReturnedError("LoadResFile", st.libraryHandle));
+    return EndWith(st.libraryPath + " is " + kind + ", not a regular file.");
   }
 
   ResInfo info;

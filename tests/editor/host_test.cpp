@@ -80,4 +80,25 @@ TEST(EditorHost, AMachineFileThatIsNoRegularFileIsRefusedAtOnce) {
   }
 }
 
+// The command-line selection says what a KVT.RLB that is no regular file is, at once (the
+// timeout turns a wait on the FIFO into a failure instead of a hang).
+TEST(EditorHost, TheCommandLineSelectionSaysWhatALibraryThatIsNoRegularFileIs) {
+  struct Case {
+    const char* make;
+    const char* kind;
+  };
+  const Case cases[] = {{"mkfifo KVT.RLB", "a FIFO"},
+                        {"ln -s /dev/null KVT.RLB", "a character device"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    ASSERT_EQ(RunCommand(c.make).status, 0);
+    CommandResult r = RunCommand("timeout 10 " + Program() + " 10");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, std::string("LoadResFile returned a-3 error.\n./KVT.RLB is ") + c.kind +
+                         ", not a regular file.\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"KVT.RLB"});
+  }
+}
+
 }  // namespace
