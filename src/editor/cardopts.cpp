@@ -16,6 +16,7 @@
 #include "forms/palette.h"
 #include "platform/machine/services.h"
 #include "platform/screen/screen.h"
+#include "platform/support.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
 #include "reslib/rescodes.h"
@@ -94,6 +95,8 @@ void CloseLibrary() {
 void InteractiveStart() {
   EditorState& st = g_editor;
   ReadINIFile();
+  // A message box that could not be shown has ended the program.
+  if (DialogEnded()) return EndAfterFailure();
   (void)SetSystemColor(static_cast<int>(SystemColorSlot::kDesktopPattern), ' ');
   ColourDialog(st.dialog);
   ShowTitleBar(st.commandTail);
@@ -104,7 +107,15 @@ void InteractiveStart() {
   DriverLibrarySet(st.libraryPath);  // the drivers come from this library, not another copy
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
-    (void)ShowResError(st.libraryHandle, st.libraryPath, 0, "CARDOPTS.F>Form_Load:1");
+    const std::string location = "CARDOPTS.F>Form_Load:1";
+    const std::string kind = LibraryKindText(st.libraryHandle);
+    if (kind.empty()) {
+      (void)ShowResError(st.libraryHandle, st.libraryPath, 0, location);
+    } else {
+      (void)ShowMsgBox(ResErrorMessage(st.libraryHandle, st.libraryPath, 0) + "\rIt is " + kind +
+                           ", not a regular file.",
+                       0, "Error: " + location);
+    }
     return EndAfterFailure();
   }
   ShowStatusBar();
@@ -130,6 +141,11 @@ void InteractiveStart() {
 
 EditorState& Editor() {
   return g_editor;
+}
+
+std::string LibraryKindText(int16_t code) {
+  const char* kind = code == BAD_PATH ? FileKindName(ResHostError()) : nullptr;
+  return kind != nullptr ? kind : "";
 }
 
 void ResetEditor() {

@@ -61,6 +61,10 @@ struct EditorState {
 EditorState& Editor();
 void ResetEditor();
 
+// What the library path names when opening it failed with code because it is no regular file
+// ("a FIFO", "a character device"); empty for any other failure.
+std::string LibraryKindText(int16_t code);
+
 // The command tail as Form_Load looks at it.
 std::string CommandTailOf(int argc, const char* const* argv);
 // True when the tail starts the interactive dialog: empty, or beginning with "/XY".

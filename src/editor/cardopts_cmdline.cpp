@@ -69,7 +69,12 @@ void selectDriverFromCommandLine(const std::string& tail) {
   st.libraryPath = path;  // as found: file names are case-sensitive here
   DriverLibrarySet(st.libraryPath);
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
-  if (st.libraryHandle < 0) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+  if (st.libraryHandle < 0) {
+    const std::string kind = LibraryKindText(st.libraryHandle);
+    if (kind.empty()) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+    PrintWrapped(ReturnedError("LoadResFile", st.libraryHandle));
+    return EndWith(st.libraryPath + " is " + kind + ", not a regular file.");
+  }
 
   ResInfo info;
   int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);

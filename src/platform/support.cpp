@@ -119,6 +119,10 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
       return EINVAL;
   }
   if ((mode & 3) != kOpenRead) IgnoreFileSizeSignal();
+  // A read open that takes regular files only must not wait on a FIFO without a writer or on
+  // a device; the flag is taken off again once the file is known to be regular.
+  const bool regularOnly =
+      (mode & 3) == kOpenRead && (mode & kOpenCreate) == 0 && (mode & kOpenAnyKind) == 0;
   int fd = -1;
   if ((mode & kOpenCreate) && (mode & kOpenExclusive)) {
     // The handle that created the file is the one handed back: nothing can come between.
@@ -129,14 +133,37 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
       if (created < 0) return ErrorNumber();
       ::close(created);
     }
-    fd = ::open(path, flags);
+    fd = ::open(path, regularOnly ? flags | O_NONBLOCK : flags);
   }
-  if (fd < 0) return ErrorNumber();
-  // A directory opens on this host but is no file to read.
+  if (fd < 0) {
+    const int error = ErrorNumber();
+    // A socket does not open at all; say what it is.
+    struct stat st;
+    if (regularOnly && error == ENXIO && ::stat(path, &st) == 0 && S_ISSOCK(st.st_mode))
+      return kFileIsSocket;
+    return error;
+  }
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    const int error = ErrorNumber();
     ::close(fd);
-    return EISDIR;
+    return error;
+  }
+  // A directory opens on this host but is no file to read.
+  int refused = S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (refused == 0 && regularOnly && !S_ISREG(st.st_mode)) {
+    refused = S_ISFIFO(st.st_mode)  ? kFileIsFifo
+              : S_ISCHR(st.st_mode) ? kFileIsCharDevice
+              : S_ISBLK(st.st_mode) ? kFileIsBlockDevice
+                                    : kFileIsSocket;
+  }
+  if (refused == 0 && regularOnly) {
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) refused = ErrorNumber();
+  }
+  if (refused != 0) {
+    ::close(fd);
+    return refused;
   }
   *handle = fd;
   return 0;
@@ -397,7 +424,42 @@ const char* GetEnvValue(const char* name) {
 }
 
 std::string HostErrorText(int error) {
-  return std::strerror(error);
+  switch (error) {
+    case kFileIsFifo:
+      return "Is a FIFO";
+    case kFileIsCharDevice:
+      return "Is a character device";
+    case kFileIsBlockDevice:
+      return "Is a block device";
+    case kFileIsSocket:
+      return "Is a socket";
+    default:
+      return std::strerror(error);
+  }
+}
+
+const char* FileKindName(int error) {
+  switch (error) {
+    case kFileIsFifo:
+      return "a FIFO";
+    case kFileIsCharDevice:
+      return "a character device";
+    case kFileIsBlockDevice:
+      return "a block device";
+    case kFileIsSocket:
+      return "a socket";
+    case EISDIR:
+      return "a directory";
+    default:
+      return nullptr;
+  }
+}
+
+int FileLength(int handle, uint64_t* length) {
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return ErrorNumber();
+  *length = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+  return 0;
 }
 
 std::string GetProgramPath() {

@@ -21,6 +21,19 @@ inline constexpr uint16_t kOpenCreate = 0x100;
 // With kOpenCreate: the file must not exist yet, and a symbolic link at path is not followed
 // (the open fails instead).
 inline constexpr uint16_t kOpenExclusive = 0x200;
+// A read open (without kOpenCreate) never waits and opens regular files only: a FIFO, a device
+// or a socket is refused at once with one of the numbers below, a directory with the host's
+// own number for it, as every open does. With kOpenAnyKind such a read open takes the path as it
+// is (a FIFO then waits for its writer), for input the user names on purpose, such as
+// /dev/stdin.
+inline constexpr uint16_t kOpenAnyKind = 0x400;
+
+// The refusals of a read open for what is not a regular file; they lie beyond the host's own
+// error numbers, and HostErrorText and FileKindName know them.
+inline constexpr int kFileIsFifo = 0x7001;
+inline constexpr int kFileIsCharDevice = 0x7002;
+inline constexpr int kFileIsBlockDevice = 0x7003;
+inline constexpr int kFileIsSocket = 0x7004;
 
 // The largest count one read may ask for; a larger count is refused without reading.
 inline constexpr uint16_t kMaxReadCount = 30000;
@@ -96,8 +109,15 @@ inline constexpr int kFileCopyUnsupported = -1;
 // begins with name has no "=".
 [[nodiscard]] const char* GetEnvValue(const char* name);
 
-// The host's text for one of its error numbers ("Permission denied").
+// The host's text for one of its error numbers ("Permission denied"), also for the refusals
+// above ("Is a FIFO").
 [[nodiscard]] std::string HostErrorText(int error);
+// What a path names when an open was refused because it is no regular file: "a FIFO",
+// "a character device", "a block device", "a socket" or "a directory"; null for any other
+// result.
+[[nodiscard]] const char* FileKindName(int error);
+// The length of an open file in bytes.
+[[nodiscard]] int FileLength(int handle, uint64_t* length);
 
 // The host's full path of the running program; empty when the host does not tell.
 [[nodiscard]] std::string GetProgramPath();

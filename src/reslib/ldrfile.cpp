@@ -279,7 +279,8 @@ void FixNames(ResFile* lib) {
 
 int16_t LoadResFile(const char* path) {
   int fh = -1;
-  if (FileOpen(path, kOpenRead, &fh) != 0) return BAD_PATH;
+  state.hostError = FileOpen(path, kOpenRead, &fh);
+  if (state.hostError != 0) return BAD_PATH;
   ResFile* lib = NewRecord(path);
   if (lib == nullptr) {
     FileClose(fh);
@@ -314,10 +315,10 @@ int16_t LoadResFile(const char* path) {
 
 int16_t NewResFile(const char* path) {
   int fh = -1;
-  if (FileOpen(path, kOpenRead, &fh) == 0) {
-    FileClose(fh);
-    return FILE_EXHISTS;
-  }
+  const int opened = FileOpen(path, kOpenRead, &fh);
+  if (opened == 0) FileClose(fh);
+  // What is there but no regular file (a FIFO, a device) exists all the same.
+  if (opened == 0 || FileKindName(opened) != nullptr) return FILE_EXHISTS;
   ResFile* lib = NewRecord(path);
   if (lib == nullptr) return NO_MEMORY;
   ResFileHeader& h = lib->header;

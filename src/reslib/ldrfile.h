@@ -24,8 +24,11 @@ struct ResFile {
   ResFile* next = nullptr;
 };
 
+// BAD_PATH when the path does not open, also at once when it names no regular file (a FIFO,
+// a device, a socket, a directory); ResHostError then tells why (FileKindName, HostErrorText).
 [[nodiscard]] int16_t LoadResFile(const char* path);
-// A new, empty library that the first save creates; FILE_EXHISTS when path already opens.
+// A new, empty library that the first save creates; FILE_EXHISTS when path already opens or
+// names something that is no regular file.
 [[nodiscard]] int16_t NewResFile(const char* path);
 int16_t CloseResFile(int16_t handle);
 int16_t SetResFile(int16_t handle);

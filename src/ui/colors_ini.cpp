@@ -14,16 +14,19 @@ namespace {
 SettingsState g_settings;
 
 constexpr char kCr = '\r';
-// The standard text of a failing file access.
-constexpr const char* kFileFailureText = "Device I/O error";
+// A settings file refused for its size (no number of the host's).
+constexpr int kSettingsFileTooLarge = -1;
 
-// Lines of the open settings file, read in chunks. A failed read leaves the reader as it was,
-// so that it can be tried again.
+// Lines of the open settings file, read in chunks, never more than kMaxSettingsFileSize bytes
+// in all (a file that grows past it while it is read ends there). A failed read leaves the
+// reader as it was, so that it can be tried again; error is the host's number for it.
 struct LineReader {
   int handle = -1;
   std::string buffer;
   size_t pos = 0;
+  uint64_t total = 0;
   bool atEnd = false;
+  int error = 0;
 };
 
 enum class LineResult { kLine, kEnd, kFailed };
@@ -43,8 +46,14 @@ LineResult ReadLine(LineReader& r, std::string* line) {
     r.pos = 0;
     char chunk[4096];
     uint16_t got = 0;
-    if (FileRead(r.handle, chunk, sizeof chunk, &got) != 0) return LineResult::kFailed;
+    const uint64_t left = kMaxSettingsFileSize - r.total;
+    const auto want = static_cast<uint16_t>(left < sizeof chunk ? left : sizeof chunk);
+    if (int e = want == 0 ? 0 : FileRead(r.handle, chunk, want, &got); e != 0) {
+      r.error = e;
+      return LineResult::kFailed;
+    }
     if (got == 0) r.atEnd = true;
+    r.total += got;
     r.buffer.append(chunk, got);
   }
 }
@@ -124,28 +133,44 @@ LineOutcome ApplyLine(std::string_view line, int16_t* second) {
   return LineOutcome::kDone;
 }
 
-// Opens the file, retrying as the user asks; false when the user gave up.
+// The report of a failed access to the settings file: the failure's own text and the file.
+bool ReportFileFailure(int error, const std::string& path) {
+  std::string text = HostErrorText(error);
+  if (error == kSettingsFileTooLarge) text = "File too large (more than 1 MiB)";
+  return ReportReadFailure(false, text + kCr + "File: " + path);
+}
+
+// Opens the file, retrying as the user asks; false when the user gave up. A file larger than
+// kMaxSettingsFileSize is refused like a failed open.
 bool OpenSettingsFile(const std::string& path, int* handle) {
-  while (FileOpen(path.c_str(), kOpenRead, handle) != 0)
-    if (!ReportReadFailure(false, kFileFailureText)) return false;
-  return true;
+  while (true) {
+    int e = FileOpen(path.c_str(), kOpenRead, handle);
+    uint64_t length = 0;
+    if (e == 0 && (e = FileLength(*handle, &length)) == 0 && length > kMaxSettingsFileSize)
+      e = kSettingsFileTooLarge;
+    if (e == 0) return true;
+    if (*handle >= 0) FileClose(*handle);
+    *handle = -1;
+    if (!ReportFileFailure(e, path)) return false;
+  }
 }
 
 // The next line; kFailed only when the user gave up after a failed read.
-LineResult NextLine(LineReader& r, std::string* line) {
+LineResult NextLine(LineReader& r, const std::string& path, std::string* line) {
   LineResult got;
   while ((got = ReadLine(r, line)) == LineResult::kFailed)
-    if (!ReportReadFailure(false, kFileFailureText)) break;
+    if (!ReportFileFailure(r.error, path)) break;
   return got;
 }
 
 // Reads the file's lines into the settings; false when its first line is wrong (the format
-// message has been shown then).
+// message has been shown then). A message box that could not be shown ends the reading at
+// once (the program is ending).
 bool ReadSettingsFile(const std::string& path) {
   LineReader reader;
   if (!OpenSettingsFile(path, &reader.handle)) return true;
   std::string line;
-  LineResult got = NextLine(reader, &line);
+  LineResult got = NextLine(reader, path, &line);
   if (got == LineResult::kLine && line != "[tessel]") {
     FileClose(reader.handle);
     (void)ShowMsgBox(
@@ -155,7 +180,7 @@ bool ReadSettingsFile(const std::string& path) {
   }
   if (got == LineResult::kLine) {
     int16_t second = 0;
-    while (NextLine(reader, &line) == LineResult::kLine) {
+    while (!MsgBoxFailed() && NextLine(reader, path, &line) == LineResult::kLine) {
       while (ApplyLine(line, &second) == LineOutcome::kOverflow)
         if (!ReportReadFailure(false, FormsErrorText(FormsError::kOverflow))) break;
     }
@@ -233,6 +258,7 @@ void ReadINIFile() {
   int16_t displayMono = Colors().mono;
   std::string path = FindProgram("TESSEL.INI", 0);
   if (!path.empty() && !ReadSettingsFile(path)) return;
+  if (MsgBoxFailed()) return;
   int16_t mono = g_settings.alwaysUseMono != 0 ? 1 : displayMono;
   FormsError e;
   while ((e = ApplySystemColors(mono)) != FormsError::kNone)

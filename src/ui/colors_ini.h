@@ -4,8 +4,10 @@
 // The file is looked for with FindProgram; a missing file is no error (the defaults apply).
 // Its first line must be "[tessel]"; then every line "KEY = first[, second]" sets an option
 // or a colour setting (keys compared in upper case; "#" starts a comment line). Failures while
-// reading are reported with Retry and Cancel: Retry repeats the failing step, Cancel goes on
-// after it.
+// reading are reported with Retry and Cancel, with the failure's own text and the file's name:
+// Retry repeats the failing step, Cancel goes on after it. A path that names no regular file
+// (a FIFO, a device) is such a failure of the open, and so is a file larger than
+// kMaxSettingsFileSize. A message box that cannot be shown ends the reading at once.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,8 @@
 #include <string_view>
 
 inline constexpr size_t kNetworkBackupLength = 12;
+// The largest settings file read, in bytes (1 MiB).
+inline constexpr uint64_t kMaxSettingsFileSize = 1024 * 1024;
 
 struct SettingsState {
   int16_t aboutDelay = 4000;

@@ -364,6 +364,7 @@ int UpdateSecondPhase(int16_t oldHandle) {
   const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
   if (newHandle <= 0) {
     ReportResCode(gUpdt.newPath.c_str(), 1, newHandle);
+    ReportNotRegularFile(gUpdt.newPath.c_str(), newHandle);
     (void)CloseResFile(oldHandle);
     return 1;
   }

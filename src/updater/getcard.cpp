@@ -20,6 +20,7 @@ int16_t Finish(int16_t handle, int16_t result) {
 
 int16_t getcard(const char* libraryPath) {
   const int16_t handle = LoadResFile(libraryPath);
+  ReportNotRegularFile(libraryPath, handle);
 
   const int16_t id = DetectInterface();
   if (id == kDetectedNone) return Finish(handle, -1);

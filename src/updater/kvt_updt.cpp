@@ -86,6 +86,11 @@ void ReportResError(const char* subject, int16_t number) {
   ReportResCode(subject, number, ResError());
 }
 
+void ReportNotRegularFile(const char* path, int16_t code) {
+  const char* kind = code == BAD_PATH ? FileKindName(ResHostError()) : nullptr;
+  if (kind != nullptr) std::printf("The %s file is %s, not a regular file.\n", path, kind);
+}
+
 void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostError) {
   if (code == RES_CHANGED) {
     std::printf("The %s file was changed by another program while it was open; it was not saved.\n",
@@ -168,6 +173,7 @@ int update() {
   const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
   if (newHandle <= 0) {
     ReportResCode(gUpdt.newPath.c_str(), newHandle, newHandle);
+    ReportNotRegularFile(gUpdt.newPath.c_str(), newHandle);
     return 1;
   }
   ResEntry info;
@@ -196,6 +202,7 @@ int update() {
   const int16_t oldHandle = LoadResFile(gUpdt.oldPath.c_str());
   if (oldHandle <= 0) {
     ReportResCode(gUpdt.oldPath.c_str(), oldHandle, oldHandle);
+    ReportNotRegularFile(gUpdt.oldPath.c_str(), oldHandle);
     return 1;
   }
   if (GetResInfo("VERS", 1, &info) != 0) gUpdt.oldStyle = 1;

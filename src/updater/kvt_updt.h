@@ -51,6 +51,9 @@ bool ReportResCode(const char* subject, int16_t number, int16_t code);
 // hostError other than 0 (ResHostError, the host's error number behind the failure) adds the
 // host's reason on a line of its own.
 void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostError);
+// After a failed LoadResFile of the library at path: when the path names no regular file (a
+// FIFO, a device, a socket, a directory), a line that says what it is; nothing otherwise.
+void ReportNotRegularFile(const char* path, int16_t code);
 
 // The update command: checks both libraries (gUpdt.newPath, gUpdt.oldPath), then carries the
 // settings over. Returns the exit status, 0 or 1. Every library it opened is closed again.

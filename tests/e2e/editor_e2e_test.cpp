@@ -150,6 +150,28 @@ TEST(EditorEndToEnd, XyShowsTheMenuLinePlacesTheMouseAndHandsTheKeysBack) {
   EXPECT_NE(std::find(trace.begin(), trace.end(), "keyboard-buffer 7:0 5:0"), trace.end());
 }
 
+// A TESSEL.INI that is a FIFO is refused at once with what it is and its name, and Cancel goes
+// on with the default settings; a start that waited on the FIFO would never show the box.
+TEST(EditorEndToEnd, ASettingsFileThatIsAFifoIsReportedAndCancelGoesOn) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  ASSERT_EQ(
+      RunCommand("rm -f '" + demo / "TESSEL.INI" + "' && mkfifo '" + demo / "TESSEL.INI" + "'")
+          .status,
+      0);
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Error: Is a FIFO")) << t.Capture();
+  EXPECT_NE(t.Capture().find("File: ./TESSEL.INI"), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Capture().find("Error: COLORS.B>ReadINIFile"), std::string::npos) << t.Capture();
+  t.Keys("c");
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Is a FIFO"), std::string::npos) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
 TEST(EditorEndToEnd, IdleWithTheClockRunningUsesUnderOnePercentOfACore) {
   NEED_TMUX();
   Demo demo;

@@ -1,6 +1,7 @@
 // Libraries and situations the editor cannot work with: each is reported with its location
 // text and ends the program (or, inside a panel, leaves the dialog open), and the file keeps
 // its content.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -62,6 +63,69 @@ TEST_F(EditorTest, FatalStartFailuresAreReportedAndEndTheProgram) {
     if (!original_.empty()) {
       EXPECT_EQ(FileBytes(), original_);
     }
+  }
+}
+
+// A KVT.RLB that is no regular file is refused at once with the open failure's box and what
+// it is (a writer is held on the FIFO and bytes are in it, so that an open or a read that
+// waited would not wait for ever).
+TEST_F(EditorTest, ALibraryThatIsNoRegularFileIsRefusedWithWhatItIs) {
+  struct Case {
+    const char* what;
+    bool fifo;  // otherwise a link to /dev/null
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a FIFO", true, "It is a FIFO, not a regular file."},
+      {"a character device", false, "It is a character device, not a regular file."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    int writer = -1;
+    if (c.fifo) {
+      ASSERT_EQ(::mkfifo("KVT.RLB", 0644), 0);
+      writer = ::open("KVT.RLB", O_RDWR | O_NONBLOCK);
+      ASSERT_GE(writer, 0);
+      // Bytes to read, so that a read of a FIFO that was opened returns instead of waiting.
+      const Bytes junk(4096, 'x');
+      ASSERT_EQ(::write(writer, junk.data(), junk.size()), 4096);
+    } else {
+      ASSERT_EQ(::symlink("/dev/null", "KVT.RLB"), 0);
+    }
+    Start();
+    EXPECT_TRUE(Ended());
+    EXPECT_TRUE(Seen("Error: CARDOPTS.F>Form_Load:1"));
+    EXPECT_TRUE(Seen("Can't open the file ./KVT.RLB."));
+    EXPECT_TRUE(Seen(c.line)) << (frames_.empty() ? "" : frames_.back());
+    EXPECT_EQ(Editor().exitStatus, kExitFailed);
+    if (writer >= 0) ::close(writer);
+    std::remove("KVT.RLB");
+  }
+}
+
+// A message box that cannot be shown while the settings are read (the message colour is one
+// the toolkit refuses) ends the program there: one report, and the start goes no further.
+TEST_F(EditorTest, ABoxThatCannotBeShownAtTheStartEndsTheProgramThere) {
+  for (bool library : {true, false}) {
+    SCOPED_TRACE(library ? "with a library" : "without a library");
+    TearDown();
+    SetUp();
+    if (library) WriteLibrary(StandardLibrary(10));
+    const std::string ini = "[tessel]\nMSGBACKCOLOR=16,16\nNOSUCHKEY=1\n";
+    WriteFileBytes("TESSEL.INI", Bytes(ini.begin(), ini.end()));
+    const size_t before = screen_.Console().size();
+    Start();
+    EXPECT_TRUE(Ended());
+    const std::vector<std::string> console(screen_.Console().begin() + before,
+                                           screen_.Console().end());
+    EXPECT_EQ(console, (std::vector<std::string>{"Error: CMN_MSGS.B>ShowMsgBox", "",
+                                                 "Invalid property value"}));
+    EXPECT_EQ(Editor().libraryHandle, 0);
+    EXPECT_EQ(Editor().exitStatus, kExitFailed);
+    EXPECT_EQ(Trace(), std::vector<std::string>{});
+    std::remove("TESSEL.INI");
   }
 }
 

@@ -58,4 +58,47 @@ TEST(EditorHost, ABadMachineFileEndsTheProgramWithStatus2) {
   EXPECT_NE(r.err.find("m.ini"), std::string::npos) << r.err;
 }
 
+// A machine file that is a FIFO or a device is refused at once, before anything else, with
+// its name and what it is (the timeout turns a wait into a failure instead of a hang).
+TEST(EditorHost, AMachineFileThatIsNoRegularFileIsRefusedAtOnce) {
+  TempDir dir;
+  ASSERT_EQ(RunCommand("mkfifo '" + dir / "m.fifo" + "'").status, 0);
+  struct Case {
+    std::string machine;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir / "m.fifo", dir / "m.fifo" + ": the machine file is a FIFO, not a regular file"},
+      {"/dev/zero", "/dev/zero: the machine file is a character device, not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.machine);
+    CommandResult r = RunCommand("KVT_MACHINE='" + c.machine + "' timeout 10 " + Program() + " 10");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// The command-line selection says what a KVT.RLB that is no regular file is, at once (the
+// timeout turns a wait on the FIFO into a failure instead of a hang).
+TEST(EditorHost, TheCommandLineSelectionSaysWhatALibraryThatIsNoRegularFileIs) {
+  struct Case {
+    const char* make;
+    const char* kind;
+  };
+  const Case cases[] = {{"mkfifo KVT.RLB", "a FIFO"},
+                        {"ln -s /dev/null KVT.RLB", "a character device"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    ASSERT_EQ(RunCommand(c.make).status, 0);
+    CommandResult r = RunCommand("timeout 10 " + Program() + " 10");
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, std::string("LoadResFile returned a-3 error.\n./KVT.RLB is ") + c.kind +
+                         ", not a regular file.\n");
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"KVT.RLB"});
+  }
+}
+
 }  // namespace

@@ -210,6 +210,37 @@ TEST_F(MachineFile, FileNamesInMessagesAreEscaped) {
   EXPECT_EQ(MachineLoadFile("/no/such\n.m"), "/no/such\\x0a.m: cannot open the machine file");
 }
 
+// What names no regular file, and a file larger than 1 MiB, is refused before it is read;
+// a file of exactly 1 MiB is read whole.
+TEST_F(MachineFile, WhatIsNoRegularFileOrLargerThan1MiBIsRefusedWithItsName) {
+  TempDir dir;
+  const std::string line = "# a comment line that fills the file\n";
+  const std::string last = "[aspi]\n";
+  std::string exact;
+  while (exact.size() + line.size() + last.size() < kMaxMachineFileSize) exact += line;
+  exact += std::string(kMaxMachineFileSize - exact.size() - last.size() - 1, '#') + "\n" + last;
+  ASSERT_EQ(exact.size(), kMaxMachineFileSize);
+  WriteFileBytes("exact.m", Bytes(exact.begin(), exact.end()));
+  const std::string over = "#" + exact;
+  WriteFileBytes("over.m", Bytes(over.begin(), over.end()));
+  struct Case {
+    const char* path;
+    std::string expected;
+    bool aspi;
+  };
+  const Case cases[] = {
+      {"exact.m", "", true},
+      {"over.m", "over.m: the machine file is larger than 1 MiB", false},
+      {"/dev/null", "/dev/null: the machine file is a character device, not a regular file", false},
+      {".", ".: the machine file is a directory, not a regular file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(MachineLoadFile(c.path), c.expected);
+    EXPECT_EQ(MachineAspiInstalled(), c.aspi);
+  }
+}
+
 TEST_F(MachineFile, StartFromEnvironment) {
   TempDir dir;
   WriteFileBytes(dir / "bad.m", Bytes{'[', 'x', ']', '\n'});
@@ -225,7 +256,7 @@ TEST_F(MachineFile, StartFromEnvironment) {
       {"good.m", "", true},
       {"bad.m", "bad.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)", false},
       {"missing.m", "missing.m: cannot open the machine file", false},
-      {".", ".: cannot open the machine file", false},
+      {".", ".: the machine file is a directory, not a regular file", false},
   };
   for (const Case& c : cases) {
     if (c.machine == nullptr) {

@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/support_faults.h"
 #include "support/reset.h"
@@ -47,6 +53,88 @@ TEST_F(SupportTest, OpenFailsForMissingFilesAndDirectories) {
   EXPECT_NE(FileOpen(".", kOpenRead, &h), 0);
   EXPECT_FALSE(FileExists("missing"));
   EXPECT_FALSE(FileExists("."));
+}
+
+// A block device this process can open, or empty.
+std::string OpenableBlockDevice() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev", ec)) {
+    struct stat st;
+    const std::string path = entry.path().string();
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0) continue;
+    ::close(fd);
+    return path;
+  }
+  return {};
+}
+
+// A writer is held on the FIFO, so that an open that waited for one would not wait for ever.
+TEST_F(SupportTest, AReadOpenRefusesWhatIsNoRegularFileAtOnceAndSaysWhatItIs) {
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  const int writer = ::open("fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "sock");
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  std::filesystem::create_directory("dir");
+  struct Case {
+    std::string path;
+    int error;
+    const char* kind;
+    const char* text;
+  };
+  std::vector<Case> cases = {
+      {"fifo", kFileIsFifo, "a FIFO", "Is a FIFO"},
+      {"/dev/null", kFileIsCharDevice, "a character device", "Is a character device"},
+      {"sock", kFileIsSocket, "a socket", "Is a socket"},
+      {"dir", EISDIR, "a directory", "Is a directory"},
+  };
+  if (std::string block = OpenableBlockDevice(); !block.empty())
+    cases.push_back({block, kFileIsBlockDevice, "a block device", "Is a block device"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    int h = -1;
+    EXPECT_EQ(FileOpen(c.path.c_str(), kOpenRead, &h), c.error);
+    EXPECT_EQ(h, -1);
+    EXPECT_STREQ(FileKindName(c.error), c.kind);
+    EXPECT_EQ(HostErrorText(c.error), c.text);
+  }
+  EXPECT_EQ(FileKindName(0), nullptr);
+  EXPECT_EQ(FileKindName(ENOENT), nullptr);
+  EXPECT_EQ(FileKindName(EACCES), nullptr);
+  ::close(sock);
+  ::close(writer);
+}
+
+TEST_F(SupportTest, ARegularFileOpensForReadingAsAlwaysAndAnyKindTakesTheRestAsItIs) {
+  WriteFileBytes("f", Bytes(5, 1));
+  int h = -1;
+  ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
+  EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);  // reads wait as they always did
+  uint64_t length = 0;
+  EXPECT_EQ(FileLength(h, &length), 0);
+  EXPECT_EQ(length, 5u);
+  EXPECT_EQ(FileClose(h), 0);
+
+  ASSERT_EQ(::mkfifo("fifo", 0644), 0);
+  const int writer = ::open("fifo", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  for (const char* path : {"fifo", "/dev/null"}) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(FileOpen(path, kOpenRead | kOpenAnyKind, &h), 0);
+    EXPECT_EQ(FileClose(h), 0);
+  }
+  // Writing to a device is no read open.
+  ASSERT_EQ(FileOpen("/dev/null", kOpenWrite, &h), 0);
+  EXPECT_EQ(FileClose(h), 0);
+  int unused = -1;
+  EXPECT_EQ(FileOpen(".", kOpenRead | kOpenAnyKind, &unused), EISDIR);
+  ::close(writer);
 }
 
 TEST_F(SupportTest, DirExistsOnlyForDirectories) {

@@ -1,5 +1,11 @@
 #include "reslib/ldrfile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "fixture.h"
 
 namespace {
@@ -158,6 +164,41 @@ TEST_F(LdrFileTest, AFailedOpenLeavesTheOpenLibrariesAsTheyWere) {
   EXPECT_EQ(LoadResFile("bad.rlb"), FILE_DAMAGED);
   EXPECT_EQ(CurResFile(), 1);
   EXPECT_EQ(LoadResFile("b.rlb"), 2);
+}
+
+// An open tells the host's reason behind BAD_PATH; a path that names no regular file is refused
+// at once (a writer is held on the FIFO and bytes are in it, so that an open or a read that
+// waited would not wait for ever) and, as it exists, is no place for a new library.
+TEST_F(LdrFileTest, APathThatIsNoRegularFileIsRefusedAtOnceAndTellsWhy) {
+  ASSERT_EQ(::mkfifo("fifo.rlb", 0644), 0);
+  const int writer = ::open("fifo.rlb", O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  const Bytes junk(4096, 'x');
+  ASSERT_EQ(::write(writer, junk.data(), junk.size()), 4096);
+  ASSERT_EQ(::symlink("/dev/null", "null.rlb"), 0);
+  ASSERT_EQ(::mkdir("dir.rlb", 0755), 0);
+  struct Case {
+    const char* path;
+    int hostError;
+  };
+  const Case cases[] = {
+      {"fifo.rlb", kFileIsFifo},
+      {"null.rlb", kFileIsCharDevice},
+      {"dir.rlb", EISDIR},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(LoadResFile(c.path), BAD_PATH);
+    EXPECT_EQ(ResHostError(), c.hostError);
+    EXPECT_EQ(NewResFile(c.path), FILE_EXHISTS);
+    ResFileHeader header;
+    EXPECT_EQ(RestrictedOpenResFile(c.path, &header), NO_RES_FILE);
+  }
+  EXPECT_EQ(LoadResFile("missing.rlb"), BAD_PATH);
+  EXPECT_EQ(ResHostError(), ENOENT);
+  EXPECT_EQ(LoadResFile("a.rlb"), 1);
+  EXPECT_EQ(ResHostError(), 0);
+  ::close(writer);
 }
 
 }  // namespace

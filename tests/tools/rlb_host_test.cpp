@@ -2,6 +2,7 @@
 // limits, and two changes of one library at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "rlb.h"
@@ -86,6 +87,63 @@ TEST(RlbHost, TwoWritersNeverMix) {
     EXPECT_EQ(dir.Files(),
               (std::vector<std::string>{"a", "a.err", "b", "b.err", "first", "last", "lib.rlb"}));
     if (::testing::Test::HasFailure()) break;
+  }
+}
+
+// A library path that names no regular file is refused at once by every command that opens a
+// library, with what it names; a missing one gives the host's reason (the timeout turns a wait
+// on the FIFO into a failure instead of a hang).
+TEST(RlbHost, ALibraryThatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
+  TempDir dir;
+  const Bytes library = BuildLibrary({{"DRVR", 3, Text("driver")}}).bytes;
+  WriteFileBytes("lib.rlb", library);
+  WriteFileBytes("data", Text("new"));
+  ASSERT_EQ(RunCommand("mkfifo fifo.rlb && ln -s /dev/null null.rlb").status, 0);
+  const std::string fifo = "(it is a FIFO, not a regular file)\n";
+  struct Case {
+    std::string args;
+    std::string report;  // the end of the one line
+    bool onOutput;       // verify reports on standard output
+    int status = 1;      // diff, as diff does, ends with 2 when it cannot compare
+  };
+  const Case cases[] = {
+      {"list fifo.rlb", fifo, false},
+      {"show fifo.rlb DRVR 3", fifo, false},
+      {"extract fifo.rlb DRVR 3", fifo, false},
+      {"add fifo.rlb DRVR 5 data", fifo, false},
+      {"diff lib.rlb fifo.rlb", fifo, false, 2},
+      {"verify fifo.rlb", fifo, true},
+      {"list null.rlb", "(it is a character device, not a regular file)\n", false},
+      {"list none.rlb", "(No such file or directory)\n", false},
+  };
+  const std::string tool = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    CommandResult r = RunCommand("timeout 10 " + tool + " " + c.args);
+    EXPECT_EQ(r.status, c.status);
+    const std::string& report = c.onOutput ? r.out : r.err;
+    EXPECT_NE(report.find("BAD_PATH (-3): "), std::string::npos) << report;
+    ASSERT_GE(report.size(), c.report.size()) << report;
+    EXPECT_EQ(report.substr(report.size() - c.report.size()), c.report) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
+    EXPECT_EQ((c.onOutput ? r.err : r.out), "");
+  }
+  EXPECT_EQ(ReadFileBytes("lib.rlb"), library);
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "fifo.rlb", "lib.rlb", "null.rlb"}));
+  EXPECT_EQ(RunCommand("test -p fifo.rlb").status, 0);
+}
+
+// Data the user names is read as it is, also from a pipe through /dev/stdin.
+TEST(RlbHost, DataFromAPipeIsReadThroughDevStdinAsThroughTheDash) {
+  TempDir dir;
+  const std::string tool = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
+  for (const char* source : {"/dev/stdin", "-"}) {
+    SCOPED_TRACE(source);
+    WriteFileBytes("lib.rlb", BuildLibrary({{"DRVR", 3, Text("driver")}}).bytes);
+    CommandResult r =
+        RunCommand("printf piped | timeout 10 " + tool + " add lib.rlb DRVR 5 " + source);
+    EXPECT_EQ(r.status, 0) << r.err;
+    ExpectLibrary("lib.rlb", {{"DRVR", 3, Text("driver")}, {"DRVR", 5, Text("piped")}});
   }
 }
 

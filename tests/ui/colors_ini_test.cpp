@@ -2,6 +2,10 @@
 // it raises and its retries.
 #include "ui/colors_ini.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -9,6 +13,7 @@
 #include "forms/palette.h"
 #include "platform/support_faults.h"
 #include "support/tempdir.h"
+#include "ui/cmn_msgs.h"
 #include "ui/colors.h"
 #include "ui_fixture.h"
 
@@ -289,7 +294,9 @@ TEST_F(UiIni, AFailedReadIsRetried) {
   Read(nullptr, "R");
   std::vector<ShownBox> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_TRUE(Contains(boxes[0].text, "Error: Device I/O error"));
+  // The failure's own text (the host's for the read error made here) and the file.
+  EXPECT_TRUE(Contains(boxes[0].text, "Error: Input/output error")) << boxes[0].text;
+  EXPECT_TRUE(Contains(boxes[0].text, "File: ./TESSEL.INI")) << boxes[0].text;
   EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
 }
 
@@ -310,6 +317,85 @@ TEST_F(UiIni, AFailedOpenIsRetried) {
   Read(nullptr, "R");
   EXPECT_EQ(TakeBoxes().size(), 1u);
   EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
+}
+
+// What names no regular file, and a file larger than 1 MiB, is refused at the open with the
+// failure's own text and the file's name; Retry tries again, Cancel goes on with the defaults.
+TEST_F(UiIni, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithItsTextAndName) {
+  std::string exact = "[tessel]\n";
+  const std::string last = "FORMFORECOLOR=15,7\n";
+  exact += std::string(kMaxSettingsFileSize - exact.size() - last.size() - 1, '#') + "\n" + last;
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string answers;
+    size_t boxes;
+    std::string text;  // empty: the file is read
+  };
+  const Case cases[] = {
+      {"a character device", [] { ASSERT_EQ(::symlink("/dev/null", "TESSEL.INI"), 0); }, "RC", 2,
+       "Error: Is a character device"},
+      {"larger than 1 MiB",
+       [&] {
+         const std::string over = "#" + exact;
+         WriteFileBytes("TESSEL.INI", Bytes(over.begin(), over.end()));
+       },
+       "C", 1, "Error: File too large (more than 1 MiB)"},
+      {"exactly 1 MiB", [&] { WriteFileBytes("TESSEL.INI", Bytes(exact.begin(), exact.end())); },
+       "", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("TESSEL.INI");
+    c.make();
+    Read(nullptr, c.answers);
+    std::vector<ShownBox> boxes = TakeBoxes();
+    ASSERT_EQ(boxes.size(), c.boxes);
+    for (const ShownBox& b : boxes) {
+      EXPECT_TRUE(Contains(b.text, c.text)) << b.text;
+      EXPECT_TRUE(Contains(b.text, "File: ./TESSEL.INI")) << b.text;
+      EXPECT_TRUE(Contains(b.text, "Error: COLORS.B>ReadINIFile")) << b.text;
+    }
+    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], c.text.empty() ? 15 : 0);
+    EXPECT_TRUE(SlotsHandedOver());
+  }
+}
+
+// A file the user may not read: the host's own text for it. The reader runs in a child that
+// has dropped to a user without rights.
+TEST_F(UiIni, AFileTheUserMayNotReadGivesTheHostsText) {
+  const char* text = "[tessel]\nFORMFORECOLOR=15,7\n";
+  WriteFileBytes("TESSEL.INI", Bytes(text, text + std::strlen(text)));
+  ASSERT_EQ(::chmod("TESSEL.INI", 0200), 0);
+  ASSERT_EQ(::chmod(".", 0755), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+    Answer("C");
+    ReadINIFile();
+    std::vector<ShownBox> boxes = TakeBoxes();
+    const bool ok = boxes.size() == 1 && Contains(boxes[0].text, "Error: Permission denied") &&
+                    Contains(boxes[0].text, "File: ./TESSEL.INI") &&
+                    ColorSetting(ColorKey::FORMFORECOLOR).value[0] == 0;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot drop to uid 65534 here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A message box that cannot be shown (the message colour is one the toolkit refuses) ends the
+// reading at once: one report on the console, no further line read, no slots handed over.
+TEST_F(UiIni, ABoxThatCannotBeShownEndsTheReadingAtOnce) {
+  Read("[tessel]\nMSGBACKCOLOR=16,16\nNOSUCHKEY=1\nNORSUCHKEY=2\nFORMFORECOLOR=15,7\n");
+  EXPECT_TRUE(MsgBoxFailed());
+  EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"Error: CMN_MSGS.B>ShowMsgBox", "",
+                                                         "Invalid property value"}));
+  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
+  EXPECT_FALSE(SlotsHandedOver());
 }
 
 TEST_F(UiIni, ALongFileIsReadAcrossChunks) {

@@ -125,6 +125,17 @@ TEST_F(Getcard, MissingLibrary) {
   EXPECT_FALSE(std::filesystem::exists(dir / "none.rlb"));
 }
 
+// A FIFO at the library's path is refused at once, with what it is (the timeout turns a wait
+// into a failure instead of a hang).
+TEST_F(Getcard, ALibraryThatIsAFifoIsRefusedAtOnce) {
+  ASSERT_EQ(RunCommand("mkfifo '" + dir / "KVT.RLB" + "'").status, 0);
+  WriteFileBytes(dir / "pc.machine", Bytes{});
+  CommandResult r = RunCommand("KVT_MACHINE='" + dir / "pc.machine" + "' timeout 10 '" + Updater() +
+                               "' -g '" + dir / "KVT.RLB" + "'");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.out, "The " + dir / "KVT.RLB" + " file is a FIFO, not a regular file.\n");
+}
+
 TEST_F(Getcard, VerboseSuccessPrintsOneLine) {
   WriteFileBytes(dir / "KVT.RLB", BuildLibrary(StandardLibrary()));
   CommandResult r = Run(std::string(kFast) + "[rbx]\n", "-v -g '" + dir / "KVT.RLB" + "'");

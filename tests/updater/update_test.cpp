@@ -223,6 +223,36 @@ TEST(Update, FirstPhaseFailuresAreReported) {
   }
 }
 
+// A library path that names no regular file is refused at once with what it names: a FIFO is
+// never waited on (the timeout turns a wait into a failure instead of a hang).
+TEST(Update, ALibraryThatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
+  struct Case {
+    const char* name;
+    bool breakOld;     // otherwise the new library is replaced
+    std::string make;  // the shell command that puts the thing at the path
+    std::string kind;
+  };
+  const Case cases[] = {
+      {"old a FIFO", true, "mkfifo", "a FIFO"},
+      {"new a FIFO", false, "mkfifo", "a FIFO"},
+      {"old a character device", true, "ln -s /dev/null", "a character device"},
+      {"new a directory", false, "mkdir", "a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Libraries libs(OldLibraryResources(), NewLibraryResources());
+    const std::string& broken = c.breakOld ? libs.oldPath : libs.newPath;
+    ASSERT_EQ(RunCommand("rm '" + broken + "' && " + c.make + " '" + broken + "'").status, 0);
+    const Bytes before = ReadFileBytes(c.breakOld ? libs.newPath : libs.oldPath);
+    const CommandResult r =
+        RunCommand("timeout 10 " + Program() + " -u '" + libs.oldPath + "' '" + libs.newPath + "'");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "BAD_PATH\nThe " + broken + " file is " + c.kind + ", not a regular file.\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileBytes(c.breakOld ? libs.newPath : libs.oldPath), before);
+  }
+}
+
 TEST(Update, VerboseTracesEveryLoadInOrder) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
   const std::string expected =

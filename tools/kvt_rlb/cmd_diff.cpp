@@ -80,7 +80,7 @@ int ReadEntryData(Console& console, const std::string& subject, const ResFile& l
 bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapshot>* out) {
   const int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) {
-    (void)ReportCode(console, path, handle);
+    (void)ReportCode(console, path, handle, OpenFailureHint(handle));
     return false;
   }
   bool ok = true;

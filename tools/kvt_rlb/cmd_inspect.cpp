@@ -11,7 +11,7 @@
 int RunList(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   int16_t handle = LoadResFile(path.c_str());
-  if (handle < 0) return ReportCode(console, path, handle);
+  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   std::vector<ResLine> lines;
   int16_t rc = CollectResources(handle, &lines);
   CloseResFile(handle);
@@ -29,7 +29,9 @@ int RunVerify(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) {
-    console.out << path << ": " << DescribeCode(handle) << "\n";
+    const std::string hint = OpenFailureHint(handle);
+    console.out << path << ": " << DescribeCode(handle) << (hint.empty() ? "" : " (" + hint + ")")
+                << "\n";
     return kExitFailure;
   }
   CloseResFile(handle);
@@ -47,7 +49,7 @@ int RunExtract(const Invocation& inv, Console& console) {
     return ReportFailure(console, out->text, "is the library itself; refusing to overwrite it");
   }
   int16_t handle = LoadResFile(path.c_str());
-  if (handle < 0) return ReportCode(console, path, handle);
+  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
 
   const std::string subject = path + ": " + Escaped(type) + " " + std::to_string(id);
   const uint8_t* data = nullptr;
@@ -71,7 +73,7 @@ int RunShow(const Invocation& inv, Console& console) {
   const std::string& type = inv.args[1].text;
   const int16_t id = inv.args[2].id;
   int16_t handle = LoadResFile(path.c_str());
-  if (handle < 0) return ReportCode(console, path, handle);
+  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
 
   const std::string subject = path + ": " + Escaped(type) + " " + std::to_string(id);
   const uint8_t* data = nullptr;

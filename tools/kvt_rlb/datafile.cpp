@@ -46,8 +46,10 @@ DataRead ReadDataFile(const std::string& path, size_t limit) {
     r.error = "no such file";
     return r;
   }
+  // A data file the user names may be a pipe or a device (/dev/stdin): it is read as it is,
+  // up to the limit.
   int handle = -1;
-  if (FileOpen(path.c_str(), kOpenRead, &handle) != 0) {
+  if (FileOpen(path.c_str(), kOpenRead | kOpenAnyKind, &handle) != 0) {
     r.error = "cannot be opened";
     return r;
   }

@@ -102,7 +102,7 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
                 const ChangeFn& change) {
   EditSession session;
   int16_t handle = create ? NewResFile(path.c_str()) : LoadResFile(path.c_str());
-  if (handle < 0) return ReportCode(console, path, handle);
+  if (handle < 0) return ReportCode(console, path, handle, create ? "" : OpenFailureHint(handle));
   session.handle = handle;
 
   int status = kExitOk;

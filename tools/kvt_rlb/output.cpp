@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/support.h"
+#include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 
 std::string DescribeCode(int16_t code) {
@@ -43,6 +45,14 @@ std::string ListLineTsv(const ResLine& line) {
   if (type.empty()) type = line.type;
   return Escaped(type) + "\t" + std::to_string(line.id) + "\t" + std::to_string(line.size) + "\t" +
          (line.preload ? "preload" : "-") + "\t" + Escaped(line.name);
+}
+
+std::string OpenFailureHint(int16_t code) {
+  const int error = code == BAD_PATH ? ResHostError() : 0;
+  if (error == 0) return {};
+  if (const char* kind = FileKindName(error))
+    return std::string("it is ") + kind + ", not a regular file";
+  return HostErrorText(error);
 }
 
 int ReportCode(Console& console, const std::string& subject, int16_t code,

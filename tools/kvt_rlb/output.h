@@ -40,6 +40,10 @@ struct ResLine {
 // Tab-separated: type (trailing blanks dropped), id, size, preload or -, name.
 [[nodiscard]] std::string ListLineTsv(const ResLine& line);
 
+// Why a library did not open with code: for BAD_PATH, what its path names when that is no
+// regular file ("it is a FIFO, not a regular file") or else the host's reason; empty otherwise.
+[[nodiscard]] std::string OpenFailureHint(int16_t code);
+
 // "kvt_rlb: SUBJECT: NAME (CODE): text" on the error stream; returns kExitFailure.
 int ReportCode(Console& console, const std::string& subject, int16_t code,
                const std::string& hint = {});

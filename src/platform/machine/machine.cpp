@@ -2,11 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/machine/state.h"
+#include "platform/support.h"
 
 namespace {
 
@@ -135,16 +133,49 @@ std::string MachineConfigure(const std::string& text, const std::string& fileNam
   return error;
 }
 
-std::string MachineLoadFile(const char* path) {
-  std::error_code ec;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || std::filesystem::is_directory(path, ec)) {
-    BuildMachine(machine, MachineSpec{});
-    return ShownText(path) + ": cannot open the machine file";
+namespace {
+
+// The whole machine file, at most kMaxMachineFileSize bytes; empty on success, otherwise what
+// is wrong with it.
+std::string ReadMachineFile(const char* path, std::string* text) {
+  int handle = -1;
+  const int opened = FileOpen(path, kOpenRead, &handle);
+  if (opened != 0) {
+    if (const char* kind = FileKindName(opened))
+      return std::string("the machine file is ") + kind + ", not a regular file";
+    return "cannot open the machine file";
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return MachineConfigure(text.str(), path);
+  std::string problem;
+  uint64_t length = 0;
+  if (FileLength(handle, &length) == 0 && length > kMaxMachineFileSize) {
+    problem = "the machine file is larger than 1 MiB";
+  }
+  char chunk[16384];
+  while (problem.empty()) {
+    uint16_t got = 0;
+    if (FileRead(handle, chunk, sizeof chunk, &got) != 0) {
+      problem = "cannot read the machine file";
+    } else if (got == 0) {
+      break;
+    } else if (text->size() + got > kMaxMachineFileSize) {
+      problem = "the machine file is larger than 1 MiB";  // it grew while it was read
+    } else {
+      text->append(chunk, got);
+    }
+  }
+  FileClose(handle);
+  return problem;
+}
+
+}  // namespace
+
+std::string MachineLoadFile(const char* path) {
+  std::string text;
+  if (std::string problem = ReadMachineFile(path, &text); !problem.empty()) {
+    BuildMachine(machine, MachineSpec{});
+    return ShownText(path) + ": " + problem;
+  }
+  return MachineConfigure(text, path);
 }
 
 std::string MachineStartFromEnvironment() {

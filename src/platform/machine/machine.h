@@ -27,7 +27,12 @@
 // success, otherwise the message (and the machine is the default PC). The trace is kept.
 [[nodiscard]] std::string MachineConfigure(const std::string& text, const std::string& fileName);
 
-// Reads and applies a machine file. Empty on success, otherwise the message.
+// The largest machine file read, in bytes (1 MiB); a larger one is refused.
+inline constexpr uint64_t kMaxMachineFileSize = 1024 * 1024;
+
+// Reads and applies a machine file. Empty on success, otherwise the message. A path that
+// names no regular file (a FIFO, a device, a socket, a directory) is refused at once with what
+// it names; so is a file larger than kMaxMachineFileSize.
 [[nodiscard]] std::string MachineLoadFile(const char* path);
 
 // Back to the default PC with no trace, no recording and the clock in real mode.
