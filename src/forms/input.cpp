@@ -162,7 +162,9 @@ void Toggle(Ctl box) {
   RaiseEvent(EventKind::kClick, box);
 }
 
-// Alt and a letter: the control whose caption has that access key. True when one was found.
+// Alt and a letter: the control whose caption has that access key. A label's or frame's key
+// focuses the control after it; a button's presses it and a check box's toggles it, as a click
+// does. True when one was found.
 bool AccessKey(Ctl form, int16_t key) {
   FormInst* f = FormPtr(form);
   if (f == nullptr) return false;
@@ -195,6 +197,12 @@ bool AccessKey(Ctl form, int16_t key) {
         Ctl button = ControlHandle(form.form, index);
         if (CanFocus(*f, index)) FocusControl(form.form, index, false);
         if (ControlPtr(button) != nullptr && !FormsEnding()) RaiseEvent(EventKind::kClick, button);
+        return true;
+      }
+      case ControlKind::kCheckBox: {
+        Ctl box = ControlHandle(form.form, index);
+        if (CanFocus(*f, index)) FocusControl(form.form, index, false);
+        if (ControlPtr(box) != nullptr && !FormsEnding()) Toggle(box);
         return true;
       }
       default:
