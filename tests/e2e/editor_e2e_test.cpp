@@ -176,6 +176,22 @@ TEST(EditorEndToEnd, ClicksOnAnOpenListsBorderAndScrollBarStayInTheList) {
   EXPECT_TRUE(ReadFileBytes(demo / "KVT.RLB") == before);
 }
 
+TEST(EditorEndToEnd, KeysWithModifiersTheTerminalDescriptionLacksAreNotTyped) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  // The description of screen lists no Ctrl+Up: tmux sends it as xterm does, ESC [ 1 ; 5 A.
+  ASSERT_TRUE(t.Start(demo.path(), "TERM=screen " + demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  // None of these changes the closed interface list (its letters would pick ASPI, "Parallel
+  // Port" or another item, its digits nothing); Down then moves it from RBX to QM/3.
+  t.Keys("C-Up C-Down M-Up C-Home C-End C-PageUp S-F5 C-F12 Down");
+  ASSERT_TRUE(t.WaitFor("Active Interface:QM/3")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
 TEST(EditorEndToEnd, XyShowsTheMenuLinePlacesTheMouseAndHandsTheKeysBack) {
   NEED_TMUX();
   Demo demo;
