@@ -184,9 +184,22 @@ TEST(EditorEndToEnd, KeysWithModifiersTheTerminalDescriptionLacksAreNotTyped) {
   // The description of screen lists no Ctrl+Up: tmux sends it as xterm does, ESC [ 1 ; 5 A.
   ASSERT_TRUE(t.Start(demo.path(), "TERM=screen " + demo.Env(), Program()));
   ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
-  // None of these changes the closed interface list (its letters would pick ASPI, "Parallel
-  // Port" or another item, its digits nothing); Down then moves it from RBX to QM/3.
-  t.Keys("C-Up C-Down M-Up C-Home C-End C-PageUp S-F5 C-F12 Down");
+  // None of these changes the closed interface list (their letters, typed, would pick ASPI,
+  // "Parallel Port" or another item); Down then moves it from RBX to QM/3.
+  t.Keys("C-Up C-Down M-Up C-Home C-End C-PageUp S-F5 C-F12");
+  // Sequences no terminal sends for a key, dropped whole: a focus report, an answer to a
+  // query, a key in another keyboard protocol, and one of 80 bytes that ends in "A".
+  std::string unknown = "\x1b[I\x1b[?1;2c\x1b[97;5u\x1b[";
+  for (int i = 0; i < 38; ++i) unknown += "1;";
+  unknown += "A";
+  std::string hex = "-H";
+  for (unsigned char c : unknown) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02x", c);
+    hex += byte;
+  }
+  t.Keys(hex);
+  t.Keys("Down");
   ASSERT_TRUE(t.WaitFor("Active Interface:QM/3")) << t.Capture();
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
