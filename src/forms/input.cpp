@@ -259,10 +259,7 @@ void OpenListClick(const InputEvent& e) {
   Ctl list = st.openList;
   FormInst* lf = FormPtr(list);
   ControlInst* c = ControlPtr(list);
-  if (lf == nullptr || c == nullptr) {
-    CloseOpenList();
-    return;
-  }
+  if (lf == nullptr || c == nullptr) return;
   int rows = 0;
   Rect box = PopupRect(*lf, list.index, &rows);
   if (!box.Contains(e.row, e.col)) {
@@ -375,8 +372,11 @@ void HandleMouse(const InputEvent& e) {
   }
   FormsState& st = Forms();
   if (st.openList.form >= 0) {
-    OpenListClick(e);
-    return;
+    if (ControlPtr(st.openList) != nullptr) {
+      OpenListClick(e);
+      return;
+    }
+    CloseOpenList();  // its form has gone: the click is an ordinary one
   }
   int16_t hitSlot = -1;
   for (auto it = st.zorder.rbegin(); it != st.zorder.rend(); ++it) {
