@@ -165,14 +165,14 @@ void DrawPopup(CellGrid& grid, const FormInst& f, int16_t index, CursorState& cu
     p.Text(line.top, line.left, c.items[static_cast<size_t>(item)], a, line.width);
     if (lit) cursor = CursorState{line.top, line.left, true};
   }
-  if (static_cast<int>(c.items.size()) > rows && rows > 0) {
+  PopupScrollBar bar = PopupScrollBarOf(f, index, st.openScroll);
+  if (bar.shown) {
     uint8_t track = MakeAttr(Slot(SystemColorSlot::kScrollBarForeColor),
                              Slot(SystemColorSlot::kScrollBarBackColor));
-    int col = box.left + box.width - 1;
-    for (int i = 0; i < rows; ++i) p.Put(box.top + 1 + i, col, glyph::kShade, track);
-    int maxScroll = static_cast<int>(c.items.size()) - rows;
-    int thumb = maxScroll > 0 ? (st.openScroll * (rows - 1) + maxScroll / 2) / maxScroll : 0;
-    p.Put(box.top + 1 + thumb, col, glyph::kBlock, track);
+    for (int i = 0; i < bar.trackRows; ++i) p.Put(bar.trackTop + i, bar.col, glyph::kShade, track);
+    p.Put(bar.thumbRow, bar.col, glyph::kBlock, track);
+    if (bar.upRow >= 0) p.Put(bar.upRow, bar.col, glyph::kUpArrow, track);
+    if (bar.downRow >= 0) p.Put(bar.downRow, bar.col, glyph::kDownArrow, track);
   }
 }
 
@@ -340,6 +340,28 @@ Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   // Its border stands one column out on either side, so the items show as wide as the list
   // and right under its text.
   return Rect{up ? at.top - height : at.top + 1, at.left - 1, height, std::max(at.width, 1) + 2};
+}
+
+PopupScrollBar PopupScrollBarOf(const FormInst& f, int16_t index, int scroll) {
+  PopupScrollBar bar;
+  int rows = 0;
+  Rect box = PopupRect(f, index, &rows);
+  int items = static_cast<int>(f.controls[static_cast<size_t>(index)].items.size());
+  if (items <= rows || rows <= 0) return bar;
+  bar.shown = true;
+  bar.col = box.left + box.width - 1;
+  bar.trackTop = box.top + 1;
+  bar.trackRows = rows;
+  if (rows >= 3) {
+    bar.upRow = bar.trackTop;
+    bar.downRow = bar.trackTop + rows - 1;
+    ++bar.trackTop;
+    bar.trackRows -= 2;
+  }
+  int maxScroll = items - rows;
+  int at = std::clamp(scroll, 0, maxScroll);
+  bar.thumbRow = bar.trackTop + (at * (bar.trackRows - 1) + maxScroll / 2) / maxScroll;
+  return bar;
 }
 
 void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {

@@ -26,7 +26,7 @@ struct Rect {
 namespace glyph {
 inline constexpr uint8_t kH = 0xC4, kV = 0xB3, kTL = 0xDA, kTR = 0xBF, kBL = 0xC0, kBR = 0xD9;
 inline constexpr uint8_t kDH = 0xCD, kDV = 0xBA, kDTL = 0xC9, kDTR = 0xBB, kDBL = 0xC8, kDBR = 0xBC;
-inline constexpr uint8_t kDownArrow = 0x19, kShade = 0xB0, kBlock = 0xDB;
+inline constexpr uint8_t kDownArrow = 0x19, kUpArrow = 0x18, kShade = 0xB0, kBlock = 0xDB;
 }  // namespace glyph
 
 inline constexpr int kDropRows = 8;  // items an open list shows at once
@@ -54,6 +54,20 @@ Placement PlaceControl(const FormInst& form, int16_t index);
 // The open item list of a drop-down list and the number of item rows it shows; its items are
 // as wide as the list and start in its column.
 Rect PopupRect(const FormInst& form, int16_t index, int* rows);
+// The scroll bar an open list shows in its right border when it holds more items than it
+// shows: an up arrow on the first item row and a down arrow on the last, the track between
+// them and the thumb on the track (at its top for the first scroll position, at its bottom
+// for the last). Under three rows there are no arrows and the whole column is track.
+struct PopupScrollBar {
+  bool shown = false;
+  int col = 0;
+  int upRow = -1;  // the arrows' rows; -1: none
+  int downRow = -1;
+  int trackTop = 0;
+  int trackRows = 0;
+  int thumbRow = 0;
+};
+PopupScrollBar PopupScrollBarOf(const FormInst& form, int16_t index, int scroll);
 
 class Painter {
  public:

@@ -14,8 +14,11 @@
 // the open list Up, Down, Home, End, PgUp and PgDn move, Enter picks, Esc closes without
 // change. Space toggles a check box. Enter or Space presses the focused button; Esc presses
 // the cancel button. Alt and an access letter focuses that control (a label's or frame's
-// letter focuses the next control that can take the focus) or presses that button. The mouse
-// focuses, opens lists and picks items, toggles check boxes and presses buttons.
+// letter focuses the next control that can take the focus), presses that button or focuses and
+// toggles that check box. The mouse focuses, opens lists and picks items, toggles check boxes
+// and presses buttons; while a list is open every click is the list's: inside its box a click
+// picks an item, scrolls (the scroll bar's arrows by one item, its track by a page) or does
+// nothing (the border), and outside it only closes the list.
 #pragma once
 
 #include <cstdint>

@@ -162,7 +162,9 @@ void Toggle(Ctl box) {
   RaiseEvent(EventKind::kClick, box);
 }
 
-// Alt and a letter: the control whose caption has that access key. True when one was found.
+// Alt and a letter: the control whose caption has that access key. A label's or frame's key
+// focuses the control after it; a button's presses it and a check box's toggles it, as a click
+// does. True when one was found.
 bool AccessKey(Ctl form, int16_t key) {
   FormInst* f = FormPtr(form);
   if (f == nullptr) return false;
@@ -197,6 +199,12 @@ bool AccessKey(Ctl form, int16_t key) {
         if (ControlPtr(button) != nullptr && !FormsEnding()) RaiseEvent(EventKind::kClick, button);
         return true;
       }
+      case ControlKind::kCheckBox: {
+        Ctl box = ControlHandle(form.form, index);
+        if (CanFocus(*f, index)) FocusControl(form.form, index, false);
+        if (ControlPtr(box) != nullptr && !FormsEnding()) Toggle(box);
+        return true;
+      }
       default:
         if (CanFocus(*f, index)) FocusControl(form.form, index, false);
         return true;
@@ -229,6 +237,52 @@ int16_t HitControl(const FormInst& f, int row, int col) {
     if (hit.Intersect(place.clip).Contains(row, col)) return index;
   }
   return -1;
+}
+
+// Moves the view of the open list by delta items; the highlight stays on a shown item.
+void ScrollOpenList(int delta) {
+  FormsState& st = Forms();
+  ControlInst* c = ControlPtr(st.openList);
+  if (c == nullptr) return;
+  int rows = PopupRows(st.openList);
+  int maxScroll = std::max(0, static_cast<int>(c->items.size()) - rows);
+  st.openScroll = static_cast<int16_t>(std::clamp(st.openScroll + delta, 0, maxScroll));
+  st.openHighlight = static_cast<int16_t>(
+      std::clamp<int>(st.openHighlight, st.openScroll, st.openScroll + rows - 1));
+}
+
+// A click while a list is open is the list's. Inside its box: an item is picked, the scroll
+// bar's arrows scroll by one item and its track by a page (the thumb and the border do
+// nothing). Outside it (its own field included) the list closes and nothing else happens.
+void OpenListClick(const InputEvent& e) {
+  FormsState& st = Forms();
+  Ctl list = st.openList;
+  FormInst* lf = FormPtr(list);
+  ControlInst* c = ControlPtr(list);
+  if (lf == nullptr || c == nullptr) return;
+  int rows = 0;
+  Rect box = PopupRect(*lf, list.index, &rows);
+  if (!box.Contains(e.row, e.col)) {
+    CloseOpenList();
+    return;
+  }
+  PopupScrollBar bar = PopupScrollBarOf(*lf, list.index, st.openScroll);
+  if (bar.shown && e.col == bar.col && e.row > box.top && e.row <= box.top + rows) {
+    if (e.row == bar.upRow)
+      ScrollOpenList(-1);
+    else if (e.row == bar.downRow)
+      ScrollOpenList(+1);
+    else if (e.row < bar.thumbRow)
+      ScrollOpenList(-rows);
+    else if (e.row > bar.thumbRow)
+      ScrollOpenList(+rows);
+    return;
+  }
+  Rect items{box.top + 1, box.left + 1, rows, box.width - 2};
+  int item = st.openScroll + (e.row - items.top);
+  if (!items.Contains(e.row, e.col) || item >= static_cast<int>(c->items.size())) return;
+  CloseOpenList();
+  ChooseListItem(list, static_cast<int16_t>(item));
 }
 
 }  // namespace
@@ -318,23 +372,11 @@ void HandleMouse(const InputEvent& e) {
   }
   FormsState& st = Forms();
   if (st.openList.form >= 0) {
-    Ctl list = st.openList;
-    FormInst* lf = FormPtr(list);
-    if (lf != nullptr && ControlPtr(list) != nullptr) {
-      int rows = 0;
-      Rect box = PopupRect(*lf, list.index, &rows);
-      Rect items{box.top + 1, box.left + 1, rows, box.width - 2};
-      if (items.Contains(e.row, e.col)) {
-        int item = st.openScroll + (e.row - items.top);
-        CloseOpenList();
-        ChooseListItem(list, static_cast<int16_t>(item));
-        return;
-      }
-      CloseOpenList();
-      if (PlaceControl(*lf, list.index).rect.Contains(e.row, e.col)) return;
-    } else {
-      CloseOpenList();
+    if (ControlPtr(st.openList) != nullptr) {
+      OpenListClick(e);
+      return;
     }
+    CloseOpenList();  // its form has gone: the click is an ordinary one
   }
   int16_t hitSlot = -1;
   for (auto it = st.zorder.rbegin(); it != st.zorder.rend(); ++it) {

@@ -134,6 +134,77 @@ TEST(EditorEndToEnd, ChoosingRbxAndAnAddressByKeysThenOkWritesFileAndCard) {
   EXPECT_EQ(config.rfind("rbx-config 60 00 ", 0), 0u) << config;
 }
 
+TEST(EditorEndToEnd, ClicksOnAnOpenListsBorderAndScrollBarStayInTheList) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  const Bytes before = ReadFileBytes(demo / "KVT.RLB");
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), "TERM=xterm-256color " + demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  t.Keys("Tab Down");  // a change, which Ok would save
+  ASSERT_TRUE(t.WaitFor("I/O Address:0x350")) << t.Capture();
+  auto click = [&](int row, int col) {
+    t.MouseSgr(row, col, true);
+    t.MouseSgr(row, col, false);
+  };
+  // The interface list opens; its bottom border lies on the top edge of Ok. A click there
+  // presses nothing; one on the desktop closes the list and does nothing else.
+  click(7, 59);
+  ASSERT_TRUE(t.WaitFor("Windows NT")) << t.Capture();
+  click(16, 39);
+  click(22, 4);
+  for (int i = 0; i < 100 && t.Capture().find("Windows NT") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::string screen = t.Capture();
+  EXPECT_EQ(screen.find("Windows NT"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Save Changes To Card?"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("EXIT="), std::string::npos) << screen;
+  // The Drive Type list opens showing items 4 to 11; its scroll bar lies over Cancel, and a
+  // click on the track below the thumb pages down to the last items.
+  click(10, 40);
+  ASSERT_TRUE(t.WaitFor("Kennedy 9600")) << t.Capture();
+  click(17, 54);
+  ASSERT_TRUE(t.WaitFor("Start/Stop")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Kennedy 9600"), std::string::npos) << t.Capture();
+  t.Keys("Escape");  // closes the list
+  for (int i = 0; i < 100 && t.Capture().find("Start/Stop") != std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(t.Capture().find("EXIT="), std::string::npos) << t.Capture();
+  t.Keys("Escape");  // Cancel
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  EXPECT_TRUE(ReadFileBytes(demo / "KVT.RLB") == before);
+}
+
+TEST(EditorEndToEnd, KeysWithModifiersTheTerminalDescriptionLacksAreNotTyped) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  // The description of screen lists no Ctrl+Up: tmux sends it as xterm does, ESC [ 1 ; 5 A.
+  ASSERT_TRUE(t.Start(demo.path(), "TERM=screen " + demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  // None of these changes the closed interface list (their letters, typed, would pick ASPI,
+  // "Parallel Port" or another item); Down then moves it from RBX to QM/3.
+  t.Keys("C-Up C-Down M-Up C-Home C-End C-PageUp S-F5 C-F12");
+  // Sequences no terminal sends for a key, dropped whole: a focus report, an answer to a
+  // query, a key in another keyboard protocol, and one of 80 bytes that ends in "A".
+  std::string unknown = "\x1b[I\x1b[?1;2c\x1b[97;5u\x1b[";
+  for (int i = 0; i < 38; ++i) unknown += "1;";
+  unknown += "A";
+  std::string hex = "-H";
+  for (unsigned char c : unknown) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02x", c);
+    hex += byte;
+  }
+  t.Keys(hex);
+  t.Keys("Down");
+  ASSERT_TRUE(t.WaitFor("Active Interface:QM/3")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
 TEST(EditorEndToEnd, XyShowsTheMenuLinePlacesTheMouseAndHandsTheKeysBack) {
   NEED_TMUX();
   Demo demo;

@@ -116,16 +116,19 @@ TEST_F(FormsTest, EscPressesTheCancelButtonAndEnterOnlyTheFocusedButton) {
 
 TEST_F(FormsTest, AccessKeysFocusControlsAndPressButtons) {
   OpenDialog();
+  Ctl box = C("chkStopStart");
   struct Case {
     int16_t key;
     const char* focus;
     bool clicked;
+    int boxValue;  // the check box's value afterwards
   };
   const Case cases[] = {
-      {'P', "cboList1", false},         // a label's key focuses the control after it
-      {'S', "chkStopStart", false},     // a check box's own key
-      {'I', "cboActiveDriver", false},  // the label before the interface list
-      {'C', "cmdCancel", true},         // a button is pressed
+      {'P', "cboList1", false, 0},         // a label's key focuses the control after it
+      {'S', "chkStopStart", true, 1},      // a check box's own key focuses and toggles it
+      {'S', "chkStopStart", true, 0},      // and again, focused already: toggled back
+      {'I', "cboActiveDriver", false, 0},  // the label before the interface list
+      {'C', "cmdCancel", true, 0},         // a button is pressed
   };
   for (const Case& c : cases) {
     TakeLog();
@@ -135,7 +138,21 @@ TEST_F(FormsTest, AccessKeysFocusControlsAndPressButtons) {
     Strings log = TakeLog();
     bool clicked = std::find(log.begin(), log.end(), std::string(c.focus) + "_Click") != log.end();
     EXPECT_EQ(clicked, c.clicked) << c.focus;
+    EXPECT_EQ(GetProp(box, Prop::kValue), c.boxValue) << c.focus;
   }
+  // Focus comes first, then the toggle, as with a click.
+  Key('S', keys::kAltMask);
+  Pump();
+  EXPECT_EQ(TakeLog(), (Strings{"chkStopStart_GotFocus", "chkStopStart_Click"}));
+  // A disabled check box's key neither focuses nor toggles it.
+  Check(SetProp(box, Prop::kEnabled, 0));
+  Check(SetFocus(C("cmdCancel")));
+  TakeLog();
+  Key('S', keys::kAltMask);
+  Pump();
+  EXPECT_EQ(GetProp(box, Prop::kValue), 1);
+  EXPECT_EQ(TakeLog(), Strings{});
+  Check(SetProp(box, Prop::kEnabled, -1));
   // The hidden Re-Scan button's key does nothing; a plain letter is no access key.
   Key('R', keys::kAltMask);
   Key('P');

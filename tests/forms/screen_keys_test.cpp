@@ -1,5 +1,8 @@
-// The screen layer's own pieces: code page 437 glyphs and terminal key translation.
+// The screen layer's own pieces: code page 437 glyphs and the parsing of terminal input.
 #include <gtest/gtest.h>
+
+#include <span>
+#include <string>
 
 #include "platform/screen/screen.h"
 #include "platform/screen/screen_ncurses_keys.h"
@@ -19,31 +22,273 @@ TEST(ScreenGlyphs, CodePage437MapsToUnicode) {
   EXPECT_EQ(s, "\xE2\x94\x80");
 }
 
-TEST(ScreenKeys, TerminalCharactersBecomeKeyEvents) {
-  NcursesKeyCodes codes;
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
+}
+
+InputEvent K(int16_t key, int16_t shift = 0, uint16_t ch = 0) {
+  return InputEvent{.kind = InputKind::kKey, .key = key, .shift = shift, .ch = ch};
+}
+InputEvent Click(int16_t row, int16_t col, int16_t shift = 0) {
+  return InputEvent{.kind = InputKind::kMouseDown, .shift = shift, .row = row, .col = col};
+}
+InputEvent Nothing() {
+  return InputEvent{};
+}
+
+std::string Show(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == 27) {
+      out += "ESC ";
+    } else if (c < 32 || c >= 127) {
+      out += "\\x" + std::to_string(c) + " ";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+void ExpectEvent(const InputEvent& got, const InputEvent& want, const std::string& what) {
+  EXPECT_EQ(got.kind, want.kind) << what;
+  EXPECT_EQ(got.key, want.key) << what;
+  EXPECT_EQ(got.shift, want.shift) << what;
+  EXPECT_EQ(got.ch, want.ch) << what;
+  EXPECT_EQ(got.row, want.row) << what;
+  EXPECT_EQ(got.col, want.col) << what;
+}
+
+constexpr int16_t kS = keys::kShiftMask, kC = keys::kCtrlMask, kA = keys::kAltMask;
+constexpr int16_t kF(int n) {
+  return static_cast<int16_t>(keys::kF1 + n - 1);
+}
+
+}  // namespace
+
+TEST(ScreenKeys, TheSequencesTerminalsSendAreReadWholeAsTheirKeys) {
   struct Case {
-    int c;
-    int16_t key;
-    int16_t shift;
-    uint16_t ch;
+    const char* terminal;
+    std::string bytes;
+    InputEvent event;
   };
   const Case cases[] = {
-      {'\t', keys::kTab, 0, 0}, {'\r', keys::kReturn, 0, '\r'},    {27, keys::kEscape, 0, 27},
-      {'a', 'A', 0, 'a'},       {'B', 'B', keys::kShiftMask, 'B'}, {' ', keys::kSpace, 0, ' '},
-      {'7', '7', 0, '7'},       {3, 'C', keys::kCtrlMask, 0},      {127, keys::kBack, 0, 8},
+      // xterm, cursor keys in normal and in application mode, with xterm's modifiers.
+      {"xterm", "\x1b[A", K(keys::kUp)},
+      {"xterm", "\x1b[B", K(keys::kDown)},
+      {"xterm", "\x1b[C", K(keys::kRight)},
+      {"xterm", "\x1b[D", K(keys::kLeft)},
+      {"xterm", "\x1bOA", K(keys::kUp)},
+      {"xterm", "\x1bOD", K(keys::kLeft)},
+      {"xterm", "\x1b[H", K(keys::kHome)},
+      {"xterm", "\x1b[F", K(keys::kEnd)},
+      {"xterm", "\x1bOH", K(keys::kHome)},
+      {"xterm", "\x1bOF", K(keys::kEnd)},
+      {"xterm", "\x1b[1;2A", K(keys::kUp, kS)},
+      {"xterm", "\x1b[1;5A", K(keys::kUp, kC)},
+      {"xterm", "\x1b[1;3B", K(keys::kDown, kA)},
+      {"xterm", "\x1b[1;6D", K(keys::kLeft, kS | kC)},
+      {"xterm", "\x1b[1;8C", K(keys::kRight, kS | kA | kC)},
+      {"xterm", "\x1b[1;9A", K(keys::kUp, kA)},  // Meta
+      {"xterm", "\x1b[1;5H", K(keys::kHome, kC)},
+      {"xterm", "\x1b[1;2F", K(keys::kEnd, kS)},
+      {"xterm", "\x1b[2~", K(keys::kInsert)},
+      {"xterm", "\x1b[3~", K(keys::kDelete)},
+      {"xterm", "\x1b[3;3~", K(keys::kDelete, kA)},
+      {"xterm", "\x1b[5~", K(keys::kPageUp)},
+      {"xterm", "\x1b[6~", K(keys::kPageDown)},
+      {"xterm", "\x1b[5;5~", K(keys::kPageUp, kC)},
+      {"xterm", "\x1b[6;2~", K(keys::kPageDown, kS)},
+      {"xterm", "\x1bOP", K(kF(1))},
+      {"xterm", "\x1bOQ", K(kF(2))},
+      {"xterm", "\x1bOR", K(kF(3))},
+      {"xterm", "\x1bOS", K(kF(4))},
+      {"xterm", "\x1b[1;2P", K(kF(1), kS)},
+      {"xterm", "\x1b[1;5S", K(kF(4), kC)},
+      {"xterm", "\x1b[15~", K(kF(5))},
+      {"xterm", "\x1b[17~", K(kF(6))},
+      {"xterm", "\x1b[18~", K(kF(7))},
+      {"xterm", "\x1b[19~", K(kF(8))},
+      {"xterm", "\x1b[20~", K(kF(9))},
+      {"xterm", "\x1b[21~", K(kF(10))},
+      {"xterm", "\x1b[23~", K(kF(11))},
+      {"xterm", "\x1b[24~", K(kF(12))},
+      {"xterm", "\x1b[15;2~", K(kF(5), kS)},
+      {"xterm", "\x1b[24;5~", K(kF(12), kC)},
+      {"xterm", "\x1b[Z", K(keys::kTab, kS)},
+      {"xterm", "\x1bOM", K(keys::kReturn, 0, '\r')},  // the keypad's Enter
+      {"xterm", "\x1bOq", K('1', 0, '1')},             // the keypad's 1
+      {"old xterm", "\x1bO2P", K(kF(1), kS)},
+      // tmux and screen: application cursor keys, Home and End as vt220 codes, xterm's
+      // modifiers; Alt as an ESC before the key.
+      {"tmux", "\x1bOB", K(keys::kDown)},
+      {"tmux", "\x1b[1~", K(keys::kHome)},
+      {"tmux", "\x1b[4~", K(keys::kEnd)},
+      {"tmux", "\x1b[1;5A", K(keys::kUp, kC)},
+      {"tmux", "\x1b[1;5B", K(keys::kDown, kC)},
+      {"tmux", "\x1b[1;2C", K(keys::kRight, kS)},
+      {"tmux", "\x1b[5;3~", K(keys::kPageUp, kA)},
+      {"tmux", "\x1b[1;2P", K(kF(1), kS)},
+      {"tmux", "\x1b\x1b[A", K(keys::kUp, kA)},
+      {"tmux", "\x1b\x1bOB", K(keys::kDown, kA)},
+      // The Linux console.
+      {"linux", "\x1b[[A", K(kF(1))},
+      {"linux", "\x1b[[B", K(kF(2))},
+      {"linux", "\x1b[[C", K(kF(3))},
+      {"linux", "\x1b[[D", K(kF(4))},
+      {"linux", "\x1b[[E", K(kF(5))},
+      {"linux", "\x1b[17~", K(kF(6))},
+      {"linux", "\x1b[25~", K(kF(3), kS)},
+      {"linux", "\x1b[26~", K(kF(4), kS)},
+      {"linux", "\x1b[28~", K(kF(5), kS)},
+      {"linux", "\x1b[34~", K(kF(10), kS)},
+      {"linux", "\x1b[1~", K(keys::kHome)},
+      {"linux", "\x1b[4~", K(keys::kEnd)},
+      {"linux", "\x1b[A", K(keys::kUp)},
+      // rxvt: its own Home, End, F1 to F4 and modifier letters.
+      {"rxvt", "\x1b[7~", K(keys::kHome)},
+      {"rxvt", "\x1b[8~", K(keys::kEnd)},
+      {"rxvt", "\x1b[11~", K(kF(1))},
+      {"rxvt", "\x1b[12~", K(kF(2))},
+      {"rxvt", "\x1b[13~", K(kF(3))},
+      {"rxvt", "\x1b[14~", K(kF(4))},
+      {"rxvt", "\x1b[a", K(keys::kUp, kS)},
+      {"rxvt", "\x1b[b", K(keys::kDown, kS)},
+      {"rxvt", "\x1b[c", K(keys::kRight, kS)},
+      {"rxvt", "\x1b[d", K(keys::kLeft, kS)},
+      {"rxvt", "\x1bOa", K(keys::kUp, kC)},
+      {"rxvt", "\x1bOd", K(keys::kLeft, kC)},
+      {"rxvt", "\x1b[5^", K(keys::kPageUp, kC)},
+      {"rxvt", "\x1b[6$", K(keys::kPageDown, kS)},
+      {"rxvt", "\x1b[2$", K(keys::kInsert, kS)},
+      {"rxvt", "\x1b[7@", K(keys::kHome, kS | kC)},
+      {"rxvt", "\x1b[11^", K(kF(1), kC)},
+      {"rxvt", "\x1b[23$", K(kF(11), kS)},
+      {"rxvt", "\x1b[Z", K(keys::kTab, kS)},
+      {"rxvt", "\x1b\x1b[A", K(keys::kUp, kA)},
+      {"rxvt", "\x1b\x1bOa", K(keys::kUp, kA | kC)},
+      // Mouse reports: X10 (each byte 32 more, positions from 1) and SGR; only a press of
+      // the left button is an event.
+      {"x10", "\x1b[M !!", Click(0, 0)},
+      {"x10", "\x1b[M 8&", Click(5, 23)},
+      {"x10", "\x1b[M$!!", Click(0, 0, kS)},
+      {"x10", "\x1b[M0!!", Click(0, 0, kC)},
+      {"x10", "\x1b[M \xff\xff", Click(222, 222)},
+      {"x10", "\x1b[M#!!", Nothing()},  // release
+      {"x10", "\x1b[M!!!", Nothing()},  // middle button
+      {"x10", "\x1b[M@!!", Nothing()},  // a move with the button held
+      {"x10", "\x1b[M`!!", Nothing()},  // the wheel
+      {"sgr", "\x1b[<0;60;8M", Click(7, 59)},
+      {"sgr", "\x1b[<0;60;8m", Nothing()},  // release
+      {"sgr", "\x1b[<4;1;1M", Click(0, 0, kS)},
+      {"sgr", "\x1b[<16;3;2M", Click(1, 2, kC)},
+      {"sgr", "\x1b[<0;300;100M", Click(99, 299)},
+      {"sgr", "\x1b[<2;5;5M", Nothing()},
+      {"sgr", "\x1b[<32;5;5M", Nothing()},
+      {"sgr", "\x1b[<64;5;5M", Nothing()},
+      // Unknown sequences are dropped whole.
+      {"unknown", "\x1b[1;5E", Nothing()},
+      {"unknown", "\x1b[G", Nothing()},
+      {"unknown", "\x1b[I", Nothing()},  // focus in
+      {"unknown", "\x1b[O", Nothing()},  // focus out
+      {"unknown", "\x1b[99~", Nothing()},
+      {"unknown", "\x1b[200~", Nothing()},
+      {"unknown", "\x1b[97;5u", Nothing()},
+      {"unknown", "\x1b[?1;2c", Nothing()},
+      {"unknown", "\x1b[>0;95;0c", Nothing()},
+      {"unknown", "\x1b[1;2;3A", Nothing()},
+      {"unknown", "\x1b[1 q", Nothing()},
+      {"unknown", "\x1bOE", Nothing()},
+      {"unknown", "\x1bO5z", Nothing()},
+      {"unknown", "\x1b[<0;1M", Nothing()},
   };
   for (const Case& c : cases) {
-    InputEvent e = TranslateNcursesKey(c.c, codes);
-    EXPECT_EQ(e.kind, InputKind::kKey) << c.c;
-    EXPECT_EQ(e.key, c.key) << c.c;
-    EXPECT_EQ(e.shift, c.shift) << c.c;
-    EXPECT_EQ(e.ch, c.ch) << c.c;
+    std::string what = std::string(c.terminal) + ": " + Show(c.bytes);
+    for (bool settled : {false, true}) {
+      ParsedInput parsed = ParseTerminalInput(Bytes(c.bytes), settled);
+      EXPECT_EQ(parsed.length, c.bytes.size()) << what;
+      ExpectEvent(parsed.event, c.event, what);
+    }
+    // Every part of it, as it arrives, waits for the rest.
+    for (size_t n = 1; n < c.bytes.size(); ++n)
+      EXPECT_EQ(ParseTerminalInput(Bytes(c.bytes.substr(0, n)), false).length, 0u)
+          << what << " cut at " << n;
   }
-  InputEvent alt = WithAlt(TranslateNcursesKey('b', codes));
-  EXPECT_EQ(alt.key, 'B');
-  EXPECT_EQ(alt.shift, keys::kAltMask);
-  codes.altDown = 600;
-  InputEvent down = TranslateNcursesKey(600, codes);
-  EXPECT_EQ(down.key, keys::kDown);
-  EXPECT_EQ(down.shift, keys::kAltMask);
+}
+
+TEST(ScreenKeys, EscAloneAltKeysAndSequencesCutShort) {
+  struct Case {
+    std::string bytes;
+    bool settled;
+    size_t length;  // 0: waits for more
+    InputEvent event;
+  };
+  const Case cases[] = {
+      // ESC alone waits; once nothing more came it is Esc.
+      {"\x1b", false, 0, Nothing()},
+      {"\x1b", true, 1, K(keys::kEscape, 0, 27)},
+      // Alt with a key: ESC, then the key.
+      {"\x1b"
+       "b",
+       false, 2, K('B', kA, 'b')},
+      {"\x1b"
+       "B",
+       false, 2, K('B', kS | kA, 'B')},
+      {"\x1b"
+       "1",
+       false, 2, K('1', kA, '1')},
+      {"\x1b\t", false, 2, K(keys::kTab, kA)},
+      {"\x1b"
+       "b"
+       "c",
+       false, 2, K('B', kA, 'b')},
+      {"\x1b\x80", false, 2, Nothing()},
+      // ESC and "[" or "O" wait for a sequence; alone they are Alt with that key.
+      {"\x1b[", false, 0, Nothing()},
+      {"\x1b[", true, 2, K('[', kA, '[')},
+      {"\x1bO", true, 2, K('O', kS | kA, 'O')},
+      {"\x1b[\t", false, 2, K('[', kA, '[')},
+      {"\x1bO\x1b", false, 2, K('O', kS | kA, 'O')},
+      // Two ESCs: Esc, and the second starts anew, unless a sequence follows.
+      {"\x1b\x1b", false, 0, Nothing()},
+      {"\x1b\x1b", true, 1, K(keys::kEscape, 0, 27)},
+      {"\x1b\x1b"
+       "a",
+       false, 1, K(keys::kEscape, 0, 27)},
+      {"\x1b\x1b[", true, 1, K(keys::kEscape, 0, 27)},
+      // A sequence cut short is dropped, all of it, once nothing more came or a byte that
+      // no sequence holds follows; what follows stays.
+      {"\x1b[1;5", true, 5, Nothing()},
+      {"\x1b[1;5\x1b[B", false, 5, Nothing()},
+      {"\x1b[M !", true, 5, Nothing()},
+      {"\x1b[[", true, 3, Nothing()},
+      {"\x1bO5", true, 3, Nothing()},
+      {"\x1b[<0;1;1", true, 8, Nothing()},
+      // A whole sequence takes its own bytes only.
+      {"\x1b[Ax", false, 3, K(keys::kUp)},
+      {"\x1b[M !!\x1b[A", false, 6, Click(0, 0)},
+      // Plain bytes.
+      {"\t", false, 1, K(keys::kTab)},
+      {"\r", false, 1, K(keys::kReturn, 0, '\r')},
+      {"\n", false, 1, K(keys::kReturn, 0, '\r')},
+      {"\x7f", false, 1, K(keys::kBack, 0, 8)},
+      {"\x08", false, 1, K(keys::kBack, 0, 8)},
+      {"a", false, 1, K('A', 0, 'a')},
+      {"B", false, 1, K('B', kS, 'B')},
+      {" ", false, 1, K(keys::kSpace, 0, ' ')},
+      {"7", false, 1, K('7', 0, '7')},
+      {"(", false, 1, K('(', 0, '(')},
+      {"\x03", false, 1, K('C', kC)},
+      {std::string(1, '\0'), false, 1, Nothing()},
+      {"\x80", false, 1, Nothing()},
+      {"\xc3", false, 1, Nothing()},
+  };
+  for (const Case& c : cases) {
+    std::string what = Show(c.bytes) + (c.settled ? " (settled)" : "");
+    ParsedInput parsed = ParseTerminalInput(Bytes(c.bytes), c.settled);
+    EXPECT_EQ(parsed.length, c.length) << what;
+    ExpectEvent(parsed.event, c.event, what);
+  }
 }

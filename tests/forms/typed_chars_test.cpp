@@ -47,9 +47,8 @@ TEST_F(FormsTest, TypedPunctuationMovesNoListAndNoMessageBoxButton) {
 }
 
 TEST(ScreenKeys, NoTypedCharacterHasTheCodeOfASpecialKey) {
-  NcursesKeyCodes codes;
   for (int c = 32; c < 127; ++c) {
-    InputEvent e = TranslateNcursesKey(c, codes);
+    InputEvent e = ByteEvent(static_cast<uint8_t>(c));
     ASSERT_EQ(e.kind, InputKind::kKey) << c;
     EXPECT_EQ(e.ch, c);
     for (int16_t special : kSpecialKeys) EXPECT_NE(e.key, special) << static_cast<char>(c);

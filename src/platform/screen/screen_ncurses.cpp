@@ -10,10 +10,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 #include "platform/screen/screen_ncurses_keys.h"
 
@@ -102,21 +104,6 @@ void RemoveSignalHandlers() {
   for (int i = 0; i < kSignalCount; ++i) sigaction(kFatalSignals[i], &g_state.previous[i], nullptr);
 }
 
-int KeyCodeOf(const char* capability) {
-  char* seq = tigetstr(const_cast<char*>(capability));
-  if (seq == nullptr || seq == reinterpret_cast<char*>(-1)) return -1;
-  int code = key_defined(seq);
-  return code > 0 ? code : -1;
-}
-
-int16_t MouseShift(mmask_t state) {
-  int shift = 0;
-  if ((state & BUTTON_SHIFT) != 0) shift |= keys::kShiftMask;
-  if ((state & BUTTON_CTRL) != 0) shift |= keys::kCtrlMask;
-  if ((state & BUTTON_ALT) != 0) shift |= keys::kAltMask;
-  return static_cast<int16_t>(shift);
-}
-
 class NcursesScreen : public Screen {
  public:
   NcursesScreen() {
@@ -127,8 +114,6 @@ class NcursesScreen : public Screen {
     }
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-    codes_.altDown = KeyCodeOf("kDN3");
-    codes_.altUp = KeyCodeOf("kUP3");
     pairs_.fill(-1);
   }
   ~NcursesScreen() override { RestoreTerminal(); }
@@ -160,6 +145,11 @@ class NcursesScreen : public Screen {
 
   InputEvent WaitEvent(int timeoutMs) override {
     if (!g_state.curses) return InputEvent{.kind = InputKind::kClosed};
+    if (resizePending_) {
+      resizePending_ = false;
+      return Resized();
+    }
+    if (pendingLength_ > 0) return NextFromPending();
     timeout(timeoutMs < 0 ? -1 : timeoutMs);
     int64_t before = Now().monotonicMs;
     int c = getch();
@@ -173,31 +163,10 @@ class NcursesScreen : public Screen {
       return InputEvent{};
     }
     quickErrors_ = 0;
-    if (c == KEY_RESIZE) {
-      last_ = CellGrid{};
-      clearok(curscr, TRUE);
-      return InputEvent{.kind = InputKind::kResize};
-    }
-    if (c == KEY_MOUSE) {
-      MEVENT m{};
-      if (getmouse(&m) == OK && (m.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) != 0)
-        return InputEvent{.kind = InputKind::kMouseDown,
-                          .shift = MouseShift(m.bstate),
-                          .row = static_cast<int16_t>(m.y),
-                          .col = static_cast<int16_t>(m.x)};
-      return InputEvent{};
-    }
-    if (c == 27) {
-      timeout(25);
-      int next = getch();
-      if (next == ERR) return TranslateNcursesKey(27, codes_);
-      if (next == 27 || next == KEY_MOUSE || next == KEY_RESIZE) {
-        ungetch(next);
-        return TranslateNcursesKey(27, codes_);
-      }
-      return WithAlt(TranslateNcursesKey(next, codes_));
-    }
-    return TranslateNcursesKey(c, codes_);
+    if (c == KEY_RESIZE) return Resized();
+    if (c < 0 || c > 0xFF || Skipped(c)) return InputEvent{};
+    pending_[pendingLength_++] = static_cast<uint8_t>(c);
+    return NextFromPending();
   }
 
   ClockReading Now() const override {
@@ -216,6 +185,7 @@ class NcursesScreen : public Screen {
 
   void EnterTextMode() override {
     if (!g_state.curses) return;
+    pendingLength_ = 0;
     DropPendingInput();
     endwin();
     g_state.curses = false;
@@ -327,9 +297,59 @@ class NcursesScreen : public Screen {
     return ch;
   }
 
+  InputEvent Resized() {
+    last_ = CellGrid{};
+    clearok(curscr, TRUE);
+    return InputEvent{.kind = InputKind::kResize};
+  }
+
+  // The event at the start of the bytes read. A sequence still incomplete waits for its next
+  // byte: briefly after ESC or ESC and one byte (so that Esc and Alt with a key do not lag),
+  // longer inside a sequence; when none comes, what was read is settled.
+  InputEvent NextFromPending() {
+    for (;;) {
+      std::span<const uint8_t> bytes(pending_.data(), pendingLength_);
+      ParsedInput parsed = ParseTerminalInput(bytes, false);
+      if (parsed.length == 0) {
+        if (pendingLength_ == pending_.size()) {
+          // Longer than any key's sequence: dropped, and the rest of it with it.
+          pendingLength_ = 0;
+          skipping_ = true;
+          return InputEvent{};
+        }
+        timeout(pendingLength_ <= 2 ? kEscapeWaitMs : kSequenceWaitMs);
+        int c = getch();
+        if (c >= 0 && c <= 0xFF) {
+          pending_[pendingLength_++] = static_cast<uint8_t>(c);
+          continue;
+        }
+        if (c == KEY_RESIZE) resizePending_ = true;
+        parsed = ParseTerminalInput(bytes, true);
+      }
+      size_t used = std::min(parsed.length, pendingLength_);
+      std::memmove(pending_.data(), pending_.data() + used, pendingLength_ - used);
+      pendingLength_ -= used;
+      return parsed.event;
+    }
+  }
+
+  // True for a byte of an over-long sequence that is being dropped.
+  bool Skipped(int c) {
+    if (!skipping_) return false;
+    if (c >= 0x20 && c <= 0x3F) return true;
+    skipping_ = false;
+    return c >= 0x40 && c <= 0x7E;
+  }
+
+  static constexpr int kEscapeWaitMs = 25;
+  static constexpr int kSequenceWaitMs = 100;
+
   int colors_ = 0;
   bool utf8_ = false;
-  NcursesKeyCodes codes_;
+  std::array<uint8_t, 64> pending_{};  // bytes read and not yet taken
+  size_t pendingLength_ = 0;
+  bool skipping_ = false;
+  bool resizePending_ = false;
   std::array<short, 256> pairs_{};
   std::array<short, 64> pairs8_{};
   int nextPair_ = 1;
@@ -368,7 +388,9 @@ std::unique_ptr<Screen> OpenNcursesScreen() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
+  // The keys' sequences are parsed from the bytes (screen_ncurses_keys.h), not matched by
+  // ncurses against the few its terminal description lists.
+  keypad(stdscr, FALSE);
   meta(stdscr, TRUE);
   mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED, nullptr);
   mouseinterval(0);

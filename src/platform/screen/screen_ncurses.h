@@ -2,8 +2,9 @@
 //
 // The 16 CGA colours are mapped to the terminal's colours (ANSI order differs from CGA
 // order); on a terminal with only 8 colours a bright foreground is shown bold; a terminal
-// without colours, or a set NO_COLOR, gives a monochrome display. Alt+letter arrives as ESC
-// and the letter; ESC alone is taken after 25 ms. The terminal is put back as it was when the
+// without colours, or a set NO_COLOR, gives a monochrome display. Input is read as bytes and
+// its escape sequences parsed whole (screen_ncurses_keys.h): Alt+letter arrives as ESC and
+// the letter; ESC alone is taken after 25 ms. The terminal is put back as it was when the
 // screen is closed, at exit, and when a fatal signal arrives (put back, then the signal is
 // raised again with its default action).
 #pragma once
