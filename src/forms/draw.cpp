@@ -329,7 +329,7 @@ Placement PlaceControl(const FormInst& f, int16_t index) {
 Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   const ControlInst& c = f.controls[static_cast<size_t>(index)];
   Rect at = PlaceControl(f, index).rect;
-  int screenRows = Forms().screen != nullptr ? Forms().screen->Rows() : 25;
+  int screenRows = Forms().screen != nullptr ? Forms().screen->Rows() : kLayoutRows;
   int n = std::min(static_cast<int>(c.items.size()), kDropRows);
   int below = screenRows - (at.top + 1) - 2;
   int above = at.top - 2;
@@ -407,19 +407,16 @@ void Painter::Shadow(const Rect& b) {
   for (int c = b.left + 2; c < b.left + b.width; ++c) ShadowCell(b.top + b.height, c, eight);
 }
 
-bool ScreenTooSmall() {
-  Screen* s = Forms().screen;
-  return s != nullptr && (s->Rows() < 25 || s->Cols() < 80);
-}
-
 void ComposeScreen(CellGrid& grid, CursorState& cursor) {
   FormsState& st = Forms();
   Screen* s = st.screen;
-  int rows = s != nullptr ? s->Rows() : 25, cols = s != nullptr ? s->Cols() : 80;
+  int rows = s != nullptr ? s->Rows() : kLayoutRows, cols = s != nullptr ? s->Cols() : kLayoutCols;
   cursor = CursorState{};
   if (ScreenTooSmall()) {
     grid.Resize(rows, cols);
-    std::string message = "needs 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+    std::string message = "needs " + std::to_string(kLayoutCols) + "x" +
+                          std::to_string(kLayoutRows) + ", have " + std::to_string(cols) + "x" +
+                          std::to_string(rows);
     Painter p(grid, Rect{0, 0, rows, cols});
     p.Text(0, 0, message, 0x07);
     return;

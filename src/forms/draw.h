@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/display.h"
 #include "forms/state.h"
 #include "platform/screen/screen.h"
 
@@ -74,5 +75,4 @@ class Painter {
   Rect clip_;
 };
 
-bool ScreenTooSmall();
 void ComposeScreen(CellGrid& grid, CursorState& cursor);

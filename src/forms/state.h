@@ -73,6 +73,7 @@ struct FormsState {
   int16_t openScroll = 0;
   bool textMode = false;
   bool ending = false;
+  bool endedTooSmall = false;  // Esc ended the program while the screen was too small
   bool checkFocus = false;
   uint16_t nextGeneration = 1;
   CellGrid frame;  // the screen as last composed

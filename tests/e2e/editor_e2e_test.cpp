@@ -177,4 +177,81 @@ TEST(EditorEndToEnd, IdleWithTheClockRunningUsesUnderOnePercentOfACore) {
   ASSERT_TRUE(t.WaitFor("EXIT=0"));
 }
 
+TEST(EditorEndToEnd, RunsOnEightyByTwentyFourWithTheStatusBarOnTheLastRow) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t(80, 24);
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("needs 80x"), std::string::npos) << t.Capture();
+  EXPECT_EQ(t.Line(3).rfind("└────", 0), 0u) << t.Capture();
+  EXPECT_EQ(t.Line(5).rfind(std::string(16, ' ') + "┌", 0), 0u) << t.Capture();
+  EXPECT_EQ(t.Line(19).rfind(std::string(16, ' ') + "└", 0), 0u) << t.Capture();
+  EXPECT_NE(t.Line(23).find("Select the default interface for all KVT applications."),
+            std::string::npos)
+      << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+// Esc ends the program from the "needs" screen with the status of a terminal that cannot show
+// the dialog (Ctrl+C ends it by its signal, as everywhere).
+TEST(EditorEndToEnd, ASmallerTerminalSaysSoRedrawsWhenItGrowsAndEscEnds) {
+  NEED_TMUX();
+  struct Case {
+    int cols, rows;  // the size the program starts at
+  };
+  const Case cases[] = {{80, 24}, {70, 20}};
+  for (const Case& c : cases) {
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t(c.cols, c.rows);
+    ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+    if (c.rows >= 24) {
+      ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+      t.Resize(80, 23);
+    }
+    ASSERT_TRUE(t.WaitFor(c.rows >= 24 ? "needs 80x24, have 80x23" : "needs 80x24, have 70x20"))
+        << t.Capture();
+    // Larger: the positions stay, the status bar goes to the last row.
+    t.Resize(100, 30);
+    ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+    EXPECT_EQ(t.Capture().find("needs 80x"), std::string::npos) << t.Capture();
+    EXPECT_EQ(t.Line(5).rfind(std::string(16, ' ') + "┌", 0), 0u) << t.Capture();
+    EXPECT_NE(t.Line(29).find("Select the default interface"), std::string::npos) << t.Capture();
+    t.Resize(60, 20);
+    ASSERT_TRUE(t.WaitFor("needs 80x24, have 60x20")) << t.Capture();
+    t.Keys("Escape");
+    ASSERT_TRUE(t.WaitFor("EXIT=2")) << c.rows << "\n" << t.Capture();
+    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
+  }
+}
+
+TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
+  NEED_TMUX();
+  struct Case {
+    const char* env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"env -u TERM", "kvt_cfg: the terminal type is not known (TERM is not set)"},
+      {"TERM=", "kvt_cfg: the terminal type is not known (TERM is not set)"},
+      {"TERM=no-such-terminal", "kvt_cfg: the terminal type \"no-such-terminal\" is not known"},
+      {"TERM=dumb", "kvt_cfg: the terminal \"dumb\" cannot position the cursor"},
+  };
+  for (const Case& c : cases) {
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t;
+    ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " " + c.env, Program()));
+    ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
+    const std::string screen = t.Capture();
+    EXPECT_NE(screen.find(std::string(c.message) + "\nEXIT=2"), std::string::npos) << c.env << "\n"
+                                                                                   << screen;
+    EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << c.env;
+  }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
-// A program in a real terminal: a private tmux server at 80 x 25 that runs one command, driven
+// A program in a real terminal: a private tmux server (80 x 25 unless the test asks for another
+// size) that runs one command, driven
 // with send-keys and read back with capture-pane. The shell reports the exit status as
 // "EXIT=n" and stays, so the screen after exit can be read. The server goes away with the
 // object.
@@ -19,7 +20,7 @@ inline bool HaveTmux() {
 
 class TmuxSession {
  public:
-  TmuxSession() {
+  explicit TmuxSession(int cols = 80, int rows = 25) : cols_(cols), rows_(rows) {
     static int counter = 0;
     socket_ = "kvt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   }
@@ -29,11 +30,17 @@ class TmuxSession {
 
   std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
 
+  // Changes the terminal's size while the program runs.
+  void Resize(int cols, int rows) {
+    RunCommand(Base() + " resize-window -t e2e -x " + std::to_string(cols) + " -y " +
+               std::to_string(rows));
+  }
   // Runs "cd dir && env ENV program ARGS" and then, once the status is reported, after;
   // program, dir and env must hold no quotes.
   bool Start(const std::string& dir, const std::string& env, const std::string& program,
              const std::string& args = "", const std::string& after = "sleep 60") {
-    std::string cmd = Base() + " new-session -d -s e2e -x 80 -y 25 'cd \"" + dir +
+    std::string cmd = Base() + " new-session -d -s e2e -x " + std::to_string(cols_) + " -y " +
+                      std::to_string(rows_) + " 'cd \"" + dir +
                       "\" && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
                       "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
@@ -95,6 +102,8 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  int cols_;
+  int rows_;
 };
 
 #define NEED_TMUX() \

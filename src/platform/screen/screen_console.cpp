@@ -46,8 +46,9 @@ std::unique_ptr<Screen> OpenConsoleScreen() {
   return std::make_unique<ConsoleScreen>();
 }
 
-std::unique_ptr<Screen> OpenProgramScreen() {
-  std::unique_ptr<Screen> screen = OpenNcursesScreen();
+std::unique_ptr<Screen> OpenProgramScreen(std::string* problem) {
+  if (problem != nullptr) problem->clear();
+  std::unique_ptr<Screen> screen = OpenNcursesScreen(problem);
   if (!screen) screen = OpenConsoleScreen();
   return screen;
 }
