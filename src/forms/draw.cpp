@@ -23,6 +23,17 @@ uint8_t SelectedAttr() {
                   Slot(SystemColorSlot::kMenuSelectedBackColor));
 }
 
+uint8_t Reverse(uint8_t attr) {
+  return static_cast<uint8_t>(((attr & 0x0F) << 4) | (attr >> 4));
+}
+
+// A control's foreground in its state: the disabled colour on a colour display; on a
+// monochrome one its own colour (the cells are marked dim instead).
+int StateFore(int fore, bool enabled) {
+  if (enabled || MonochromeMarks()) return fore;
+  return Slot(SystemColorSlot::kDisabledItemForeColor);
+}
+
 // Draws a caption's text with its access letter in the access-key colour.
 void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
                  uint8_t attr, bool enabled) {
@@ -61,7 +72,7 @@ void DrawText(Painter& p, const Rect& area, const ParsedCaption& cap, int alignm
 }
 
 void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   Rect inside = r;
@@ -73,7 +84,7 @@ void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
 }
 
 void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   p.Box(r, attr);
@@ -86,9 +97,9 @@ void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
 // The list shows as many characters of its item as it is wide; its arrow stands in the
 // column just right of it (where the parent has room), so it hides none of them.
 void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
-  uint8_t textAttr = focused ? SelectedAttr() : attr;
+  uint8_t textAttr = focused ? FocusAttr(attr) : attr;
   Rect text{r.top, r.left, std::min(r.height, 1), r.width};
   p.Fill(text, textAttr);
   if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
@@ -97,13 +108,13 @@ void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
 }
 
 void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   int box = c.alignment == 1 ? r.left + r.width - 3 : r.left;
   p.Text(r.top, box, c.value != 0 ? "[X]" : "[ ]", attr);
   ParsedCaption cap = ParseCaption(c.caption);
-  uint8_t capAttr = focused ? SelectedAttr() : attr;
+  uint8_t capAttr = focused ? FocusAttr(attr) : attr;
   int capLeft = c.alignment == 1 ? r.left : r.left + 4;
   int capWidth = std::max(0, r.width - 4);
   size_t length = std::min(cap.text.size(), static_cast<size_t>(capWidth));
@@ -111,8 +122,7 @@ void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
 }
 
 void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? Slot(SystemColorSlot::kComButtonForeColor)
-                     : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(Slot(SystemColorSlot::kComButtonForeColor), enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   ParsedCaption cap = ParseCaption(c.caption);
@@ -125,14 +135,14 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
     int row = inside.top + (inside.height - 1) / 2;
     size_t length = std::min(cap.text.size(), static_cast<size_t>(std::max(0, inside.width)));
     int col = AlignedColumn(inside.left, inside.width, static_cast<int>(length), 2);
-    CaptionText(p, row, col, cap, 0, length, focused ? SelectedAttr() : attr, enabled);
+    CaptionText(p, row, col, cap, 0, length, focused ? FocusAttr(attr) : attr, enabled);
     return;
   }
   ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1};
   int length = std::min(static_cast<int>(shown.text.size()), r.width);
   int col = AlignedColumn(r.left, r.width, length, 2);
-  CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length), focused ? SelectedAttr() : attr,
-              enabled);
+  CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length),
+              focused ? FocusAttr(attr) : attr, enabled);
 }
 
 void DrawClock(Painter& p, const ControlInst& c, const Rect& r) {
@@ -159,7 +169,7 @@ void DrawPopup(CellGrid& grid, const FormInst& f, int16_t index, CursorState& cu
     int item = st.openScroll + i;
     if (item < 0 || static_cast<size_t>(item) >= c.items.size()) break;
     bool lit = item == st.openHighlight;
-    uint8_t a = lit ? SelectedAttr() : attr;
+    uint8_t a = lit ? FocusAttr(attr) : attr;
     Rect line{box.top + 1 + i, box.left + 1, 1, box.width - 2};
     p.Fill(line, a);
     p.Text(line.top, line.left, c.items[static_cast<size_t>(item)], a, line.width);
@@ -204,6 +214,7 @@ void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& curso
     Placement place = PlaceControl(f, index);
     Painter cp(grid, place.clip.Intersect(all));
     bool enabled = EffectivelyEnabled(f, index);
+    if (!enabled && MonochromeMarks()) cp.SetMarks(cellmark::kDim);
     bool focused = active && f.focus == index;
     const Rect& cr = place.rect;
     switch (c.kind) {
@@ -342,9 +353,23 @@ Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   return Rect{up ? at.top - height : at.top + 1, at.left - 1, height, std::max(at.width, 1) + 2};
 }
 
+uint8_t MonoContrast(uint8_t attr) {
+  int fore = attr & 0x0F, back = attr >> 4;
+  if (fore != back) return attr;
+  bool light = back == 7 || back >= 9;
+  return MakeAttr(light ? 0 : 7, back);
+}
+
+uint8_t FocusAttr(uint8_t normal) {
+  if (!MonochromeMarks()) return SelectedAttr();
+  return Reverse(MonoContrast(normal));
+}
+
+Painter::Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip), mono_(MonochromeMarks()) {}
+
 void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
   if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c) = Cell{ch, attr};
+  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(attr) : attr, marks_};
 }
 
 void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {

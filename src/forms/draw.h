@@ -56,9 +56,20 @@ Placement PlaceControl(const FormInst& form, int16_t index);
 // as wide as the list and start in its column.
 Rect PopupRect(const FormInst& form, int16_t index, int* rows);
 
+// On a monochrome display (MonochromeMarks): attr, with a foreground equal to its background
+// replaced by black (light background) or light grey (dark background); otherwise attr.
+uint8_t MonoContrast(uint8_t attr);
+// The colours of a focused control, a highlighted item or a focused button whose unfocused
+// colours are normal: the selected-item slots on a colour display, reverse video of normal
+// on a monochrome one.
+uint8_t FocusAttr(uint8_t normal);
+
+// Puts cells into a grid, clipped; on a monochrome display every cell gets MonoContrast.
 class Painter {
  public:
-  Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip) {}
+  Painter(CellGrid& grid, Rect clip);
+  // Marks (cellmark bits) for the cells put from now on.
+  void SetMarks(uint8_t marks) { marks_ = marks; }
   void Put(int r, int c, uint8_t ch, uint8_t attr);
   // Text from (r, c), at most width cells (negative: no limit).
   void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
@@ -73,6 +84,8 @@ class Painter {
   void ShadowCell(int r, int c, bool eightColours);
   CellGrid& grid_;
   Rect clip_;
+  bool mono_;
+  uint8_t marks_ = 0;
 };
 
 void ComposeScreen(CellGrid& grid, CursorState& cursor);

@@ -100,10 +100,9 @@ void DrawBox(CellGrid& grid, const BoxInst& b, CursorState& cursor) {
     p.Text(l.box.top + 2 + static_cast<int>(i), l.box.left + 3,
            std::string_view(b.message).substr(start, length), body, l.box.width - 6);
   }
-  uint8_t selected = MakeAttr(SlotColor(SystemColorSlot::kMenuSelectedForeColor),
-                              SlotColor(SystemColorSlot::kMenuSelectedBackColor));
   uint8_t normal = MakeAttr(SlotColor(SystemColorSlot::kComButtonForeColor),
                             SlotColor(SystemColorSlot::kActiveBorderBackColor));
+  uint8_t selected = FocusAttr(normal);
   for (size_t i = 0; i < b.buttons.size(); ++i) {
     bool focused = i == b.focus;
     uint8_t attr = focused ? selected : normal;

@@ -254,4 +254,65 @@ TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
   }
 }
 
+TEST(EditorEndToEnd, WithoutColoursTheFocusIsInReverseVideoAndADisabledCheckBoxIsDim) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " NO_COLOR=1", Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  // The focused interface list (row 7, from column 36) stands out; its label does not.
+  std::vector<StyledCell> row = t.StyledLine(7);
+  ASSERT_GT(row.size(), 40u) << t.Capture();
+  EXPECT_EQ(row[36].text, "R");
+  EXPECT_TRUE(row[36].reverse) << t.CaptureStyled();
+  EXPECT_FALSE(row[30].reverse);
+  // The Windows NT panel's stacker check box is disabled (row 13 from column 20).
+  t.Keys("Down Down");
+  ASSERT_TRUE(t.WaitFor("Some Drives In Use")) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("[ ] Stacker Installed")) << t.Capture();
+  row = t.StyledLine(13);
+  ASSERT_GT(row.size(), 40u);
+  EXPECT_EQ(row[20].text, "[");
+  EXPECT_TRUE(row[20].dim) << t.CaptureStyled();
+  EXPECT_FALSE(row[17].dim);
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, TheMonochromeSettingsOnAColourTerminalKeepTheDividerVisible) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  std::string ini;
+  {
+    std::ifstream in(demo / "TESSEL.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    ini = text.str();
+  }
+  const size_t at = ini.find("ALWAYSUSEMONO=0");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 15, "ALWAYSUSEMONO=1");
+  std::ofstream(demo / "TESSEL.INI") << ini;
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " TERM=screen-256color", Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  const std::vector<StyledCell> last = t.StyledLine(24);
+  ASSERT_GT(last.size(), 66u) << t.Capture();
+  EXPECT_EQ(last[66].text, "│");
+  EXPECT_NE(last[66].fg, last[66].bg) << t.CaptureStyled();
+  EXPECT_NE(last[66].bg, -1);
+  // The focused list is in reverse video of the dialog's light grey on black.
+  const std::vector<StyledCell> row = t.StyledLine(7);
+  ASSERT_GT(row.size(), 40u);
+  EXPECT_EQ(row[36].text, "R");
+  EXPECT_EQ(row[36].fg, 0) << t.CaptureStyled();
+  EXPECT_EQ(row[36].bg, 7);
+  EXPECT_EQ(row[31].fg, 7);
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
 }  // namespace

@@ -84,7 +84,10 @@ TEST_F(UiBars, TheMonochromeSetColoursBothBars) {
   EXPECT_EQ(Attrs(1, 0, 80), "15/0x80");
   EXPECT_EQ(GetProp(Form(frmTitleBar), Prop::kBackColor), 0);
   EXPECT_EQ(GetProp(Find(Form(frmTitleBar), "Label1"), Prop::kForeColor), 15);
-  EXPECT_EQ(Attrs(24, 0, 80), "0/7x66 7/7x1 0/7x13");
+  // The divider's grey on the grey bar would not show: it is drawn black.
+  EXPECT_EQ(GetProp(Find(Form(frmStatusBar), "Label1"), Prop::kForeColor), 7);
+  EXPECT_EQ(Attrs(24, 0, 80), "0/7x80");
+  EXPECT_EQ(screen_.Row(24).substr(66, 3), "│");
 }
 
 TEST_F(UiBars, TheClockShowsSecondsAndTheBarsKeepTheirRowsOnALargerScreen) {

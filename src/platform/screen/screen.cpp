@@ -36,6 +36,10 @@ uint32_t Cp437ToUnicode(uint8_t ch) {
   return kHigh[ch - 0x7F];
 }
 
+uint32_t CellCodePoint(const Cell& cell) {
+  return cell.code != 0 ? cell.code : Cp437ToUnicode(cell.ch);
+}
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -248,6 +248,7 @@ class NcursesScreen : public Screen {
     } else {
       pair = PairFor(fore, back, &attrs);
     }
+    if ((cell.marks & cellmark::kDim) != 0) attrs |= A_DIM;
     if (utf8_) {
       wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
       cchar_t cc{};
