@@ -6,6 +6,7 @@
 
 #include "forms/clock.h"
 #include "forms/events.h"
+#include "forms/hosttext.h"
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
 
@@ -34,12 +35,27 @@ int StateFore(int fore, bool enabled) {
   return Slot(SystemColorSlot::kDisabledItemForeColor);
 }
 
+// The caption of a control as it is drawn: host text as it is, else with its "&" marks taken
+// out.
+ParsedCaption CaptionOf(const ControlInst& c) {
+  if (!c.hostText) return ParseCaption(c.caption);
+  HostCells cells = HostTextCells(c.caption);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
+
+// Text of a list's item as it is drawn.
+ParsedCaption ItemOf(const ControlInst& c, size_t item) {
+  if (!c.hostText) return ParsedCaption{c.items[item], -1, {}};
+  HostCells cells = HostTextCells(c.items[item]);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
+
 // Draws a caption's text with its access letter in the access-key colour.
 void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
                  uint8_t attr, bool enabled) {
   std::string_view text(cap.text);
   text = text.substr(start, length);
-  p.Text(r, c, text, attr);
+  p.Cells(r, c, cap, start, text.size(), attr);
   if (!enabled || cap.access < 0) return;
   auto access = static_cast<size_t>(cap.access);
   if (access >= start && access < start + text.size()) {
@@ -80,7 +96,7 @@ void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
     p.Box(r, attr);
     inside = r.Shrink(1);
   }
-  DrawText(p, inside, ParseCaption(c.caption), c.alignment, attr, enabled);
+  DrawText(p, inside, CaptionOf(c), c.alignment, attr, enabled);
 }
 
 void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
@@ -88,7 +104,7 @@ void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   p.Box(r, attr);
-  ParsedCaption cap = ParseCaption(c.caption);
+  ParsedCaption cap = CaptionOf(c);
   if (!cap.text.empty() && r.width > 2)
     CaptionText(p, r.top, r.left + 1, cap, 0,
                 std::min<size_t>(cap.text.size(), static_cast<size_t>(r.width - 2)), attr, enabled);
@@ -102,8 +118,11 @@ void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
   uint8_t textAttr = focused ? FocusAttr(attr) : attr;
   Rect text{r.top, r.left, std::min(r.height, 1), r.width};
   p.Fill(text, textAttr);
-  if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
-    p.Text(r.top, r.left, c.items[static_cast<size_t>(c.listIndex)], textAttr, text.width);
+  if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size()) {
+    ParsedCaption item = ItemOf(c, static_cast<size_t>(c.listIndex));
+    size_t length = std::min(item.text.size(), static_cast<size_t>(std::max(0, text.width)));
+    p.Cells(r.top, r.left, item, 0, length, textAttr);
+  }
   if (r.width > 0) p.Put(r.top, r.left + r.width, glyph::kDownArrow, attr);
 }
 
@@ -113,7 +132,7 @@ void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
   p.Fill(r, attr);
   int box = c.alignment == 1 ? r.left + r.width - 3 : r.left;
   p.Text(r.top, box, c.value != 0 ? "[X]" : "[ ]", attr);
-  ParsedCaption cap = ParseCaption(c.caption);
+  ParsedCaption cap = CaptionOf(c);
   uint8_t capAttr = focused ? FocusAttr(attr) : attr;
   int capLeft = c.alignment == 1 ? r.left : r.left + 4;
   int capWidth = std::max(0, r.width - 4);
@@ -125,7 +144,7 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
   int fore = StateFore(Slot(SystemColorSlot::kComButtonForeColor), enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
-  ParsedCaption cap = ParseCaption(c.caption);
+  ParsedCaption cap = CaptionOf(c);
   if (r.height >= 3) {
     if (SlotOn(SystemColorSlot::kThreeD))
       p.Box(r, MakeAttr(15, c.back), focused, MakeAttr(0, c.back));
@@ -138,7 +157,12 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
     CaptionText(p, row, col, cap, 0, length, focused ? FocusAttr(attr) : attr, enabled);
     return;
   }
-  ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1};
+  ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1, {}};
+  if (!cap.codes.empty()) {
+    shown.codes = {0, 0};
+    shown.codes.insert(shown.codes.end(), cap.codes.begin(), cap.codes.end());
+    shown.codes.insert(shown.codes.end(), {0, 0});
+  }
   int length = std::min(static_cast<int>(shown.text.size()), r.width);
   int col = AlignedColumn(r.left, r.width, length, 2);
   CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length),
@@ -172,7 +196,9 @@ void DrawPopup(CellGrid& grid, const FormInst& f, int16_t index, CursorState& cu
     uint8_t a = lit ? FocusAttr(attr) : attr;
     Rect line{box.top + 1 + i, box.left + 1, 1, box.width - 2};
     p.Fill(line, a);
-    p.Text(line.top, line.left, c.items[static_cast<size_t>(item)], a, line.width);
+    ParsedCaption text = ItemOf(c, static_cast<size_t>(item));
+    p.Cells(line.top, line.left, text, 0,
+            std::min(text.text.size(), static_cast<size_t>(std::max(0, line.width))), a);
     if (lit) cursor = CursorState{line.top, line.left, true};
   }
   if (static_cast<int>(c.items.size()) > rows && rows > 0) {
@@ -367,9 +393,16 @@ uint8_t FocusAttr(uint8_t normal) {
 
 Painter::Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip), mono_(MonochromeMarks()) {}
 
-void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
+void Painter::Put(int r, int c, uint8_t ch, uint8_t attr, uint32_t code) {
   if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(attr) : attr, marks_};
+  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(attr) : attr, marks_, code};
+}
+
+void Painter::Cells(int r, int c, const ParsedCaption& cells, size_t start, size_t length,
+                    uint8_t attr) {
+  for (size_t i = start; i < start + length && i < cells.text.size(); ++i)
+    Put(r, c + static_cast<int>(i - start), static_cast<uint8_t>(cells.text[i]), attr,
+        i < cells.codes.size() ? cells.codes[i] : 0);
 }
 
 void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {

@@ -34,8 +34,9 @@ inline constexpr int kDropRows = 8;  // items an open list shows at once
 
 // A caption without its "&" marks, and the position of its access key (-1: none).
 struct ParsedCaption {
-  std::string text;
+  std::string text;  // one byte per cell
   int access = -1;
+  std::vector<uint32_t> codes;  // host text: the Unicode character of each cell (hosttext.h)
 };
 ParsedCaption ParseCaption(std::string_view caption);
 // The access key letter of a caption in upper case; 0 when it has none.
@@ -70,9 +71,12 @@ class Painter {
   Painter(CellGrid& grid, Rect clip);
   // Marks (cellmark bits) for the cells put from now on.
   void SetMarks(uint8_t marks) { marks_ = marks; }
-  void Put(int r, int c, uint8_t ch, uint8_t attr);
+  // code: the Unicode character of a cell of host text (0: ch shows itself).
+  void Put(int r, int c, uint8_t ch, uint8_t attr, uint32_t code = 0);
   // Text from (r, c), at most width cells (negative: no limit).
   void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
+  // Cells [start, start + length) of a caption, from (r, c).
+  void Cells(int r, int c, const ParsedCaption& cells, size_t start, size_t length, uint8_t attr);
   void Fill(const Rect& rect, uint8_t attr, uint8_t ch = ' ');
   // A box; width 1 draws a vertical line, height 1 a horizontal one. lowAttr colours the
   // bottom and right edges (for the three-dimensional look).

@@ -27,6 +27,7 @@ struct ControlInst {
   bool visible = true;
   bool enabled = true;
   bool cancel = false;
+  bool hostText = false;  // caption and items are host text (design::kHostText)
   std::string caption;
   std::string tag;
   std::vector<std::string> items;

@@ -315,4 +315,19 @@ TEST(EditorEndToEnd, TheMonochromeSettingsOnAColourTerminalKeepTheDividerVisible
   ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
 }
 
+TEST(EditorEndToEnd, APathFromTheEnvironmentShowsAsUtf8) {
+  NEED_TMUX();
+  TempDir root(false);
+  const std::string home = root / "caf\xC3\xA9";
+  ASSERT_EQ(RunCommand("mkdir '" + home + "'").status, 0);
+  WriteFileBytes(home + "/KVT.RLB", Bytes(200, 0x41));  // no library: its path is reported
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(root.path(), "KVT=" + home, Program()));
+  ASSERT_TRUE(t.WaitFor("resource file")) << t.Capture();
+  EXPECT_NE(t.Capture().find("café/KVT.RLB"), std::string::npos) << t.Capture();
+  EXPECT_EQ(t.Capture().find("├⌐"), std::string::npos) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("EXIT=1")) << t.Capture();
+}
+
 }  // namespace

@@ -40,6 +40,23 @@ uint32_t CellCodePoint(const Cell& cell) {
   return cell.code != 0 ? cell.code : Cp437ToUnicode(cell.ch);
 }
 
+std::string ConsoleLine(std::string_view line) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(line.size());
+  for (char c : line) {
+    auto b = static_cast<uint8_t>(c);
+    if (b >= 0x20 && b != 0x7F) {
+      out += c;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 0x0F];
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, uint32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Key codes of key events: letters are their upper-case character codes ('A' = 65), other
@@ -133,3 +134,7 @@ class Screen {
 uint32_t Cp437ToUnicode(uint8_t ch);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, uint32_t codePoint);
+// A console line as it is printed: every control character (0x00-0x1F, 0x7F) escaped as
+// "\xNN" (lower-case hexadecimal), so that no byte a file held reaches the terminal as a
+// control sequence; everything else as it is.
+std::string ConsoleLine(std::string_view line);

@@ -33,7 +33,7 @@ class ConsoleScreen : public Screen {
   void EnterTextMode() override {}
   void LeaveTextMode() override {}
   void PrintLine(const std::string& line) override {
-    std::fputs(line.c_str(), stdout);
+    std::fputs(ConsoleLine(line).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <array>
 #include <cstdio>
@@ -231,7 +232,7 @@ class NcursesScreen : public Screen {
   }
 
   void PrintLine(const std::string& line) override {
-    std::fputs(line.c_str(), stdout);
+    std::fputs(ConsoleLine(line).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
@@ -250,7 +251,11 @@ class NcursesScreen : public Screen {
     }
     if ((cell.marks & cellmark::kDim) != 0) attrs |= A_DIM;
     if (utf8_) {
-      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+      // A character of host text that does not take exactly one column (a wide or combining
+      // one) would move the cells after it: it shows as a question mark.
+      uint32_t code = CellCodePoint(cell);
+      if (cell.code != 0 && wcwidth(static_cast<wchar_t>(code)) != 1) code = '?';
+      wchar_t text[2] = {static_cast<wchar_t>(code), 0};
       cchar_t cc{};
       setcchar(&cc, text, attrs, pair, nullptr);
       mvadd_wch(r, c, &cc);
