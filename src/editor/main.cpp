@@ -33,7 +33,8 @@ void PrintUsage() {
       "Environment:\n"
       "  KVT          directories that hold KVT.RLB and TESSEL.INI\n"
       "  KVT_MACHINE  the machine file describing the simulated PC\n"
-      "  NO_COLOR     show the dialog without colours\n");
+      "  NO_COLOR     show the dialog without colours\n"
+      "  TERM         the terminal type; the dialog needs 80x24 or more\n");
 }
 
 }  // namespace
@@ -61,11 +62,15 @@ int main(int argc, char** argv) {
   // The selection saves before it reports, and a report that cannot be written (a reader that
   // went away, a full disk) ends the program with status 1 rather than by a signal.
   if (!interactive) ConsoleIgnoreBrokenPipe();
-  std::unique_ptr<Screen> screen = interactive ? OpenProgramScreen() : OpenConsoleScreen();
+  std::string terminalProblem;
+  std::unique_ptr<Screen> screen =
+      interactive ? OpenProgramScreen(&terminalProblem) : OpenConsoleScreen();
   AttachScreen(screen.get());
   if (interactive && !FullScreenAvailable()) {
     AttachScreen(nullptr);
-    std::fprintf(stderr, "kvt_cfg: the dialog needs a terminal on standard input and output\n");
+    if (terminalProblem.empty())
+      terminalProblem = "the dialog needs a terminal on standard input and output";
+    std::fprintf(stderr, "kvt_cfg: %s\n", terminalProblem.c_str());
     return kExitNoScreen;
   }
   // A message box that cannot be shown is reported on the console and ends the program.
@@ -77,6 +82,8 @@ int main(int argc, char** argv) {
   if (IsValid(dialog) && !FormsEnding()) (void)Show(dialog);
   if (RunEventLoop() == LoopEnd::kInputClosed) st.exitStatus = kExitFailed;
   if (ConsoleWriteFailed() && st.exitStatus == kExitOk) st.exitStatus = kExitFailed;
+  // Esc on a terminal too small for the dialog: the dialog could not be shown.
+  if (EndedOnTooSmallScreen()) st.exitStatus = kExitNoScreen;
   AttachScreen(nullptr);
   screen.reset();
   return st.exitStatus;

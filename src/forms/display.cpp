@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "forms/events.h"
 #include "forms/kit.h"
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
@@ -27,12 +28,27 @@ Screen* AttachedScreen() {
 
 int ScreenHeight() {
   Screen* s = Forms().screen;
-  return s != nullptr ? std::max(25, s->Rows()) : 25;
+  return s != nullptr ? std::max(kLayoutRows, s->Rows()) : kLayoutRows;
 }
 
 int ScreenWidth() {
   Screen* s = Forms().screen;
-  return s != nullptr ? std::max(80, s->Cols()) : 80;
+  return s != nullptr ? std::max(kLayoutCols, s->Cols()) : kLayoutCols;
+}
+
+bool ScreenTooSmall() {
+  Screen* s = Forms().screen;
+  return s != nullptr && (s->Rows() < kLayoutRows || s->Cols() < kLayoutCols);
+}
+
+void TooSmallScreenKey(const InputEvent& e) {
+  if (e.kind != InputKind::kKey || e.key != keys::kEscape) return;
+  EndForms();
+  Forms().endedTooSmall = true;
+}
+
+bool EndedOnTooSmallScreen() {
+  return Forms().endedTooSmall;
 }
 
 bool ScreenIsMonochrome() {

@@ -1,21 +1,34 @@
 // The screen the forms toolkit draws on: attaching a backend, its size, and leaving the forms
 // display for plain console output.
 //
-// The layout needs 80 x 25 cells. A smaller screen shows "needs 80x25, have WxH" instead of
-// the forms (and ignores keys and mouse until it is large enough again); a larger one keeps
-// every position and the desktop fills the rest. ScreenHeight and ScreenWidth report the
-// screen's size, never less than 25 rows and 80 columns.
+// The layout needs 80 x 24 cells (the title rows 0-3, the dialog rows 5-19, the status bar on
+// the last row). A smaller screen shows "needs 80x24, have WxH" instead of the forms; it
+// ignores the mouse and every key but Esc, which ends the program (EndForms), until it is
+// large enough again. A larger screen keeps every position and the desktop fills the rest.
+// ScreenHeight and ScreenWidth report the screen's size, never less than 24 rows and 80
+// columns.
 #pragma once
 
 #include <string_view>
 
 class Screen;
+struct InputEvent;
+
+inline constexpr int kLayoutRows = 24;
+inline constexpr int kLayoutCols = 80;
 
 // The screen the toolkit uses from now on (not owned); null detaches it.
 void AttachScreen(Screen* screen);
 Screen* AttachedScreen();
 int ScreenHeight();
 int ScreenWidth();
+// True while the attached screen is smaller than the layout needs.
+bool ScreenTooSmall();
+// A key that arrives while the screen is too small: Esc ends the forms display of the program
+// (EndForms), everything else is ignored.
+void TooSmallScreenKey(const InputEvent& event);
+// True when the program's forms were ended by Esc on a screen that was too small.
+bool EndedOnTooSmallScreen();
 // One answer to "is the display monochrome": a terminal without colours (or with NO_COLOR
 // set) and "display = mono" in the machine file both make the BIOS equipment word say so,
 // and this answers from that word.

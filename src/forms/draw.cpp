@@ -6,6 +6,7 @@
 
 #include "forms/clock.h"
 #include "forms/events.h"
+#include "forms/hosttext.h"
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
 
@@ -23,12 +24,38 @@ uint8_t SelectedAttr() {
                   Slot(SystemColorSlot::kMenuSelectedBackColor));
 }
 
+uint8_t Reverse(uint8_t attr) {
+  return static_cast<uint8_t>(((attr & 0x0F) << 4) | (attr >> 4));
+}
+
+// A control's foreground in its state: the disabled colour on a colour display; on a
+// monochrome one its own colour (the cells are marked dim instead).
+int StateFore(int fore, bool enabled) {
+  if (enabled || MonochromeMarks()) return fore;
+  return Slot(SystemColorSlot::kDisabledItemForeColor);
+}
+
+// The caption of a control as it is drawn: host text as it is, else with its "&" marks taken
+// out.
+ParsedCaption CaptionOf(const ControlInst& c) {
+  if (!c.hostText) return ParseCaption(c.caption);
+  HostCells cells = HostTextCells(c.caption);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
+
+// Text of a list's item as it is drawn.
+ParsedCaption ItemOf(const ControlInst& c, size_t item) {
+  if (!c.hostText) return ParsedCaption{c.items[item], -1, {}};
+  HostCells cells = HostTextCells(c.items[item]);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
+
 // Draws a caption's text with its access letter in the access-key colour.
 void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
                  uint8_t attr, bool enabled) {
   std::string_view text(cap.text);
   text = text.substr(start, length);
-  p.Text(r, c, text, attr);
+  p.Cells(r, c, cap, start, text.size(), attr);
   if (!enabled || cap.access < 0) return;
   auto access = static_cast<size_t>(cap.access);
   if (access >= start && access < start + text.size()) {
@@ -61,7 +88,7 @@ void DrawText(Painter& p, const Rect& area, const ParsedCaption& cap, int alignm
 }
 
 void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   Rect inside = r;
@@ -69,15 +96,15 @@ void DrawLabel(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
     p.Box(r, attr);
     inside = r.Shrink(1);
   }
-  DrawText(p, inside, ParseCaption(c.caption), c.alignment, attr, enabled);
+  DrawText(p, inside, CaptionOf(c), c.alignment, attr, enabled);
 }
 
 void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   p.Box(r, attr);
-  ParsedCaption cap = ParseCaption(c.caption);
+  ParsedCaption cap = CaptionOf(c);
   if (!cap.text.empty() && r.width > 2)
     CaptionText(p, r.top, r.left + 1, cap, 0,
                 std::min<size_t>(cap.text.size(), static_cast<size_t>(r.width - 2)), attr, enabled);
@@ -86,24 +113,27 @@ void DrawFrame(Painter& p, const ControlInst& c, const Rect& r, bool enabled) {
 // The list shows as many characters of its item as it is wide; its arrow stands in the
 // column just right of it (where the parent has room), so it hides none of them.
 void DrawDropDown(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
-  uint8_t textAttr = focused ? SelectedAttr() : attr;
+  uint8_t textAttr = focused ? FocusAttr(attr) : attr;
   Rect text{r.top, r.left, std::min(r.height, 1), r.width};
   p.Fill(text, textAttr);
-  if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size())
-    p.Text(r.top, r.left, c.items[static_cast<size_t>(c.listIndex)], textAttr, text.width);
+  if (c.listIndex >= 0 && static_cast<size_t>(c.listIndex) < c.items.size()) {
+    ParsedCaption item = ItemOf(c, static_cast<size_t>(c.listIndex));
+    size_t length = std::min(item.text.size(), static_cast<size_t>(std::max(0, text.width)));
+    p.Cells(r.top, r.left, item, 0, length, textAttr);
+  }
   if (r.width > 0) p.Put(r.top, r.left + r.width, glyph::kDownArrow, attr);
 }
 
 void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? c.fore : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(c.fore, enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
   int box = c.alignment == 1 ? r.left + r.width - 3 : r.left;
   p.Text(r.top, box, c.value != 0 ? "[X]" : "[ ]", attr);
-  ParsedCaption cap = ParseCaption(c.caption);
-  uint8_t capAttr = focused ? SelectedAttr() : attr;
+  ParsedCaption cap = CaptionOf(c);
+  uint8_t capAttr = focused ? FocusAttr(attr) : attr;
   int capLeft = c.alignment == 1 ? r.left : r.left + 4;
   int capWidth = std::max(0, r.width - 4);
   size_t length = std::min(cap.text.size(), static_cast<size_t>(capWidth));
@@ -111,11 +141,10 @@ void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
 }
 
 void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
-  int fore = enabled ? Slot(SystemColorSlot::kComButtonForeColor)
-                     : Slot(SystemColorSlot::kDisabledItemForeColor);
+  int fore = StateFore(Slot(SystemColorSlot::kComButtonForeColor), enabled);
   uint8_t attr = MakeAttr(fore, c.back);
   p.Fill(r, attr);
-  ParsedCaption cap = ParseCaption(c.caption);
+  ParsedCaption cap = CaptionOf(c);
   if (r.height >= 3) {
     if (SlotOn(SystemColorSlot::kThreeD))
       p.Box(r, MakeAttr(15, c.back), focused, MakeAttr(0, c.back));
@@ -125,14 +154,19 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
     int row = inside.top + (inside.height - 1) / 2;
     size_t length = std::min(cap.text.size(), static_cast<size_t>(std::max(0, inside.width)));
     int col = AlignedColumn(inside.left, inside.width, static_cast<int>(length), 2);
-    CaptionText(p, row, col, cap, 0, length, focused ? SelectedAttr() : attr, enabled);
+    CaptionText(p, row, col, cap, 0, length, focused ? FocusAttr(attr) : attr, enabled);
     return;
   }
-  ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1};
+  ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1, {}};
+  if (!cap.codes.empty()) {
+    shown.codes = {0, 0};
+    shown.codes.insert(shown.codes.end(), cap.codes.begin(), cap.codes.end());
+    shown.codes.insert(shown.codes.end(), {0, 0});
+  }
   int length = std::min(static_cast<int>(shown.text.size()), r.width);
   int col = AlignedColumn(r.left, r.width, length, 2);
-  CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length), focused ? SelectedAttr() : attr,
-              enabled);
+  CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length),
+              focused ? FocusAttr(attr) : attr, enabled);
 }
 
 void DrawClock(Painter& p, const ControlInst& c, const Rect& r) {
@@ -159,10 +193,12 @@ void DrawPopup(CellGrid& grid, const FormInst& f, int16_t index, CursorState& cu
     int item = st.openScroll + i;
     if (item < 0 || static_cast<size_t>(item) >= c.items.size()) break;
     bool lit = item == st.openHighlight;
-    uint8_t a = lit ? SelectedAttr() : attr;
+    uint8_t a = lit ? FocusAttr(attr) : attr;
     Rect line{box.top + 1 + i, box.left + 1, 1, box.width - 2};
     p.Fill(line, a);
-    p.Text(line.top, line.left, c.items[static_cast<size_t>(item)], a, line.width);
+    ParsedCaption text = ItemOf(c, static_cast<size_t>(item));
+    p.Cells(line.top, line.left, text, 0,
+            std::min(text.text.size(), static_cast<size_t>(std::max(0, line.width))), a);
     if (lit) cursor = CursorState{line.top, line.left, true};
   }
   PopupScrollBar bar = PopupScrollBarOf(f, index, st.openScroll);
@@ -204,6 +240,7 @@ void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& curso
     Placement place = PlaceControl(f, index);
     Painter cp(grid, place.clip.Intersect(all));
     bool enabled = EffectivelyEnabled(f, index);
+    if (!enabled && MonochromeMarks()) cp.SetMarks(cellmark::kDim);
     bool focused = active && f.focus == index;
     const Rect& cr = place.rect;
     switch (c.kind) {
@@ -329,7 +366,7 @@ Placement PlaceControl(const FormInst& f, int16_t index) {
 Rect PopupRect(const FormInst& f, int16_t index, int* rows) {
   const ControlInst& c = f.controls[static_cast<size_t>(index)];
   Rect at = PlaceControl(f, index).rect;
-  int screenRows = Forms().screen != nullptr ? Forms().screen->Rows() : 25;
+  int screenRows = Forms().screen != nullptr ? Forms().screen->Rows() : kLayoutRows;
   int n = std::min(static_cast<int>(c.items.size()), kDropRows);
   int below = screenRows - (at.top + 1) - 2;
   int above = at.top - 2;
@@ -364,9 +401,30 @@ PopupScrollBar PopupScrollBarOf(const FormInst& f, int16_t index, int scroll) {
   return bar;
 }
 
-void Painter::Put(int r, int c, uint8_t ch, uint8_t attr) {
+uint8_t MonoContrast(uint8_t attr) {
+  int fore = attr & 0x0F, back = attr >> 4;
+  if (fore != back) return attr;
+  bool light = back == 7 || back >= 9;
+  return MakeAttr(light ? 0 : 7, back);
+}
+
+uint8_t FocusAttr(uint8_t normal) {
+  if (!MonochromeMarks()) return SelectedAttr();
+  return Reverse(MonoContrast(normal));
+}
+
+Painter::Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip), mono_(MonochromeMarks()) {}
+
+void Painter::Put(int r, int c, uint8_t ch, uint8_t attr, uint32_t code) {
   if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c) = Cell{ch, attr};
+  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(attr) : attr, marks_, code};
+}
+
+void Painter::Cells(int r, int c, const ParsedCaption& cells, size_t start, size_t length,
+                    uint8_t attr) {
+  for (size_t i = start; i < start + length && i < cells.text.size(); ++i)
+    Put(r, c + static_cast<int>(i - start), static_cast<uint8_t>(cells.text[i]), attr,
+        i < cells.codes.size() ? cells.codes[i] : 0);
 }
 
 void Painter::Text(int r, int c, std::string_view text, uint8_t attr, int width) {
@@ -429,19 +487,16 @@ void Painter::Shadow(const Rect& b) {
   for (int c = b.left + 2; c < b.left + b.width; ++c) ShadowCell(b.top + b.height, c, eight);
 }
 
-bool ScreenTooSmall() {
-  Screen* s = Forms().screen;
-  return s != nullptr && (s->Rows() < 25 || s->Cols() < 80);
-}
-
 void ComposeScreen(CellGrid& grid, CursorState& cursor) {
   FormsState& st = Forms();
   Screen* s = st.screen;
-  int rows = s != nullptr ? s->Rows() : 25, cols = s != nullptr ? s->Cols() : 80;
+  int rows = s != nullptr ? s->Rows() : kLayoutRows, cols = s != nullptr ? s->Cols() : kLayoutCols;
   cursor = CursorState{};
   if (ScreenTooSmall()) {
     grid.Resize(rows, cols);
-    std::string message = "needs 80x25, have " + std::to_string(cols) + "x" + std::to_string(rows);
+    std::string message = "needs " + std::to_string(kLayoutCols) + "x" +
+                          std::to_string(kLayoutRows) + ", have " + std::to_string(cols) + "x" +
+                          std::to_string(rows);
     Painter p(grid, Rect{0, 0, rows, cols});
     p.Text(0, 0, message, 0x07);
     return;

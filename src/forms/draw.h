@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "forms/display.h"
 #include "forms/state.h"
 #include "platform/screen/screen.h"
 
@@ -33,8 +34,9 @@ inline constexpr int kDropRows = 8;  // items an open list shows at once
 
 // A caption without its "&" marks, and the position of its access key (-1: none).
 struct ParsedCaption {
-  std::string text;
+  std::string text;  // one byte per cell
   int access = -1;
+  std::vector<uint32_t> codes;  // host text: the Unicode character of each cell (hosttext.h)
 };
 ParsedCaption ParseCaption(std::string_view caption);
 // The access key letter of a caption in upper case; 0 when it has none.
@@ -69,12 +71,26 @@ struct PopupScrollBar {
 };
 PopupScrollBar PopupScrollBarOf(const FormInst& form, int16_t index, int scroll);
 
+// On a monochrome display (MonochromeMarks): attr, with a foreground equal to its background
+// replaced by black (light background) or light grey (dark background); otherwise attr.
+uint8_t MonoContrast(uint8_t attr);
+// The colours of a focused control, a highlighted item or a focused button whose unfocused
+// colours are normal: the selected-item slots on a colour display, reverse video of normal
+// on a monochrome one.
+uint8_t FocusAttr(uint8_t normal);
+
+// Puts cells into a grid, clipped; on a monochrome display every cell gets MonoContrast.
 class Painter {
  public:
-  Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip) {}
-  void Put(int r, int c, uint8_t ch, uint8_t attr);
+  Painter(CellGrid& grid, Rect clip);
+  // Marks (cellmark bits) for the cells put from now on.
+  void SetMarks(uint8_t marks) { marks_ = marks; }
+  // code: the Unicode character of a cell of host text (0: ch shows itself).
+  void Put(int r, int c, uint8_t ch, uint8_t attr, uint32_t code = 0);
   // Text from (r, c), at most width cells (negative: no limit).
   void Text(int r, int c, std::string_view text, uint8_t attr, int width = -1);
+  // Cells [start, start + length) of a caption, from (r, c).
+  void Cells(int r, int c, const ParsedCaption& cells, size_t start, size_t length, uint8_t attr);
   void Fill(const Rect& rect, uint8_t attr, uint8_t ch = ' ');
   // A box; width 1 draws a vertical line, height 1 a horizontal one. lowAttr colours the
   // bottom and right edges (for the three-dimensional look).
@@ -86,7 +102,8 @@ class Painter {
   void ShadowCell(int r, int c, bool eightColours);
   CellGrid& grid_;
   Rect clip_;
+  bool mono_;
+  uint8_t marks_ = 0;
 };
 
-bool ScreenTooSmall();
 void ComposeScreen(CellGrid& grid, CursorState& cursor);

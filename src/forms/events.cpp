@@ -1,6 +1,7 @@
 #include "forms/events.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "forms/draw.h"
 #include "forms/state.h"
@@ -72,9 +73,18 @@ Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const voi
       case InputKind::kTimeout:
         if (!wait) return Stop::kIdle;
         break;
-      case InputKind::kResize:
-        for (int16_t slot : st.zorder) QueueEvent(EventKind::kPaint, FormHandle(slot));
+      case InputKind::kResize: {
+        // Under a message box (its loop dispatches nothing) the forms' Paint runs at once,
+        // so that they take their places on the new screen while the box is still open.
+        const std::vector<int16_t> shown = st.zorder;
+        for (int16_t slot : shown) {
+          if (dispatch)
+            QueueEvent(EventKind::kPaint, FormHandle(slot));
+          else
+            RaiseEvent(EventKind::kPaint, FormHandle(slot));
+        }
         break;
+      }
       case InputKind::kKey:
         HandleKey(e);
         break;

@@ -53,6 +53,7 @@ ControlInst BuildControl(std::span<const ControlDef> controls, size_t index) {
                                                         : 0;
   c.visible = (d.flags & design::kHidden) == 0;
   c.enabled = (d.flags & design::kDisabled) == 0;
+  c.hostText = (d.flags & design::kHostText) != 0;
   c.cancel = d.kind == ControlKind::kButton && (d.flags & design::kCancel) != 0;
   if (d.kind == ControlKind::kFrame) c.border = 1;
   if (d.parent != nullptr) c.parent = FindFrame(controls, index, d.parent);

@@ -83,6 +83,9 @@ inline constexpr uint16_t kAlignCenter = 4;  // Alignment 2
 inline constexpr uint16_t kHidden = 8;       // Visible false
 inline constexpr uint16_t kDisabled = 16;    // Enabled false
 inline constexpr uint16_t kCancel = 32;      // the form's cancel button: Esc presses it
+// Its caption and items are host text (UTF-8, see forms/hosttext.h), shown as they are: an
+// "&" is no access-key mark there.
+inline constexpr uint16_t kHostText = 64;
 }  // namespace design
 
 struct ControlDef {

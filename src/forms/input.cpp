@@ -305,7 +305,10 @@ void CloseOpenList() {
 
 void HandleKey(const InputEvent& e) {
   FeedMachine(e);
-  if (ScreenTooSmall()) return;
+  if (ScreenTooSmall()) {
+    TooSmallScreenKey(e);
+    return;
+  }
   if (MsgBoxOpen()) {
     MsgBoxInput(e);
     return;

@@ -9,6 +9,7 @@
 #include "forms/display.h"
 #include "forms/draw.h"
 #include "forms/events.h"
+#include "forms/hosttext.h"
 #include "forms/msgbox_internal.h"
 #include "forms/palette.h"
 #include "forms/state.h"
@@ -20,9 +21,11 @@ struct Button {
   int16_t answer;
 };
 
+// The message and the title are host text (hosttext.h): what the system's messages carry
+// besides their own ASCII words comes from the host (paths, settings keys).
 struct BoxInst {
-  std::string message;
-  std::string title;
+  ParsedCaption message;
+  ParsedCaption title;
   std::vector<Button> buttons;
   size_t focus = 0;
   bool answered = false;
@@ -50,17 +53,17 @@ int ButtonWidth(const Button& b) {
 Layout Arrange(const BoxInst& b, int rows, int cols) {
   Layout out;
   int longest = 0;
-  for (auto [start, length] : LayoutLines(b.message, 1 << 20, false)) {
+  for (auto [start, length] : LayoutLines(b.message.text, 1 << 20, false)) {
     (void)start;
     longest = std::max(longest, static_cast<int>(length));
   }
   int buttonsWidth = 0;
   for (const Button& button : b.buttons) buttonsWidth += ButtonWidth(button) + 2;
   buttonsWidth -= 2;
-  int content = std::max({longest, buttonsWidth, static_cast<int>(b.title.size()) + 2});
+  int content = std::max({longest, buttonsWidth, static_cast<int>(b.title.text.size()) + 2});
   int width = std::min(cols, content + 6);
   int textWidth = std::max(1, width - 6);
-  out.lines = LayoutLines(b.message, textWidth, true);
+  out.lines = LayoutLines(b.message.text, textWidth, true);
   int shown = std::max(0, std::min(static_cast<int>(out.lines.size()), rows - 5));
   out.lines.resize(static_cast<size_t>(shown));
   int height = shown + 5;
@@ -86,24 +89,24 @@ void DrawBox(CellGrid& grid, const BoxInst& b, CursorState& cursor) {
                           SlotColor(SystemColorSlot::kActiveBorderBackColor));
   p.Fill(l.box, body);
   p.Box(l.box, body);
-  if (!b.title.empty()) {
-    std::string title = " " + b.title + " ";
-    int length = std::min(static_cast<int>(title.size()), l.box.width - 2);
+  if (!b.title.text.empty()) {
+    ParsedCaption title{" " + b.title.text + " ", -1, {0}};
+    title.codes.insert(title.codes.end(), b.title.codes.begin(), b.title.codes.end());
+    title.codes.push_back(0);
+    int length = std::min(static_cast<int>(title.text.size()), l.box.width - 2);
     int col = l.box.left + 1 + std::max(0, (l.box.width - 2 - length) / 2);
-    p.Text(l.box.top, col, title,
-           MakeAttr(SlotColor(SystemColorSlot::kTitleBarForeColor),
-                    SlotColor(SystemColorSlot::kTitleBarBackColor)),
-           length);
+    p.Cells(l.box.top, col, title, 0, static_cast<size_t>(std::max(0, length)),
+            MakeAttr(SlotColor(SystemColorSlot::kTitleBarForeColor),
+                     SlotColor(SystemColorSlot::kTitleBarBackColor)));
   }
   for (size_t i = 0; i < l.lines.size(); ++i) {
     auto [start, length] = l.lines[i];
-    p.Text(l.box.top + 2 + static_cast<int>(i), l.box.left + 3,
-           std::string_view(b.message).substr(start, length), body, l.box.width - 6);
+    p.Cells(l.box.top + 2 + static_cast<int>(i), l.box.left + 3, b.message, start,
+            std::min(length, static_cast<size_t>(std::max(0, l.box.width - 6))), body);
   }
-  uint8_t selected = MakeAttr(SlotColor(SystemColorSlot::kMenuSelectedForeColor),
-                              SlotColor(SystemColorSlot::kMenuSelectedBackColor));
   uint8_t normal = MakeAttr(SlotColor(SystemColorSlot::kComButtonForeColor),
                             SlotColor(SystemColorSlot::kActiveBorderBackColor));
+  uint8_t selected = FocusAttr(normal);
   for (size_t i = 0; i < b.buttons.size(); ++i) {
     bool focused = i == b.focus;
     uint8_t attr = focused ? selected : normal;
@@ -214,8 +217,10 @@ MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view 
   }
   size_t defaultButton = static_cast<size_t>((buttons >> 8) & 3);
   box->focus = std::min(defaultButton, box->buttons.size() - 1);
-  box->message = std::string(message);
-  box->title = std::string(title);
+  HostCells text = HostTextCells(message);
+  box->message = ParsedCaption{std::move(text.text), -1, std::move(text.codes)};
+  HostCells caption = HostTextCells(title);
+  box->title = ParsedCaption{std::move(caption.text), -1, std::move(caption.codes)};
   bool wasText = !InFormsDisplay();
   if (wasText) ReturnToFormsDisplay();
   CloseOpenList();

@@ -1,5 +1,8 @@
 #include "forms/palette.h"
 
+#include "forms/state.h"
+#include "platform/screen/screen.h"
+
 namespace {
 
 // The toolkit's own start values: the usual colour set of a colour display.
@@ -8,6 +11,7 @@ constexpr int16_t kStartValues[kSystemColorSlots] = {14, 3,  8, -1, 0, 8, 0,  32
 
 struct PaletteState {
   int16_t slots[kSystemColorSlots];
+  bool mono = false;
 };
 PaletteState StartPalette() {
   PaletteState p{};
@@ -35,6 +39,19 @@ FormsError SetSystemColor(int slot, int32_t value) {
 int16_t GetSystemColor(int slot) {
   if (slot < 0 || slot >= kSystemColorSlots) return 0;
   return g_palette.slots[slot];
+}
+
+void SetMonochromePalette(bool mono) {
+  g_palette.mono = mono;
+}
+
+bool MonochromePalette() {
+  return g_palette.mono;
+}
+
+bool MonochromeMarks() {
+  Screen* s = Forms().screen;
+  return g_palette.mono || (s != nullptr && s->Monochrome());
 }
 
 void ResetPalette() {

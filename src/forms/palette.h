@@ -39,5 +39,16 @@ inline int16_t GetSystemColor(SystemColorSlot slot) {
   return GetSystemColor(static_cast<int>(slot));
 }
 
-// Puts every slot back to the toolkit's own start values.
+// Whether the slots hold a monochrome set. On a monochrome set, as on a screen that shows no
+// colours, the toolkit does not leave to colours what they alone would tell: the focused
+// control, the highlighted item of an open list and the focused button of a message box are
+// drawn in reverse video of their surroundings, a disabled control keeps its colours and is
+// marked dim, and text whose colour equals its background is drawn in the colour that stands
+// out from it (black on a light background, light grey on a dark one).
+void SetMonochromePalette(bool mono);
+bool MonochromePalette();
+// True when those marks are drawn: a monochrome set, or a screen without colours.
+bool MonochromeMarks();
+
+// Puts every slot back to the toolkit's own start values (a colour set).
 void ResetPalette();

@@ -27,6 +27,7 @@ struct ControlInst {
   bool visible = true;
   bool enabled = true;
   bool cancel = false;
+  bool hostText = false;  // caption and items are host text (design::kHostText)
   std::string caption;
   std::string tag;
   std::vector<std::string> items;
@@ -73,6 +74,7 @@ struct FormsState {
   int16_t openScroll = 0;
   bool textMode = false;
   bool ending = false;
+  bool endedTooSmall = false;  // Esc ended the program while the screen was too small
   bool checkFocus = false;
   uint16_t nextGeneration = 1;
   CellGrid frame;  // the screen as last composed

@@ -115,6 +115,7 @@ int16_t GetColor(int16_t index) {
 
 FormsError ApplySystemColors(int16_t mono, int* refusedSlot) {
   g_colors.mono = mono == 1 ? 1 : 0;
+  SetMonochromePalette(g_colors.mono == 1);
   for (int slot = 0; slot < kSystemColorSlots; ++slot) {
     FormsError e =
         SetSystemColor(slot, g_colors.settings[kFirstSlotSetting + slot].value[g_colors.mono]);

@@ -96,7 +96,8 @@ ColorPair& ColorSetting(ColorKey key);
 void SetColorDefaults();
 // The value of the index's setting for the mono flag in force; 7 for an index outside 0-18.
 int16_t GetColor(int16_t index);
-// Mono flag := mono (a value other than 0 or 1 counts as 0), then slots 0 to 17, in order, get
-// their values from the chosen set. Stops at the first value the toolkit refuses and returns
+// Mono flag := mono (a value other than 0 or 1 counts as 0), and the toolkit is told whether
+// its set is monochrome (SetMonochromePalette); then slots 0 to 17, in order, get their values
+// from the chosen set. Stops at the first value the toolkit refuses and returns
 // that failure; *refusedSlot (when given) names the slot.
 [[nodiscard]] FormsError ApplySystemColors(int16_t mono, int* refusedSlot = nullptr);

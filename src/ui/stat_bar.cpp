@@ -41,7 +41,7 @@ using K = ControlKind;
 const ControlDef kControls[] = {
     {K::kLabel, "Label1", nullptr, 0, 66, 2, 1, "Label1", 0, design::kBorder},
     {K::kClock, "clkTicker", nullptr, 0, 68, 1, 11, nullptr, 1, 0},
-    {K::kLabel, "lblHelpText", nullptr, 0, 1, 1, 64, nullptr, 2, 0},
+    {K::kLabel, "lblHelpText", nullptr, 0, 1, 1, 64, nullptr, 2, design::kHostText},
 };
 
 const EventBinding kEvents[] = {

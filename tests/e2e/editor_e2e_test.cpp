@@ -270,4 +270,157 @@ TEST(EditorEndToEnd, IdleWithTheClockRunningUsesUnderOnePercentOfACore) {
   ASSERT_TRUE(t.WaitFor("EXIT=0"));
 }
 
+TEST(EditorEndToEnd, RunsOnEightyByTwentyFourWithTheStatusBarOnTheLastRow) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t(80, 24);
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("needs 80x"), std::string::npos) << t.Capture();
+  EXPECT_EQ(t.Line(3).rfind("└────", 0), 0u) << t.Capture();
+  EXPECT_EQ(t.Line(5).rfind(std::string(16, ' ') + "┌", 0), 0u) << t.Capture();
+  EXPECT_EQ(t.Line(19).rfind(std::string(16, ' ') + "└", 0), 0u) << t.Capture();
+  EXPECT_NE(t.Line(23).find("Select the default interface for all KVT applications."),
+            std::string::npos)
+      << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+// Esc ends the program from the "needs" screen with the status of a terminal that cannot show
+// the dialog (Ctrl+C ends it by its signal, as everywhere).
+TEST(EditorEndToEnd, ASmallerTerminalSaysSoRedrawsWhenItGrowsAndEscEnds) {
+  NEED_TMUX();
+  struct Case {
+    int cols, rows;  // the size the program starts at
+  };
+  const Case cases[] = {{80, 24}, {70, 20}};
+  for (const Case& c : cases) {
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t(c.cols, c.rows);
+    ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+    if (c.rows >= 24) {
+      ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+      t.Resize(80, 23);
+    }
+    ASSERT_TRUE(t.WaitFor(c.rows >= 24 ? "needs 80x24, have 80x23" : "needs 80x24, have 70x20"))
+        << t.Capture();
+    // Larger: the positions stay, the status bar goes to the last row.
+    t.Resize(100, 30);
+    ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+    EXPECT_EQ(t.Capture().find("needs 80x"), std::string::npos) << t.Capture();
+    EXPECT_EQ(t.Line(5).rfind(std::string(16, ' ') + "┌", 0), 0u) << t.Capture();
+    EXPECT_NE(t.Line(29).find("Select the default interface"), std::string::npos) << t.Capture();
+    t.Resize(60, 20);
+    ASSERT_TRUE(t.WaitFor("needs 80x24, have 60x20")) << t.Capture();
+    t.Keys("Escape");
+    ASSERT_TRUE(t.WaitFor("EXIT=2")) << c.rows << "\n" << t.Capture();
+    EXPECT_EQ(t.Format("#{alternate_on}"), "0");
+    EXPECT_EQ(t.Format("#{cursor_flag}"), "1");
+  }
+}
+
+TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
+  NEED_TMUX();
+  struct Case {
+    const char* env;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"env -u TERM", "kvt_cfg: the terminal type is not known (TERM is not set)"},
+      {"TERM=", "kvt_cfg: the terminal type is not known (TERM is not set)"},
+      {"TERM=no-such-terminal", "kvt_cfg: the terminal type \"no-such-terminal\" is not known"},
+      {"TERM=dumb", "kvt_cfg: the terminal \"dumb\" cannot position the cursor"},
+  };
+  for (const Case& c : cases) {
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t;
+    ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " " + c.env, Program()));
+    ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
+    const std::string screen = t.Capture();
+    EXPECT_NE(screen.find(std::string(c.message) + "\nEXIT=2"), std::string::npos) << c.env << "\n"
+                                                                                   << screen;
+    EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << c.env;
+  }
+}
+
+TEST(EditorEndToEnd, WithoutColoursTheFocusIsInReverseVideoAndADisabledCheckBoxIsDim) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " NO_COLOR=1", Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  // The focused interface list (row 7, from column 36) stands out; its label does not.
+  std::vector<StyledCell> row = t.StyledLine(7);
+  ASSERT_GT(row.size(), 40u) << t.Capture();
+  EXPECT_EQ(row[36].text, "R");
+  EXPECT_TRUE(row[36].reverse) << t.CaptureStyled();
+  EXPECT_FALSE(row[30].reverse);
+  // The Windows NT panel's stacker check box is disabled (row 13 from column 20).
+  t.Keys("Down Down");
+  ASSERT_TRUE(t.WaitFor("Some Drives In Use")) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("[ ] Stacker Installed")) << t.Capture();
+  row = t.StyledLine(13);
+  ASSERT_GT(row.size(), 40u);
+  EXPECT_EQ(row[20].text, "[");
+  EXPECT_TRUE(row[20].dim) << t.CaptureStyled();
+  EXPECT_FALSE(row[17].dim);
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, TheMonochromeSettingsOnAColourTerminalKeepTheDividerVisible) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  std::string ini;
+  {
+    std::ifstream in(demo / "TESSEL.INI");
+    std::stringstream text;
+    text << in.rdbuf();
+    ini = text.str();
+  }
+  const size_t at = ini.find("ALWAYSUSEMONO=0");
+  ASSERT_NE(at, std::string::npos);
+  ini.replace(at, 15, "ALWAYSUSEMONO=1");
+  std::ofstream(demo / "TESSEL.INI") << ini;
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " TERM=screen-256color", Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  const std::vector<StyledCell> last = t.StyledLine(24);
+  ASSERT_GT(last.size(), 66u) << t.Capture();
+  EXPECT_EQ(last[66].text, "│");
+  EXPECT_NE(last[66].fg, last[66].bg) << t.CaptureStyled();
+  EXPECT_NE(last[66].bg, -1);
+  // The focused list is in reverse video of the dialog's light grey on black.
+  const std::vector<StyledCell> row = t.StyledLine(7);
+  ASSERT_GT(row.size(), 40u);
+  EXPECT_EQ(row[36].text, "R");
+  EXPECT_EQ(row[36].fg, 0) << t.CaptureStyled();
+  EXPECT_EQ(row[36].bg, 7);
+  EXPECT_EQ(row[31].fg, 7);
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, APathFromTheEnvironmentShowsAsUtf8) {
+  NEED_TMUX();
+  TempDir root(false);
+  const std::string home = root / "caf\xC3\xA9";
+  ASSERT_EQ(RunCommand("mkdir '" + home + "'").status, 0);
+  WriteFileBytes(home + "/KVT.RLB", Bytes(200, 0x41));  // no library: its path is reported
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(root.path(), "KVT=" + home, Program()));
+  ASSERT_TRUE(t.WaitFor("resource file")) << t.Capture();
+  EXPECT_NE(t.Capture().find("café/KVT.RLB"), std::string::npos) << t.Capture();
+  EXPECT_EQ(t.Capture().find("├⌐"), std::string::npos) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("EXIT=1")) << t.Capture();
+}
+
 }  // namespace

@@ -89,11 +89,11 @@ TEST(FormsEndToEnd, ASmallTerminalSaysSoAndTheFormsComeBack) {
   Tmux t;
   ASSERT_TRUE(t.Start());
   ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
-  RunCommand(t.Base() + " resize-window -t e2e -x 60 -y 20");
-  ASSERT_TRUE(t.WaitFor("needs 80x25, have 60x20")) << t.Capture();
-  RunCommand(t.Base() + " resize-window -t e2e -x 80 -y 25");
+  t.Resize(60, 20);
+  ASSERT_TRUE(t.WaitFor("needs 80x24, have 60x20")) << t.Capture();
+  t.Resize(80, 25);
   ASSERT_TRUE(t.WaitFor("Interface Options...")) << t.Capture();
-  EXPECT_EQ(t.Capture().find("needs 80x25"), std::string::npos);
+  EXPECT_EQ(t.Capture().find("needs 80x24"), std::string::npos);
 }
 
 TEST(FormsEndToEnd, FatalSignalsRestoreTheTerminalAndEndTheProgramBySignal) {

@@ -1,4 +1,5 @@
-// A program in a real terminal: a private tmux server at 80 x 25 that runs one command, driven
+// A program in a real terminal: a private tmux server (80 x 25 unless the test asks for another
+// size) that runs one command, driven
 // with send-keys and read back with capture-pane. The shell reports the exit status as
 // "EXIT=n" and stays, so the screen after exit can be read. The server goes away with the
 // object.
@@ -8,10 +9,78 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "support/tempdir.h"
+
+// One cell of a captured row with its look: colours are SGR colour numbers (0-7, 8-15 for
+// the bright ones, 16-255 of the 256-colour set), -1 for the terminal's default.
+struct StyledCell {
+  std::string text;  // the character, UTF-8
+  int fg = -1;
+  int bg = -1;
+  bool bold = false;
+  bool dim = false;
+  bool reverse = false;
+};
+
+// The cells of one row of "capture-pane -e" output.
+inline std::vector<StyledCell> ParseStyledRow(const std::string& row) {
+  std::vector<StyledCell> cells;
+  StyledCell look;
+  for (size_t i = 0; i < row.size();) {
+    if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
+      size_t end = row.find('m', i);
+      if (end == std::string::npos) break;
+      std::vector<int> params;
+      std::string list = row.substr(i + 2, end - i - 2);
+      size_t start = 0;
+      while (start <= list.size()) {
+        size_t semi = list.find(';', start);
+        if (semi == std::string::npos) semi = list.size();
+        params.push_back(std::atoi(list.substr(start, semi - start).c_str()));
+        start = semi + 1;
+      }
+      for (size_t k = 0; k < params.size(); ++k) {
+        int p = params[k];
+        if (p == 0) look = StyledCell{};
+        if (p == 1) look.bold = true;
+        if (p == 2) look.dim = true;
+        if (p == 22) look.bold = look.dim = false;
+        if (p == 7) look.reverse = true;
+        if (p == 27) look.reverse = false;
+        if (p >= 30 && p <= 37) look.fg = p - 30;
+        if (p >= 90 && p <= 97) look.fg = p - 90 + 8;
+        if (p >= 40 && p <= 47) look.bg = p - 40;
+        if (p >= 100 && p <= 107) look.bg = p - 100 + 8;
+        if (p == 39) look.fg = -1;
+        if (p == 49) look.bg = -1;
+        if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+          (p == 38 ? look.fg : look.bg) = params[k + 2];
+          k += 2;
+        }
+      }
+      i = end + 1;
+      continue;
+    }
+    size_t length = 1;
+    auto lead = static_cast<unsigned char>(row[i]);
+    if (lead >= 0xF0)
+      length = 4;
+    else if (lead >= 0xE0)
+      length = 3;
+    else if (lead >= 0xC0)
+      length = 2;
+    StyledCell cell = look;
+    cell.text = row.substr(i, length);
+    cells.push_back(cell);
+    i += length;
+  }
+  return cells;
+}
 
 inline bool HaveTmux() {
   return RunCommand("command -v tmux >/dev/null 2>&1").status == 0;
@@ -19,7 +88,7 @@ inline bool HaveTmux() {
 
 class TmuxSession {
  public:
-  TmuxSession() {
+  explicit TmuxSession(int cols = 80, int rows = 25) : cols_(cols), rows_(rows) {
     static int counter = 0;
     socket_ = "kvt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
   }
@@ -29,11 +98,17 @@ class TmuxSession {
 
   std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
 
+  // Changes the terminal's size while the program runs.
+  void Resize(int cols, int rows) {
+    RunCommand(Base() + " resize-window -t e2e -x " + std::to_string(cols) + " -y " +
+               std::to_string(rows));
+  }
   // Runs "cd dir && env ENV program ARGS" and then, once the status is reported, after;
   // program, dir and env must hold no quotes.
   bool Start(const std::string& dir, const std::string& env, const std::string& program,
              const std::string& args = "", const std::string& after = "sleep 60") {
-    std::string cmd = Base() + " new-session -d -s e2e -x 80 -y 25 'cd \"" + dir +
+    std::string cmd = Base() + " new-session -d -s e2e -x " + std::to_string(cols_) + " -y " +
+                      std::to_string(rows_) + " 'cd \"" + dir +
                       "\" && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
                       "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
@@ -82,6 +157,17 @@ class TmuxSession {
     }
     return false;
   }
+  // The cells of a row with their looks (see ParseStyledRow).
+  std::vector<StyledCell> StyledLine(int row) {
+    std::string screen = CaptureStyled();
+    size_t pos = 0;
+    for (int i = 0; i < row && pos != std::string::npos; ++i) {
+      pos = screen.find('\n', pos);
+      if (pos != std::string::npos) ++pos;
+    }
+    if (pos == std::string::npos) return {};
+    return ParseStyledRow(screen.substr(pos, screen.find('\n', pos) - pos));
+  }
   std::string Line(int row) {
     std::string screen = Capture();
     size_t pos = 0;
@@ -95,6 +181,8 @@ class TmuxSession {
 
  private:
   std::string socket_;
+  int cols_;
+  int rows_;
 };
 
 #define NEED_TMUX() \

@@ -122,6 +122,6 @@ std::vector<std::string> FormsTest::TakeLog() {
 std::string CellText(const CellGrid& grid, int row, int col, int n) {
   std::string out;
   for (int c = col; c < col + n; ++c)
-    if (grid.Contains(row, c)) AppendUtf8(out, Cp437ToUnicode(grid.At(row, c).ch));
+    if (grid.Contains(row, c)) AppendUtf8(out, CellCodePoint(grid.At(row, c)));
   return out;
 }

@@ -166,23 +166,81 @@ TEST_F(FormsTest, DesktopShadowAndThreeDimensionalLookFollowTheSlots) {
 TEST_F(FormsTest, ASmallScreenSaysSoAndRedrawsWhenItGrows) {
   OpenDialog();
   CellGrid full = screen_.Grid();
-  screen_.PushResize(24, 70);
-  screen_.PushKey(keys::kEscape);  // ignored while the forms cannot be seen
+  screen_.PushResize(23, 70);
+  screen_.PushKey(keys::kReturn);  // ignored while the forms cannot be seen
+  screen_.PushMouse(17, 38);
   Pump();
-  EXPECT_EQ(screen_.Row(0).substr(0, 23), "needs 80x25, have 70x24");
-  EXPECT_EQ(ScreenHeight(), 25);
+  EXPECT_EQ(screen_.Row(0).substr(0, 23), "needs 80x24, have 70x23");
+  EXPECT_EQ(ScreenHeight(), 24);
   screen_.PushResize(25, 80);
   Pump();
   EXPECT_TRUE(screen_.Grid() == full);
   std::vector<std::string> log = TakeLog();
   EXPECT_EQ(std::count(log.begin(), log.end(), "Form_Paint"), 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "cmdCancel_Click"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "cmdOk_Click"), 0);
   // A larger screen keeps the positions; the desktop fills the rest.
   screen_.PushResize(30, 100);
   Pump();
   EXPECT_EQ(ScreenHeight(), 30);
   EXPECT_EQ(ScreenWidth(), 100);
   EXPECT_EQ(CellText(screen_.Grid(), 5, 16, 1), "┌");
+}
+
+TEST_F(FormsTest, TheLayoutNeedsEightyByTwentyFourCells) {
+  struct Case {
+    int rows, cols;
+    const char* message;  // nullptr: the forms are shown
+  };
+  const Case cases[] = {
+      {24, 80, nullptr},
+      {23, 80, "needs 80x24, have 80x23"},
+      {24, 79, "needs 80x24, have 79x24"},
+      {30, 100, nullptr},
+  };
+  for (const Case& c : cases) {
+    ResetForms();
+    screen_.PushResize(c.rows, c.cols);
+    OpenDialog();
+    Ctl bar = Form(kTestStatusBar);
+    Check(SetProp(bar, Prop::kTop, ScreenHeight() - 1));
+    Check(SetCaption(Find(bar, "lblHelpText"), "Help"));
+    Check(Show(bar));
+    Pump();
+    EXPECT_EQ(ScreenHeight(), std::max(24, c.rows)) << c.rows;
+    if (c.message != nullptr) {
+      EXPECT_EQ(screen_.Row(0).substr(0, 23), c.message);
+      EXPECT_EQ(screen_.Row(5).find("┌"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(CellText(screen_.Grid(), 5, 16, 1), "┌") << c.rows;
+    EXPECT_EQ(CellText(screen_.Grid(), 19, 16, 1), "└") << c.rows;
+    EXPECT_EQ(CellText(screen_.Grid(), c.rows - 1, 0, 5), " Help") << c.rows;
+  }
+}
+
+TEST_F(FormsTest, EscOnASmallScreenEndsTheProgram) {
+  OpenDialog();
+  screen_.PushResize(20, 60);
+  screen_.PushKey(keys::kTab);
+  screen_.PushKey(keys::kEscape);
+  screen_.PushKey(keys::kTab);  // never read: the program has ended
+  EXPECT_EQ(RunEventLoop(), LoopEnd::kEnded);
+  EXPECT_TRUE(EndedOnTooSmallScreen());
+  EXPECT_EQ(screen_.Pending(), 1u);
+  std::vector<std::string> log = TakeLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "cmdCancel_Click"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Form_Unload"), 0);
+  // On a screen large enough Esc presses the cancel button and nothing ends.
+  ResetForms();
+  EXPECT_FALSE(EndedOnTooSmallScreen());
+  screen_.PushResize(24, 80);
+  OpenDialog();
+  Key(keys::kEscape);
+  Pump();
+  EXPECT_FALSE(FormsEnding());
+  log = TakeLog();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "cmdCancel_Click"), 1);
 }
 
 TEST_F(FormsTest, PlainTextOutputAndBoxesShownMeanwhile) {

@@ -2,6 +2,7 @@
 #include "forms/controls.h"
 #include "forms/display.h"
 #include "forms/events.h"
+#include "forms/msgbox.h"
 #include "forms/palette.h"
 #include "ui/colors.h"
 #include "ui/misc.h"
@@ -83,7 +84,10 @@ TEST_F(UiBars, TheMonochromeSetColoursBothBars) {
   EXPECT_EQ(Attrs(1, 0, 80), "15/0x80");
   EXPECT_EQ(GetProp(Form(frmTitleBar), Prop::kBackColor), 0);
   EXPECT_EQ(GetProp(Find(Form(frmTitleBar), "Label1"), Prop::kForeColor), 15);
-  EXPECT_EQ(Attrs(24, 0, 80), "0/7x66 7/7x1 0/7x13");
+  // The divider's grey on the grey bar would not show: it is drawn black.
+  EXPECT_EQ(GetProp(Find(Form(frmStatusBar), "Label1"), Prop::kForeColor), 7);
+  EXPECT_EQ(Attrs(24, 0, 80), "0/7x80");
+  EXPECT_EQ(screen_.Row(24).substr(66, 3), "│");
 }
 
 TEST_F(UiBars, TheClockShowsSecondsAndTheBarsKeepTheirRowsOnALargerScreen) {
@@ -111,6 +115,28 @@ TEST_F(UiBars, AColourTheToolkitRefusesIsKept) {
   EXPECT_EQ(StatusBar().loadError, FormsError::kInvalidPropertyValue);
   EXPECT_EQ(TitleBar().loadError, FormsError::kInvalidPropertyValue);
   EXPECT_EQ(GetProp(Form(frmStatusBar), Prop::kBackColor), 7);  // the rest is still set
+}
+
+TEST_F(UiBars, AResizeUnderAnOpenMessageBoxMovesTheStatusBarAtOnce) {
+  SetColorDefaults();
+  ShowBars();
+  std::vector<std::string> whileOpen;  // the last two rows of each screen drawn at 30 rows
+  screen_.onPresent = [&] {
+    std::string all;
+    for (const std::string& row : screen_.AllRows()) all += row;
+    if (screen_.Rows() == 30 && Contains(all, "< OK >"))
+      whileOpen.push_back(screen_.Row(28) + "|" + screen_.Row(29));
+  };
+  screen_.PushResize(30, 100);
+  screen_.PushKey(keys::kReturn);
+  ASSERT_EQ(MsgBox("Resized?", msgbox::kOkOnly, "Question").answer, msgbox::kOk);
+  screen_.onPresent = nullptr;
+  ASSERT_FALSE(whileOpen.empty());
+  // The bar is on the new last row, and the row it left shows the desktop.
+  EXPECT_EQ(whileOpen.front(), std::string(100, ' ') + "|" + " ./KVT.RLB" + std::string(56, ' ') +
+                                   "│ 01:05:09 pm " + std::string(20, ' '));
+  (void)PumpEvents();
+  EXPECT_EQ(screen_.Row(29).substr(0, 10), " ./KVT.RLB");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/screen/screen.h"
 
+#include "platform/text.h"
+
 namespace {
 
 // Code page 437 glyphs: 0x00-0x1F and 0x7F-0xFF; 0x20-0x7E are ASCII.
@@ -34,6 +36,14 @@ uint32_t Cp437ToUnicode(uint8_t ch) {
   if (ch < 0x20) return kLow[ch];
   if (ch < 0x7F) return ch;
   return kHigh[ch - 0x7F];
+}
+
+uint32_t CellCodePoint(const Cell& cell) {
+  return cell.code != 0 ? cell.code : Cp437ToUnicode(cell.ch);
+}
+
+std::string ConsoleLine(std::string_view line) {
+  return Escaped(line, EscapeStyle::kHostText);
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {

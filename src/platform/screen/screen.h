@@ -1,7 +1,8 @@
 // The terminal seam: what the forms toolkit sees of a text screen.
 //
-// A screen is a grid of cells, each a character (in the PC's code page 437) and a CGA
-// attribute byte (low nibble foreground 0-15, high nibble background 0-15). The toolkit
+// A screen is a grid of cells, each a character (in the PC's code page 437, or a Unicode
+// character of host text) and a CGA attribute byte (low nibble foreground 0-15, high nibble
+// background 0-15), with marks a monochrome display needs (dim). The toolkit
 // composes a whole grid and hands it over with Present; the screen answers input events one
 // at a time from WaitEvent, and tells the time of day. Two backends exist: ncurses for real
 // terminals (screen_ncurses.h) and a headless grid that tests drive (screen_headless.h).
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Key codes of key events: letters are their upper-case character codes ('A' = 65), other
@@ -40,11 +42,22 @@ inline constexpr int16_t kCtrlMask = 2;
 inline constexpr int16_t kAltMask = 4;
 }  // namespace keys
 
+// Marks a cell may carry besides its colours.
+namespace cellmark {
+inline constexpr uint8_t kDim = 1;  // shown dim (a disabled control on a monochrome display)
+}  // namespace cellmark
+
 struct Cell {
   uint8_t ch = ' ';
   uint8_t attr = 0x07;
+  uint8_t marks = 0;  // cellmark bits
+  // Non-zero: the cell shows this Unicode character (text of the host, decoded from UTF-8)
+  // instead of the code-page-437 character ch.
+  uint32_t code = 0;
   bool operator==(const Cell&) const = default;
 };
+// What a cell shows, as a Unicode character.
+uint32_t CellCodePoint(const Cell& cell);
 
 inline constexpr uint8_t MakeAttr(int fore, int back) {
   return static_cast<uint8_t>(((back & 0x0F) << 4) | (fore & 0x0F));
@@ -121,3 +134,7 @@ class Screen {
 uint32_t Cp437ToUnicode(uint8_t ch);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, uint32_t codePoint);
+// A console line as it is printed: host text, escaped as Escaped's kHostText style gives it
+// (control characters and bytes that are not UTF-8 as "\xNN"), so that no byte a file held
+// reaches the terminal as a control sequence.
+std::string ConsoleLine(std::string_view line);

@@ -32,7 +32,7 @@ class ConsoleScreen : public Screen {
   }
   void EnterTextMode() override {}
   void LeaveTextMode() override {}
-  void PrintLine(const std::string& line) override { (void)ConsoleWriteLine(line); }
+  void PrintLine(const std::string& line) override { (void)ConsoleWriteLine(ConsoleLine(line)); }
   bool FullScreen() const override { return false; }
 };
 
@@ -42,8 +42,9 @@ std::unique_ptr<Screen> OpenConsoleScreen() {
   return std::make_unique<ConsoleScreen>();
 }
 
-std::unique_ptr<Screen> OpenProgramScreen() {
-  std::unique_ptr<Screen> screen = OpenNcursesScreen();
+std::unique_ptr<Screen> OpenProgramScreen(std::string* problem) {
+  if (problem != nullptr) problem->clear();
+  std::unique_ptr<Screen> screen = OpenNcursesScreen(problem);
   if (!screen) screen = OpenConsoleScreen();
   return screen;
 }

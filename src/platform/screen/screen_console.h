@@ -5,11 +5,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/screen/screen.h"
 
 std::unique_ptr<Screen> OpenConsoleScreen();
 
 // The screen a program runs on: the ncurses terminal when standard input and output are a
-// terminal that can be used, otherwise the console-only screen. Never null.
-std::unique_ptr<Screen> OpenProgramScreen();
+// terminal that can be used, otherwise the console-only screen. Never null. *problem (when
+// given) says why a terminal could not be used (see OpenNcursesScreen).
+std::unique_ptr<Screen> OpenProgramScreen(std::string* problem = nullptr);

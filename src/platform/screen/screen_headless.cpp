@@ -109,7 +109,7 @@ void HeadlessScreen::SetRealTime(bool on, int64_t closeAfterMs) {
 std::string HeadlessScreen::Row(int row) const {
   std::string out;
   if (row < 0 || row >= shown_.rows) return out;
-  for (int c = 0; c < shown_.cols; ++c) AppendUtf8(out, Cp437ToUnicode(shown_.At(row, c).ch));
+  for (int c = 0; c < shown_.cols; ++c) AppendUtf8(out, CellCodePoint(shown_.At(row, c)));
   return out;
 }
 
@@ -125,4 +125,8 @@ uint8_t HeadlessScreen::CharAt(int row, int col) const {
 
 uint8_t HeadlessScreen::AttrAt(int row, int col) const {
   return shown_.Contains(row, col) ? shown_.At(row, col).attr : 0;
+}
+
+uint8_t HeadlessScreen::MarksAt(int row, int col) const {
+  return shown_.Contains(row, col) ? shown_.At(row, col).marks : 0;
 }

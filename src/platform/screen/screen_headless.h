@@ -58,6 +58,7 @@ class HeadlessScreen : public Screen {
   std::vector<std::string> AllRows() const;
   uint8_t CharAt(int row, int col) const;
   uint8_t AttrAt(int row, int col) const;
+  uint8_t MarksAt(int row, int col) const;  // cellmark bits
   const CellGrid& Grid() const { return shown_; }
   const CursorState& Cursor() const { return cursor_; }
   int Presents() const { return presents_; }

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
+#include <wchar.h>
 
 #include <algorithm>
 #include <array>
@@ -201,7 +202,7 @@ class NcursesScreen : public Screen {
   }
 
   void PrintLine(const std::string& line) override {
-    std::fputs(line.c_str(), stdout);
+    std::fputs(ConsoleLine(line).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   }
@@ -218,8 +219,13 @@ class NcursesScreen : public Screen {
     } else {
       pair = PairFor(fore, back, &attrs);
     }
+    if ((cell.marks & cellmark::kDim) != 0) attrs |= A_DIM;
     if (utf8_) {
-      wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), 0};
+      // A character of host text that does not take exactly one column (a wide or combining
+      // one) would move the cells after it: it shows as a question mark.
+      uint32_t code = CellCodePoint(cell);
+      if (cell.code != 0 && wcwidth(static_cast<wchar_t>(code)) != 1) code = '?';
+      wchar_t text[2] = {static_cast<wchar_t>(code), 0};
       cchar_t cc{};
       setcchar(&cc, text, attrs, pair, nullptr);
       mvadd_wch(r, c, &cc);
@@ -360,16 +366,46 @@ class NcursesScreen : public Screen {
   int lastCols_ = 0;
 };
 
+// Why the terminal named by TERM cannot run the full-screen display; empty when it can. The
+// terminal database is asked with setupterm (which reports instead of ending the process) and
+// the description is let go again before newterm reads it anew.
+std::string TerminalProblem() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') return "the terminal type is not known (TERM is not set)";
+  std::string name = type;
+  int error = 0;
+  if (setupterm(type, STDOUT_FILENO, &error) != OK) {
+    if (error == -1)
+      return "the terminal type \"" + name + "\" is not known (no terminal database)";
+    return "the terminal type \"" + name + "\" is not known";
+  }
+  char* cup = tigetstr(const_cast<char*>("cup"));
+  bool positions = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  bool hardcopy = tigetflag(const_cast<char*>("hc")) > 0;
+  del_curterm(cur_term);
+  if (!positions || hardcopy) return "the terminal \"" + name + "\" cannot position the cursor";
+  return {};
+}
+
 }  // namespace
 
-std::unique_ptr<Screen> OpenNcursesScreen() {
+std::unique_ptr<Screen> OpenNcursesScreen(std::string* problem) {
+  if (problem != nullptr) problem->clear();
   if (g_state.open) return nullptr;
   if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0) return nullptr;
+  std::string why = TerminalProblem();
+  if (!why.empty()) {
+    if (problem != nullptr) *problem = why;
+    return nullptr;
+  }
   setlocale(LC_CTYPE, "");
   g_state.haveSaved = tcgetattr(STDIN_FILENO, &g_state.saved) == 0;
   set_escdelay(25);
   g_state.screen = newterm(nullptr, stdout, stdin);
-  if (g_state.screen == nullptr) return nullptr;
+  if (g_state.screen == nullptr) {
+    if (problem != nullptr) *problem = "the terminal cannot be used";
+    return nullptr;
+  }
   g_state.open = true;
   g_state.curses = true;
   g_state.restoreLength = 0;

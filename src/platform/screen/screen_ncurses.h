@@ -10,12 +10,16 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/screen/screen.h"
 
 // Opens the terminal on standard input and output; null when they are not a terminal or the
-// terminal cannot be used.
-std::unique_ptr<Screen> OpenNcursesScreen();
+// terminal cannot be used. A terminal that cannot be used (TERM unset or empty, a type the
+// terminal database does not know, a type that cannot position the cursor) is named in
+// *problem (when given), as "the terminal type \"xyz\" is not known"; *problem stays empty
+// when standard input or output is no terminal. The process is never ended here.
+std::unique_ptr<Screen> OpenNcursesScreen(std::string* problem = nullptr);
 
 // Puts the terminal back as it was before the screen opened (nothing when it is not open).
 void RestoreTerminal();
