@@ -66,7 +66,7 @@ TEST_F(SupportTest, ReadRefusesMoreThan30000Bytes) {
   ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
   static uint8_t buf[30001];
   uint16_t n = 99;
-  EXPECT_EQ(FileRead(h, buf, 30001, &n), 1);
+  EXPECT_EQ(FileRead(h, buf, 30001, &n), EINVAL);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(FileRead(h, buf, 30000, &n), 0);
   EXPECT_EQ(n, 30000);
