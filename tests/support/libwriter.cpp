@@ -53,6 +53,7 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
   auto writeData = [&] {
     for (const std::string& t : types) {
       for (size_t i : members[t]) {
+        if (resources[i].sharesDataOf >= 0) continue;
         pad();
         img.dataOffsets[i] = static_cast<uint32_t>(img.bytes.size());
         Append(img.bytes, resources[i].data);
@@ -63,11 +64,13 @@ LibImage BuildLibrary(const std::vector<FixtureRes>& resources, Layout layout, u
   auto mapBytes = [&](const std::string& t) {
     Bytes m;
     for (size_t i : members[t]) {
+      const int shared = resources[i].sharesDataOf;
+      const size_t data = shared >= 0 ? static_cast<size_t>(shared) : i;
       Bytes e(kResEntry, 0);
       SetLe16(e, kResId, static_cast<uint16_t>(resources[i].id));
       SetLe16(e, kResAttributes, resources[i].attributes);
-      SetLe16(e, kResSize, static_cast<uint16_t>(resources[i].data.size()));
-      SetLe32(e, kResData, img.dataOffsets[i]);
+      SetLe16(e, kResSize, static_cast<uint16_t>(resources[data].data.size()));
+      SetLe32(e, kResData, img.dataOffsets[data]);
       SetLe32(e, kResDataLocation,
               0xDEADBEEF);  // memory fields carry arbitrary values in the field
       SetLe16(e, kResName, nameOffsets[i]);
