@@ -255,22 +255,29 @@ TEST_F(SaveGuardTest, ASaveWhoseOffsetsWouldPass32BitsIsRefused) {
 TEST_F(SaveGuardTest, OfTwoSavesThatCreateOneLibraryExactlyOneSucceeds) {
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE(round);
-    int go[2];
+    // Both start their library before either saves.
+    int ready[2], go[2];
+    ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
     pid_t children[2];
     for (int k = 0; k < 2; ++k) {
       children[k] = ::fork();
       if (children[k] == 0) {
+        ::close(ready[0]);
+        ::close(go[1]);
         if (NewResFile("new.rlb") <= 0) ::_exit(100);
         if (AddRes("DRVR", static_cast<int16_t>(k), nullptr, nullptr, 5000) != 0) ::_exit(101);
         char byte = 0;
-        ::close(go[1]);
-        if (::read(go[0], &byte, 1) != 1) ::_exit(102);
+        if (::write(ready[1], "r", 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(102);
         ::_exit(-SaveResFile(CurResFile()));
       }
     }
+    ::close(ready[1]);
     ::close(go[0]);
+    char both[2];
+    ASSERT_EQ(::read(ready[0], both, 1) + ::read(ready[0], both + 1, 1), 2);
     ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    ::close(ready[0]);
     ::close(go[1]);
     std::vector<int> statuses;
     for (pid_t child : children) {
