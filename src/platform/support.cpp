@@ -402,10 +402,16 @@ int FileRenameNew(const char* from, const char* to) {
   if (errno == EEXIST) return kFileExistsAlready;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrorNumber();
   // A file system that cannot refuse to replace in a rename refuses an existing name to a
-  // link.
-  if (::link(from, to) != 0) return errno == EEXIST ? kFileExistsAlready : ErrorNumber();
-  (void)::unlink(from);
-  return 0;
+  // link; one without links too is left the plain rename, after a last look at the name.
+  if (::link(from, to) == 0) {
+    (void)::unlink(from);
+    return 0;
+  }
+  if (errno == EEXIST) return kFileExistsAlready;
+  if (errno != EPERM && errno != EOPNOTSUPP) return ErrorNumber();
+  struct stat st;
+  if (::lstat(to, &st) == 0) return kFileExistsAlready;
+  return ::rename(from, to) == 0 ? 0 : ErrorNumber();
 }
 
 int FileDeleteIfThere(const char* path) {
@@ -418,7 +424,8 @@ int DirLock(const char* path, int* lock) {
   if (Count(FileCall::Lock) != Injected::None) return EIO;
   std::string dir = DirectoryOf(path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorNumber();
+  // A directory the process may write but not read is held without a lock.
+  if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
   int rc;
   while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
   }

@@ -108,8 +108,8 @@ struct FileStamp {
 [[nodiscard]] int FileMayWrite(const char* path, int* refusal);
 // Renames from to to when nothing is at to, and returns kFileExistsAlready when something is,
 // so that of two processes that create one file, exactly one succeeds. On a file system that
-// cannot rename this way the file is linked at to and from is removed. A fault plan counts it
-// as a rename.
+// cannot rename this way the file is linked at to and from is removed (on one without links
+// either, renamed when nothing is at to just before). A fault plan counts it as a rename.
 inline constexpr int kFileExistsAlready = -2;
 [[nodiscard]] int FileRenameNew(const char* from, const char* to);
 // Deletes the file at path (a link itself, not its target); 0 also when nothing is there. A
@@ -117,7 +117,8 @@ inline constexpr int kFileExistsAlready = -2;
 [[nodiscard]] int FileDeleteIfThere(const char* path);
 // Waits for an exclusive advisory lock on the directory that holds path (for a file that does
 // not exist yet, whose own lock cannot be taken) and holds it in *lock until FileUnlock. On a
-// file system without advisory locks the directory is held without one. A fault plan counts
+// file system without advisory locks, or in a directory the process may not read, the
+// directory is held without one (*lock -1 when there is nothing to hold). A fault plan counts
 // it as a lock.
 [[nodiscard]] int DirLock(const char* path, int* lock);
 // Flushes a file's data to the disk.
