@@ -3,10 +3,12 @@
 // Every file access of the resource library and of the programs goes through the five
 // primitives below (open, close, read, write, seek) plus delete, rename, exists, a copy from
 // file to file inside the host, the two flushes a durable save needs, and what a save needs to be
-// safe beside other programs: the target of a symbolic link, an advisory lock, and whether two
-// names are one file. Each returns 0 on success and otherwise a positive error number (the copy may
-// also answer that it is unsupported); callers map any non-zero result to their own codes. A test
-// can make the N-th call of a kind fail or transfer fewer bytes (see support_faults.h).
+// safe beside other programs: the target of a symbolic link, advisory locks on a file or its
+// directory, whether two names are one file, the stamp that shows another program's change of
+// an open file, whether a file may be written, and a rename that never replaces a file. Each
+// returns 0 on success and otherwise a positive error number (the copy may also answer that it is
+// unsupported); callers map any non-zero result to their own codes. A test can make the N-th call
+// of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
 #include <cstddef>

@@ -452,9 +452,10 @@ int16_t LockedSave(SaveJob& job, const std::string& target) {
   } else if (FileExists(target.c_str())) {
     rc = Appeared(job.lib);
   }
-  if (rc == 0) {
+  if (rc == 0 && lock != -1) {
     // Holding the lock, whatever has the temporary name is left over from a save that did not
-    // finish.
+    // finish. Without one (a directory that cannot be read), another save may be writing it,
+    // and it stays.
     if (int error = FileDeleteIfThere(temp.c_str())) rc = HostFailure(NO_RES_FILE, error);
   }
   if (rc == 0) {
