@@ -55,25 +55,13 @@ TEST(RlbSave, AUserWhoMayNotWriteTheLibraryIsToldWhy) {
   ASSERT_EQ(::chmod("lib.rlb", 0644), 0);  // root's
   const Bytes original = ReadFileBytes("lib.rlb");
   WriteFileBytes("data", Fill(28, 3));
-  const std::string tool = BuildPath("tools/kvt_rlb/kvt_rlb");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(100);
-    }
-    if (std::freopen("err", "w", stderr) == nullptr) ::_exit(101);
-    ::execl(tool.c_str(), "kvt_rlb", "replace", "lib.rlb", "CARD", "1", "data", nullptr);
-    ::_exit(102);
-  }
-  int status = -1;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(ReadText("err"),
+  CommandResult r = RlbAsNobody({"replace", "lib.rlb", "CARD", "1", "data"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
             "kvt_rlb: lib.rlb: NO_WRITE_ACCESS (-24): the library file may not be written by "
             "this user (Permission denied; the library was not saved)\n");
   EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "err", "lib.rlb"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "lib.rlb"}));
 }
 
 // 44 types of 1500 entries that share one block of 65535 bytes: a file of 1.4 MB that opens,
