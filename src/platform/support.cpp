@@ -78,7 +78,7 @@ std::string DirectoryOf(const std::string& path) {
 
 const char* FileCallName(FileCall call) {
   static constexpr const char* kNames[] = {"open",   "close", "read", "write",   "seek", "delete",
-                                           "rename", "sync",  "lock", "resolve", "copy"};
+                                           "rename", "sync",  "lock", "resolve", "copy", "stat"};
   static_assert(std::size(kNames) == static_cast<size_t>(FileCall::Kinds));
   const auto k = static_cast<size_t>(call);
   return k < std::size(kNames) ? kNames[k] : "?";
@@ -180,7 +180,7 @@ int FileClose(int handle) {
 int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
   Injected fault = Count(FileCall::Read);
   *countRead = 0;
-  if (count > kMaxReadCount) return 1;
+  if (count > kMaxReadCount) return EINVAL;
   if (fault == Injected::Fail) return EIO;
   size_t want = fault == Injected::Short ? count / 2 : count;
   size_t done = 0;
@@ -265,10 +265,10 @@ int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* wr
 }
 
 int FileSeek(int handle, uint32_t position) {
-  if (Count(FileCall::Seek) != Injected::None) return 1;
-  return ::lseek(handle, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position)
-             ? 0
-             : 1;
+  if (Count(FileCall::Seek) != Injected::None) return EIO;
+  off_t at = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
+  if (at < 0) return ErrorNumber();
+  return at == static_cast<off_t>(position) ? 0 : EINVAL;
 }
 
 int FileDelete(const char* path) {
@@ -387,6 +387,81 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
     done += static_cast<size_t>(n);
   }
   *copied = static_cast<uint32_t>(done);
+  return 0;
+}
+
+int FileGetStamp(int handle, FileStamp* stamp) {
+  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return ErrorNumber();
+  stamp->device = static_cast<uint64_t>(st.st_dev);
+  stamp->inode = static_cast<uint64_t>(st.st_ino);
+  stamp->size = static_cast<uint64_t>(st.st_size);
+  stamp->modifiedSeconds = st.st_mtim.tv_sec;
+  stamp->modifiedNanoseconds = st.st_mtim.tv_nsec;
+  stamp->changedSeconds = st.st_ctim.tv_sec;
+  stamp->changedNanoseconds = st.st_ctim.tv_nsec;
+  return 0;
+}
+
+int FileMayWrite(const char* path, int* refusal) {
+  *refusal = 0;
+  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  // With the effective ids, as an open for writing is decided.
+  if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0) return 0;
+  switch (errno) {
+    case ENOENT:
+      return 0;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      *refusal = errno;
+      return 0;
+    default:
+      return ErrorNumber();
+  }
+}
+
+int FileRenameNew(const char* from, const char* to) {
+  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return kFileExistsAlready;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrorNumber();
+  // A file system that cannot refuse to replace in a rename refuses an existing name to a
+  // link; one without links too is left the plain rename, after a last look at the name.
+  if (::link(from, to) == 0) {
+    (void)::unlink(from);
+    return 0;
+  }
+  if (errno == EEXIST) return kFileExistsAlready;
+  if (errno != EPERM && errno != EOPNOTSUPP) return ErrorNumber();
+  struct stat st;
+  if (::lstat(to, &st) == 0) return kFileExistsAlready;
+  return ::rename(from, to) == 0 ? 0 : ErrorNumber();
+}
+
+int FileDeleteIfThere(const char* path) {
+  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  return ::unlink(path) == 0 || errno == ENOENT ? 0 : ErrorNumber();
+}
+
+int DirLock(const char* path, int* lock) {
+  *lock = -1;
+  if (Count(FileCall::Lock) != Injected::None) return EIO;
+  std::string dir = DirectoryOf(path);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory the process may write but not read is held without a lock.
+  if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+    int error = ErrorNumber();
+    ::close(fd);
+    return error;
+  }
+  *lock = fd;
   return 0;
 }
 

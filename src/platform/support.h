@@ -3,10 +3,12 @@
 // Every file access of the resource library and of the programs goes through the five
 // primitives below (open, close, read, write, seek) plus delete, rename, exists, a copy from
 // file to file inside the host, the two flushes a durable save needs, and what a save needs to be
-// safe beside other programs: the target of a symbolic link, an advisory lock, and whether two
-// names are one file. Each returns 0 on success and otherwise a positive error number (the copy may
-// also answer that it is unsupported); callers map any non-zero result to their own codes. A test
-// can make the N-th call of a kind fail or transfer fewer bytes (see support_faults.h).
+// safe beside other programs: the target of a symbolic link, advisory locks on a file or its
+// directory, whether two names are one file, the stamp that shows another program's change of
+// an open file, whether a file may be written, and a rename that never replaces a file. Each
+// returns 0 on success and otherwise a positive error number (the copy may also answer that it is
+// unsupported); callers map any non-zero result to their own codes. A test can make the N-th call
+// of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
 #include <cstddef>
@@ -35,7 +37,7 @@ inline constexpr int kFileIsCharDevice = 0x7002;
 inline constexpr int kFileIsBlockDevice = 0x7003;
 inline constexpr int kFileIsSocket = 0x7004;
 
-// The largest count one read may ask for; a larger count is refused without reading.
+// The largest count one read may ask for; a larger count is refused without reading (EINVAL).
 inline constexpr uint16_t kMaxReadCount = 30000;
 
 // The handle of the program's standard input, open from the start; FileRead reads it. It is
@@ -63,7 +65,8 @@ struct FilePiece {
 // fault plan counts it as a write.
 [[nodiscard]] int FileWritePieces(int handle, const FilePiece* pieces, int count,
                                   uint32_t* written);
-// Positions at an absolute offset from the start of the file.
+// Positions at an absolute offset from the start of the file; the host's error number when it
+// cannot (EINVAL for a handle that cannot be positioned there).
 [[nodiscard]] int FileSeek(int handle, uint32_t position);
 int FileDelete(const char* path);
 [[nodiscard]] int FileRename(const char* from, const char* to);
@@ -97,6 +100,42 @@ void FileUnlock(int lock);
 // file system, an old host): the caller copies the rest itself.
 inline constexpr int kFileCopyUnsupported = -1;
 [[nodiscard]] int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied);
+// What tells an open file apart from another, or from itself once another program changed it:
+// which file it is (device and inode), its size, and its modification and change times to the
+// nanosecond. A rewrite in place of the same size within the host's timestamp granularity of
+// the stamp being taken cannot be told.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of an open file. A fault plan counts it as a stat.
+[[nodiscard]] int FileGetStamp(int handle, FileStamp* stamp);
+// Whether the process may write the existing file at path (links followed), as the host
+// decides when the file is opened for writing: *refusal 0 when it may (or nothing is at
+// path), otherwise the host's reason (EACCES or EPERM, EROFS on a file system mounted
+// read-only). Nonzero when the check cannot be made. A fault plan counts it as a stat.
+[[nodiscard]] int FileMayWrite(const char* path, int* refusal);
+// Renames from to to when nothing is at to, and returns kFileExistsAlready when something is,
+// so that of two processes that create one file, exactly one succeeds. On a file system that
+// cannot rename this way the file is linked at to and from is removed (on one without links
+// either, renamed when nothing is at to just before). A fault plan counts it as a rename.
+inline constexpr int kFileExistsAlready = -2;
+[[nodiscard]] int FileRenameNew(const char* from, const char* to);
+// Deletes the file at path (a link itself, not its target); 0 also when nothing is there. A
+// fault plan counts it as a delete.
+[[nodiscard]] int FileDeleteIfThere(const char* path);
+// Waits for an exclusive advisory lock on the directory that holds path (for a file that does
+// not exist yet, whose own lock cannot be taken) and holds it in *lock until FileUnlock. On a
+// file system without advisory locks, or in a directory the process may not read, the
+// directory is held without one (*lock -1 when there is nothing to hold). A fault plan counts
+// it as a lock.
+[[nodiscard]] int DirLock(const char* path, int* lock);
 // Flushes a file's data to the disk.
 [[nodiscard]] int FileSync(int handle);
 // Flushes the directory that holds path, so that a rename in it is durable.

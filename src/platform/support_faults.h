@@ -18,6 +18,7 @@ enum class FileCall {
   Lock,
   Resolve,
   Copy,
+  Stat,  // the stamp of an open file and the check that a file may be written
   Kinds
 };
 

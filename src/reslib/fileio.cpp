@@ -3,12 +3,14 @@
 #include "platform/support.h"
 #include "reslib/rescodes.h"
 
-int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size) {
-  if (FileSeek(fh, position) != 0) return SEEK_ERROR;
+int16_t ReadAt(int fh, uint32_t position, void* buffer, size_t size, int* hostError) {
+  int unused = 0;
+  int& error = hostError != nullptr ? *hostError : unused;
+  error = FileSeek(fh, position);
+  if (error != 0) return SEEK_ERROR;
   if (size > kMaxReadCount) return READ_ERROR;
   uint16_t got = 0;
-  if (FileRead(fh, buffer, static_cast<uint16_t>(size), &got) != 0 || got != size) {
-    return READ_ERROR;
-  }
+  error = FileRead(fh, buffer, static_cast<uint16_t>(size), &got);
+  if (error != 0 || got != size) return READ_ERROR;
   return 0;
 }

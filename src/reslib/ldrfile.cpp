@@ -93,7 +93,8 @@ int16_t ReadMaps(ResFile* lib) {
     return NO_MEMORY;
   }
   for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
-  if (int16_t rc = ReadAt(fh, h.typeMapOffset, raw, typeBytes)) return rc;
+  int& error = state.hostError;
+  if (int16_t rc = ReadAt(fh, h.typeMapOffset, raw, typeBytes, &error)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
   for (uint16_t t = 0; t < h.numTypes; ++t)
     DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
@@ -105,7 +106,7 @@ int16_t ReadMaps(ResFile* lib) {
     for (uint16_t r = 0; r < type.count; ++r) new (&map[r]) ResEntry{};
     type.map = map;
     size_t mapBytes = size_t{type.count} * kResEntrySize;
-    if (int16_t rc = ReadAt(fh, type.mapOffset, raw, mapBytes)) return rc;
+    if (int16_t rc = ReadAt(fh, type.mapOffset, raw, mapBytes, &error)) return rc;
     if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
@@ -114,7 +115,7 @@ int16_t ReadMaps(ResFile* lib) {
       if (!(e.attributes & kResPreload)) continue;
       uint8_t* block = static_cast<uint8_t*>(MemAlloc(e.size));
       if (block == nullptr) return NO_MEMORY;
-      if (int16_t rc = ReadAt(fh, e.dataOffset, block, e.size)) {
+      if (int16_t rc = ReadAt(fh, e.dataOffset, block, e.size, &error)) {
         MemFree(block);
         return rc;
       }
@@ -126,7 +127,7 @@ int16_t ReadMaps(ResFile* lib) {
   if (h.nameListSize != 0) {
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
-    if (int16_t rc = ReadAt(fh, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
+    if (int16_t rc = ReadAt(fh, h.nameListOffset, h.nameList, h.nameListSize, &error)) return rc;
     h.nameList[h.nameListSize] = '\0';
     FixNames(lib);
   }
@@ -137,6 +138,12 @@ int16_t ReadMaps(ResFile* lib) {
 
 ResLibState& ResLib() {
   return state;
+}
+
+int16_t CheckUnchanged(const ResFile* lib, int16_t failure) {
+  FileStamp now;
+  if (int error = FileGetStamp(lib->header.fileHandle, &now)) return HostFailure(failure, error);
+  return now == lib->stamp ? 0 : RES_CHANGED;
 }
 
 ResFile* FindLib(int16_t handle) {
@@ -278,19 +285,22 @@ void FixNames(ResFile* lib) {
 }
 
 int16_t LoadResFile(const char* path) {
+  state.hostError = 0;
   int fh = -1;
-  state.hostError = FileOpen(path, kOpenRead, &fh);
-  if (state.hostError != 0) return BAD_PATH;
+  if (int error = FileOpen(path, kOpenRead, &fh)) return HostFailure(BAD_PATH, error);
   ResFile* lib = NewRecord(path);
   if (lib == nullptr) {
-    FileClose(fh);
+    (void)FileClose(fh);
     return NO_MEMORY;
   }
   int16_t rc = 0;
   uint8_t raw[kHeaderSize];
   uint16_t got = 0;
-  if (FileRead(fh, raw, kHeaderSize, &got) != 0 || got != kHeaderSize) {
-    rc = READ_ERROR;
+  // The stamp comes first: a change while the rest is read shows at the next load or save.
+  if (int error = FileGetStamp(fh, &lib->stamp)) {
+    rc = HostFailure(READ_ERROR, error);
+  } else if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize) {
+    rc = HostFailure(READ_ERROR, error);
   } else if (std::memcmp(raw, kSignature, kSignatureSize) != 0) {
     rc = NOT_RES_FILE;
   } else if (WordSum(raw, kHeaderSize) != 0) {
@@ -307,16 +317,17 @@ int16_t LoadResFile(const char* path) {
   }
   if (rc != 0) {
     ReleaseLib(lib);
-    FileClose(fh);
+    (void)FileClose(fh);  // the failure that ended the open is the one reported
     return rc;
   }
   return LinkAtFront(lib);
 }
 
 int16_t NewResFile(const char* path) {
+  state.hostError = 0;
   int fh = -1;
   const int opened = FileOpen(path, kOpenRead, &fh);
-  if (opened == 0) FileClose(fh);
+  if (opened == 0) (void)FileClose(fh);
   // What is there but no regular file (a FIFO, a device) exists all the same.
   if (opened == 0 || FileKindName(opened) != nullptr) return FILE_EXHISTS;
   ResFile* lib = NewRecord(path);
@@ -330,12 +341,14 @@ int16_t NewResFile(const char* path) {
 }
 
 int16_t CloseResFile(int16_t handle) {
+  state.hostError = 0;
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   Unlink(lib);
   int fh = lib->header.fileHandle;
   ReleaseLib(lib);
-  if (fh != -1) FileClose(fh);
+  if (fh == -1) return 0;
+  if (int error = FileClose(fh)) return HostFailure(WRITE_ERROR, error);
   return 0;
 }
 
@@ -367,6 +380,11 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
       SetResError(RES_NOT_FOUND);
       return nullptr;
     }
+    // Offsets of the file as it was opened are no use in a file rewritten since.
+    if (int16_t rc = CheckUnchanged(lib, READ_ERROR)) {
+      SetResError(rc);
+      return nullptr;
+    }
     uint8_t* block = buffer;
     if (block == nullptr) {
       block = static_cast<uint8_t*>(MemAlloc(e->size));
@@ -375,7 +393,8 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
         return nullptr;
       }
     }
-    if (int16_t rc = ReadAt(lib->header.fileHandle, e->dataOffset, block, e->size)) {
+    if (int16_t rc =
+            ReadAt(lib->header.fileHandle, e->dataOffset, block, e->size, &state.hostError)) {
       if (buffer == nullptr) MemFree(block);
       SetResError(rc);
       return nullptr;
@@ -515,6 +534,8 @@ int ResHostError() {
 }
 
 void ResLibReset() {
-  while (state.front != nullptr) CloseResFile(static_cast<int16_t>(state.front->header.handle));
+  while (state.front != nullptr) {
+    (void)CloseResFile(static_cast<int16_t>(state.front->header.handle));
+  }
   state = ResLibState{};
 }

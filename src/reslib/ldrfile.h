@@ -13,30 +13,38 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/support.h"
 #include "reslib/format.h"
 
-// An open library: its header record, the full path it was opened under, and its place in the
-// list of open libraries.
+// An open library: its header record, the full path it was opened under, the stamp of its file
+// when it was opened or last saved, and its place in the list of open libraries.
 struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
+  FileStamp stamp;
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };
 
 // BAD_PATH when the path does not open, also at once when it names no regular file (a FIFO,
 // a device, a socket, a directory); ResHostError then tells why (FileKindName, HostErrorText).
+// The file's stamp is taken when it is opened (READ_ERROR when it cannot be).
 [[nodiscard]] int16_t LoadResFile(const char* path);
 // A new, empty library that the first save creates; FILE_EXHISTS when path already opens or
 // names something that is no regular file.
 [[nodiscard]] int16_t NewResFile(const char* path);
+// The library is closed and released whatever happens; WRITE_ERROR when the host reports a
+// failure closing its file (ResHostError tells why).
 int16_t CloseResFile(int16_t handle);
 int16_t SetResFile(int16_t handle);
 // The handle of the current library, or 0 when none is open.
 [[nodiscard]] int16_t CurResFile();
 
 // With a null buffer the library reads the data into memory it owns and keeps it loaded; a
-// caller buffer (large enough for the data) is filled and not recorded. Null on failure.
+// caller buffer (large enough for the data) is filled and not recorded. Null on failure. Every
+// read from the file first looks at the file (one stat): a library whose file another program
+// rewrote in place since it was opened is not read from the old offsets, the load fails with
+// RES_CHANGED (READ_ERROR when the file's state cannot be had).
 [[nodiscard]] uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer);
 void UnloadRes(const char* type, int16_t id);
 // Hands a loaded resource's data to the caller, who owns it from then on; the entry becomes
@@ -61,7 +69,8 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 [[nodiscard]] const char* TypeToStr(uint32_t type);
 [[nodiscard]] int16_t ResError();
 // The host's error number behind the last failed file call of an operation (for a message
-// that gives the host's reason), or 0 when the last failure had none.
+// that gives the host's reason), or 0 when the last failure had none. LoadResFile,
+// NewResFile, CloseResFile and every operation that clears ResError clear it first.
 [[nodiscard]] int ResHostError();
 
 // Closes every open library and clears the library's state, for tests.

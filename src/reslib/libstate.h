@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "reslib/ldrfile.h"
 
@@ -10,16 +11,32 @@ struct ResLibState {
   ResFile* back = nullptr;
   int count = 0;
   int16_t lastError = 0;
-  int hostError = 0;  // the host's error number behind the last failure, 0 when none told
+  int hostError = 0;      // the host's error number behind the last failure, 0 when none told
+  std::string tempLeft;   // the temporary file the last failed save could not remove
+  int tempLeftError = 0;  // and the host's reason
   char nameBuffer[kMaxNameLength + 1] = {};
   char typeBuffer[kMaxTypeLength + 1] = {};
 };
 
 ResLibState& ResLib();
 
+// Sets the last-error value; clearing it (as every operation that sets it does first) also
+// clears the host's error number.
 inline int16_t SetResError(int16_t code) {
+  if (code == 0) ResLib().hostError = 0;
   return ResLib().lastError = code;
 }
+
+// Returns code, a failure that the host's error number error (0: none told) lies behind.
+inline int16_t HostFailure(int16_t code, int error) {
+  ResLib().hostError = error;
+  return code;
+}
+
+// Whether the library's file is still as it was when it was opened (or last saved): 0, or
+// RES_CHANGED when another program renamed over it or rewrote it in place, or failure when its
+// state cannot be had.
+[[nodiscard]] int16_t CheckUnchanged(const ResFile* lib, int16_t failure);
 
 [[nodiscard]] ResFile* FindLib(int16_t handle);
 [[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);

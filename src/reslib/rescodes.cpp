@@ -28,14 +28,16 @@ constexpr CodeInfo kCodes[] = {
     {"NO_MEMORY", "no memory was available"},
     {"READ_ERROR", "reading failed or ended early, or more than 30000 bytes were asked for"},
     {"SEEK_ERROR", "positioning in the file failed"},
-    {"WRITE_ERROR", "writing failed or wrote fewer bytes (disk full), or closing the file failed"},
+    {"WRITE_ERROR",
+     "writing failed or wrote fewer bytes (disk full), closing the file failed, or a save refused "
+     "for a file larger than the format's 32-bit offsets address"},
     {"STRING_TO_BIG",
      "a type longer than 4 or a name or path longer than 64 characters, or a save refused "
      "for a name list or a preloaded resource of more than 30000 bytes"},
     {"NOT_LOADED", "the resource's data is not in memory"},
     {"RES_CHANGED",
-     "the resource has changed and cannot be unloaded, or another save replaced the library "
-     "since it was opened"},
+     "the resource has changed and cannot be unloaded, or another program replaced or "
+     "rewrote the library file since it was opened"},
     {"NO_TYPES_LEFT",
      "there are no more types, or a save refused for more types than a library can be opened "
      "with"},

@@ -84,7 +84,7 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
     rc = FILE_DAMAGED;
   }
   if (rc != 0) {
-    FileClose(fh);
+    (void)FileClose(fh);  // the failure that ended the open is the one reported
     return Fail(rc);
   }
   DecodeHeader(raw, header);
@@ -142,7 +142,8 @@ void RestrictedCloseResFile() {
     Fail(BAD_ACCESS);
     return;
   }
-  FileClose(restricted.open->fileHandle);
+  // Closed whatever the host says; a failure it reports is kept as the last error.
+  if (FileClose(restricted.open->fileHandle) != 0) Fail(WRITE_ERROR);
   restricted.open = nullptr;
 }
 
@@ -151,6 +152,6 @@ int16_t RestrictedResError() {
 }
 
 void RestrictedReset() {
-  if (restricted.open != nullptr) FileClose(restricted.open->fileHandle);
+  if (restricted.open != nullptr) (void)FileClose(restricted.open->fileHandle);
   restricted = RestrictedState{};
 }

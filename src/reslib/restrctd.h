@@ -19,6 +19,8 @@
 // Fills entry with the resource's map entry; a name is read into a buffer of this access
 // that the next call overwrites, and entry->name points there (null without a name).
 [[nodiscard]] int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry);
+// BAD_ACCESS in RestrictedResError when nothing is open; WRITE_ERROR when the host reports a
+// failure closing the file (it is closed all the same).
 void RestrictedCloseResFile();
 [[nodiscard]] int16_t RestrictedResError();
 

@@ -6,14 +6,21 @@
 // library reading its old file.
 //
 // A save through a symbolic link writes the link's target and keeps the link; the new file
-// gets the old one's owner, group and mode. Saves of one library are serialised by an
-// advisory lock on the library file: a second save waits for the first, and then fails with
-// RES_CHANGED when the library was replaced since it was opened (or, for a library started
-// by NewResFile, with FILE_EXHISTS when the file has been created meanwhile), so that no
-// save silently undoes another. A save that the library could not open again is refused
-// before anything is written: NO_TYPES_LEFT for more than kMaxOpenTypes types,
-// NO_RESOURCES_LEFT for more than kMaxOpenResPerType resources in a type, STRING_TO_BIG for a
-// name list or a preloaded resource of more than kMaxReadCount bytes.
+// gets the old one's owner, group and mode. The library gets a new file: other hard links to
+// the old one keep the old bytes. Saves of one library are serialised by an advisory lock on
+// the library file (on its directory while there is no file yet): a second save waits for
+// the first. Under the lock a save is refused, with the file left as it is, when it would
+// undo another: RES_CHANGED when the library's file was renamed over or rewritten in place
+// (inode, size, modification and change times differ from when the library was opened or
+// last saved; looked at again just before the rename), and for a library started by
+// NewResFile FILE_EXHISTS when the file has been created meanwhile (two saves that create one
+// file: exactly one succeeds). NO_WRITE_ACCESS refuses a file this user may not write (the
+// save would replace it by a file of the user's own); a new file is not affected. A save that
+// the library could not open again is refused before the disk is touched: NO_TYPES_LEFT for
+// more than kMaxOpenTypes types, NO_RESOURCES_LEFT for more than kMaxOpenResPerType resources
+// in a type, STRING_TO_BIG for a name list or a preloaded resource of more than kMaxReadCount
+// bytes, WRITE_ERROR for a file larger than kMaxLibrarySize, which the offsets cannot
+// address. ResHostError gives the host's reason behind a failed host call.
 //
 // Data blocks: AddRes and SetResInfo keep the caller's block without copying or owning it (it
 // must stay valid until the library is saved and closed or the data replaced); AttachRes hands
@@ -31,6 +38,8 @@
 // What LoadResFile reads in one piece bounds what a library may hold.
 inline constexpr size_t kMaxOpenTypes = kMaxReadCount / kTypeEntrySize;
 inline constexpr size_t kMaxOpenResPerType = kMaxReadCount / kResEntrySize;
+// The format's offsets are 32-bit: no saved file is larger.
+inline constexpr uint64_t kMaxLibrarySize = 0xFFFFFFFFu;
 
 // id -1 asks for the smallest free id >= 0 of the type.
 [[nodiscard]] int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data,
@@ -50,6 +59,14 @@ inline constexpr size_t kMaxOpenResPerType = kMaxReadCount / kResEntrySize;
 // Sets or clears the preload attribute that the next save writes.
 [[nodiscard]] int16_t SetResPreload(const char* type, int16_t id, bool preload);
 [[nodiscard]] int16_t SaveResFile(int16_t handle);
+// The temporary file that the last save wrote, failed, and could not remove again, with the
+// host's reason; an empty path when it left none. Every save clears it first. The save's own
+// result stays the failure that stopped it.
+struct ResTempLeft {
+  std::string path;
+  int hostError = 0;
+};
+[[nodiscard]] ResTempLeft ResTempLeftBehind();
 // The temporary file a save of the library at path writes (links at path not followed): the
 // extension of the file name, if any, replaced by ".&'!".
 [[nodiscard]] std::string ResTempPath(const char* path);

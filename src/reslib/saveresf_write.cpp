@@ -49,7 +49,8 @@ int16_t WriteOut(int out, const uint8_t* p, size_t size) {
   while (size > 0) {
     uint16_t piece = static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size);
     uint16_t written = 0;
-    if (FileWrite(out, p, piece, &written) != 0 || written != piece) return WRITE_ERROR;
+    int error = FileWrite(out, p, piece, &written);
+    if (error != 0 || written != piece) return HostFailure(WRITE_ERROR, error);
     p += piece;
     size -= piece;
   }
@@ -60,12 +61,12 @@ int16_t WriteOut(int out, const uint8_t* p, size_t size) {
 int16_t Flush(SaveJob& job) {
   if (job.pieceCount == 0) return 0;
   uint32_t written = 0;
-  const bool ok = FileWritePieces(job.out, job.pieces, job.pieceCount, &written) == 0 &&
-                  written == job.gathered;
+  const int error = FileWritePieces(job.out, job.pieces, job.pieceCount, &written);
+  const bool ok = error == 0 && written == job.gathered;
   job.pieceCount = 0;
   job.gathered = 0;
   job.stagingSize = 0;
-  return ok ? 0 : WRITE_ERROR;
+  return ok ? 0 : HostFailure(WRITE_ERROR, error);
 }
 
 // Adds size bytes to the output gathered. Bytes that are not stable (they change before the
@@ -112,11 +113,12 @@ int16_t Write(SaveJob& job, const void* bytes, size_t size, bool stable = false)
 // buffer.
 int16_t CopyThroughBuffer(SaveJob& job, uint32_t offset, uint32_t size) {
   int in = job.lib->header.fileHandle;
-  if (FileSeek(in, offset) != 0) return SEEK_ERROR;
+  if (int error = FileSeek(in, offset)) return HostFailure(SEEK_ERROR, error);
   while (size > 0) {
     uint16_t piece = static_cast<uint16_t>(size < job.bufferSize ? size : job.bufferSize);
     uint16_t got = 0;
-    if (FileRead(in, job.buffer, piece, &got) != 0 || got != piece) return READ_ERROR;
+    int error = FileRead(in, job.buffer, piece, &got);
+    if (error != 0 || got != piece) return HostFailure(READ_ERROR, error);
     if (int16_t rc = Write(job, job.buffer, piece)) return rc;
     size -= piece;
   }
@@ -300,15 +302,27 @@ void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
   h.typeMapChecksum = written.typeMapChecksum;
   h.checkWord = written.checkWord;
   h.flags = written.flags;
-  if (h.fileHandle != -1) FileClose(h.fileHandle);
+  // The old file is done with; its close cannot undo the save.
+  if (h.fileHandle != -1) (void)FileClose(h.fileHandle);
   h.fileHandle = newHandle;
+  // The next save and load compare with the new file. A stamp that cannot be had matches no
+  // file: they refuse with RES_CHANGED rather than trust a file they cannot look at.
+  if (FileGetStamp(newHandle, &lib->stamp) != 0) lib->stamp = FileStamp{};
 }
 
-// Writes the library to temp and renames it to target, the file the library's path leads to.
-int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& target) {
+// The code for a file found at target where a save expected none: a new library's file was
+// created meanwhile, or an open library's file that had gone has come back as another one.
+int16_t Appeared(const ResFile* lib) {
+  return lib->header.fileHandle == -1 ? FILE_EXHISTS : RES_CHANGED;
+}
+
+// Writes the library to temp and renames it to target, the file the library's path leads to:
+// over the file there when replace, otherwise only while nothing is at target.
+int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& target,
+                     bool replace) {
   ResFile* lib = job.lib;
-  if (FileOpen(temp.c_str(), kOpenCreate | kOpenExclusive | kOpenWrite, &job.out) != 0) {
-    return NO_RES_FILE;
+  if (int error = FileOpen(temp.c_str(), kOpenCreate | kOpenExclusive | kOpenWrite, &job.out)) {
+    return HostFailure(NO_RES_FILE, error);
   }
   job.created = true;
   // The new file gets the library's owner and permissions (a library that is new keeps the
@@ -316,7 +330,7 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   (void)FileCopyOwnerMode(target.c_str(), job.out);
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
-  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  if (int error = FileSeek(job.out, 0)) return HostFailure(SEEK_ERROR, error);
   job.staging = static_cast<uint8_t*>(MemAlloc(kStagingSize));
   if (int16_t rc = Write(job, headerBytes, kHeaderSize)) return rc;
 
@@ -339,19 +353,33 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   written.checkWord = HeaderCheckWord(written);
   EncodeHeader(written, headerBytes);
   if (int16_t rc = Flush(job)) return rc;
-  if (FileSeek(job.out, 0) != 0) return SEEK_ERROR;
+  if (int error = FileSeek(job.out, 0)) return HostFailure(SEEK_ERROR, error);
   if (int16_t rc = WriteOut(job.out, headerBytes, kHeaderSize)) return rc;
-  if (FileSync(job.out) != 0) return WRITE_ERROR;
+  if (int error = FileSync(job.out)) return HostFailure(WRITE_ERROR, error);
   int out = job.out;
   job.out = -1;
-  if (FileClose(out) != 0) return WRITE_ERROR;
+  if (int error = FileClose(out)) return HostFailure(WRITE_ERROR, error);
 
   // The new file, open for reading, becomes the library's once it has the library's name.
   int reopened = -1;
-  if (FileOpen(temp.c_str(), kOpenRead, &reopened) != 0) return NO_RES_FILE;
-  if (FileRename(temp.c_str(), target.c_str()) != 0) {
-    FileClose(reopened);
-    return NO_RES_FILE;
+  if (int error = FileOpen(temp.c_str(), kOpenRead, &reopened)) {
+    return HostFailure(NO_RES_FILE, error);
+  }
+  // Another program that rewrote the old file while it was copied (it takes no lock) is not
+  // undone either.
+  int16_t rc = replace && lib->header.fileHandle != -1 ? CheckUnchanged(lib, NO_RES_FILE) : 0;
+  if (rc == 0) {
+    int error = replace ? FileRename(temp.c_str(), target.c_str())
+                        : FileRenameNew(temp.c_str(), target.c_str());
+    if (error == kFileExistsAlready) {
+      rc = Appeared(lib);
+    } else if (error != 0) {
+      rc = HostFailure(NO_RES_FILE, error);
+    }
+  }
+  if (rc != 0) {
+    (void)FileClose(reopened);  // read only, nothing of it to keep
+    return rc;
   }
   // The rename is done and cannot be taken back; a failed flush of the directory only
   // leaves it less durable.
@@ -360,19 +388,24 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   return 0;
 }
 
-// Refuses a library that LoadResFile could not read back.
+// Refuses a library that LoadResFile could not read back, or whose file would pass what the
+// format's 32-bit offsets address.
 int16_t CheckReopenable(const ResFile* lib) {
   const ResFileHeader& h = lib->header;
   if (h.numTypes > kMaxOpenTypes) return NO_TYPES_LEFT;
   if (h.nameListSize > kMaxReadCount) return STRING_TO_BIG;
+  uint64_t fileSize = kHeaderSize + uint64_t{h.numTypes} * kTypeEntrySize + h.nameListSize;
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     const TypeEntry& type = h.typeMap[t];
     if (type.count > kMaxOpenResPerType) return NO_RESOURCES_LEFT;
+    fileSize += uint64_t{type.count} * kResEntrySize;
     for (uint16_t r = 0; r < type.count; ++r) {
       const ResEntry& e = type.map[r];
       if ((e.attributes & kResPreload) && e.size > kMaxReadCount) return STRING_TO_BIG;
+      fileSize += e.size;
     }
   }
+  if (fileSize > kMaxLibrarySize) return WRITE_ERROR;
   return 0;
 }
 
@@ -385,31 +418,55 @@ bool ReadByALibrary(const std::string& path) {
   return false;
 }
 
-// Under the lock on target (lock -1: target does not exist): whether another save got there
-// first since the library was opened.
-int16_t CheckNotReplaced(const ResFile* lib, const std::string& target, int lock) {
+// Under the lock on the file at target: whether this save may replace it. Not when another
+// save or program renamed a file over it or rewrote it since the library was opened
+// (RES_CHANGED), when the library is new and the file was created meanwhile (FILE_EXHISTS),
+// or when this user may not write the file, which the save would replace by a file of the
+// user's own (NO_WRITE_ACCESS).
+int16_t CheckReplaceable(const ResFile* lib, const std::string& target) {
   int fh = lib->header.fileHandle;
-  if (fh == -1) return lock == -1 ? 0 : FILE_EXHISTS;
-  // A library whose file has gone is written anew.
-  if (lock != -1 && !FileIsAt(fh, target.c_str())) return RES_CHANGED;
+  if (fh == -1) return FILE_EXHISTS;
+  if (!FileIsAt(fh, target.c_str())) return RES_CHANGED;
+  if (int16_t rc = CheckUnchanged(lib, NO_RES_FILE)) return rc;
+  int refusal = 0;
+  if (int error = FileMayWrite(target.c_str(), &refusal)) return HostFailure(NO_RES_FILE, error);
+  if (refusal != 0) return HostFailure(NO_WRITE_ACCESS, refusal);
   return 0;
 }
 
+// Writes the library under a lock: on the file at target, or, when there is none (a new
+// library, or an open one whose file has gone), on its directory, so that of two saves that
+// create the file one does and the other finds it there.
 int16_t LockedSave(SaveJob& job, const std::string& target) {
   std::string temp = ResTempPath(target.c_str());
   // The temporary file is made afresh, and never out of a file a library reads.
   if (ReadByALibrary(temp)) return NO_RES_FILE;
   int lock = -1;
-  if (FileLock(target.c_str(), &lock) != 0) return NO_RES_FILE;
-  int16_t rc = CheckNotReplaced(job.lib, target, lock);
-  if (rc == 0) {
+  if (int error = FileLock(target.c_str(), &lock)) return HostFailure(NO_RES_FILE, error);
+  const bool replace = lock != -1;
+  int16_t rc = 0;
+  if (replace) {
+    rc = CheckReplaceable(job.lib, target);
+  } else if (int error = DirLock(target.c_str(), &lock)) {
+    rc = HostFailure(NO_RES_FILE, error);
+  } else if (FileExists(target.c_str())) {
+    rc = Appeared(job.lib);
+  }
+  if (rc == 0 && lock != -1) {
     // Holding the lock, whatever has the temporary name is left over from a save that did not
-    // finish. Without a library to lock, another save may be writing it, and it stays.
-    if (lock != -1) (void)FileDelete(temp.c_str());
-    rc = WriteLibrary(job, temp, target);
+    // finish. Without one (a directory that cannot be read), another save may be writing it,
+    // and it stays.
+    if (int error = FileDeleteIfThere(temp.c_str())) rc = HostFailure(NO_RES_FILE, error);
+  }
+  if (rc == 0) {
+    rc = WriteLibrary(job, temp, target, replace);
     if (rc != 0) {
-      if (job.out != -1) FileClose(job.out);
-      if (job.created) FileDelete(temp.c_str());
+      if (job.out != -1) (void)FileClose(job.out);  // the failure is the one reported
+      int error = job.created ? FileDelete(temp.c_str()) : 0;
+      if (error != 0) {
+        ResLib().tempLeft = temp;
+        ResLib().tempLeftError = error;
+      }
     }
   }
   FileUnlock(lock);
@@ -430,14 +487,21 @@ std::string ResTempPath(const char* path) {
   return temp != p ? temp : p + kTempExtension;
 }
 
+ResTempLeft ResTempLeftBehind() {
+  const ResLibState& state = ResLib();
+  return {state.tempLeft, state.tempLeftError};
+}
+
 int16_t SaveResFile(int16_t handle) {
   SetResError(0);
+  ResLib().tempLeft.clear();
+  ResLib().tempLeftError = 0;
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   if (!(lib->header.flags & kFileChanged)) return 0;
   if (int16_t rc = CheckReopenable(lib)) return rc;
   std::string target;
-  if (FileResolveLink(lib->fullPath, &target) != 0) return NO_RES_FILE;
+  if (int error = FileResolveLink(lib->fullPath, &target)) return HostFailure(NO_RES_FILE, error);
 
   uint8_t fixed[kFixedCopyBuffer];
   SaveJob job;

@@ -244,7 +244,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
          FileFaultsPlan({FileCall::Write, 1, FaultMode::Fail, true});
        },
        "Error: CARDOPTS.F>cmdOk_Click\n\nA write error occured while trying to write "
-       "./KVT.RLB.\n",
+       "./KVT.RLB (Input/output error).\n",
        0,
        0,
        kExitFailed},

@@ -2,7 +2,10 @@
 
 #include "support/reset.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string_view>
 
 #include "config/kvttape.h"
 #include "forms/palette.h"
@@ -256,6 +259,35 @@ Bytes EditorTest::SavedRes(const std::string& type, int16_t id) const {
 bool EditorTest::Seen(const std::string& text) const {
   for (const std::string& f : frames_) {
     if (f.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+bool EditorTest::SeenWrapped(const std::string& text) const {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    if (end > at) words.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  const auto joins = [](std::string_view gap) {
+    return std::none_of(gap.begin(), gap.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) ||
+             std::ispunct(static_cast<unsigned char>(c));
+    });
+  };
+  for (const std::string& f : frames_) {
+    for (size_t start = f.find(words.empty() ? text : words[0]); start != std::string::npos;
+         start = f.find(words[0], start + 1)) {
+      size_t at = start + words[0].size();
+      bool all = true;
+      for (size_t w = 1; w < words.size() && all; ++w) {
+        const size_t next = f.find(words[w], at);
+        all = next != std::string::npos && joins(std::string_view(f).substr(at, next - at));
+        if (all) at = next + words[w].size();
+      }
+      if (all) return true;
+    }
   }
   return false;
 }

@@ -123,6 +123,9 @@ class EditorTest : public ::testing::Test {
   Bytes SavedRes(const std::string& type, int16_t id) const;
   // True when some presented screen showed the text.
   bool Seen(const std::string& text) const;
+  // Whether a presented screen showed the text's words in order, perhaps wrapped over rows of
+  // a box (nothing but blanks, line ends and frame characters between two words).
+  bool SeenWrapped(const std::string& text) const;
   // How many presented screens in a row started showing the text (counts appearances).
   int Appearances(const std::string& text) const;
   std::vector<std::string> Trace() const;

@@ -3,6 +3,7 @@
 // Every run ends the program, either with the library saved or with the failure reported and
 // the library byte for byte as it was; no temporary file stays and no block is kept.
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <utility>
@@ -81,6 +82,10 @@ Codes CodesOf(const Fault& f) {
       return {BAD_PATH, NO_RES_FILE};
     case FileCall::Read:
       return {READ_ERROR, READ_ERROR};
+    case FileCall::Stat:
+      return {READ_ERROR, NO_RES_FILE};
+    case FileCall::Delete:
+      return {0, NO_RES_FILE};
     case FileCall::Seek:
       return {SEEK_ERROR, SEEK_ERROR};
     case FileCall::Write:
@@ -94,6 +99,18 @@ Codes CodesOf(const Fault& f) {
     default:
       return {0, 0};
   }
+}
+
+// The code that reports a failing call of the fault's kind when the library is closed as the
+// program ends.
+int16_t CloseCodeOf(const Fault& f) {
+  return !f.memory && f.call == FileCall::Close ? WRITE_ERROR : 0;
+}
+
+// The host's error number behind a save that the fault makes fail: an injected failure of a
+// file call reads as EIO; a shortened transfer or a refused allocation tells none.
+int SaveHostErrorOf(const Fault& f) {
+  return !f.memory && f.mode == FaultMode::Fail ? EIO : 0;
 }
 
 // The standard library cut down to what the RBX panel and the selection of driver 10 use, with
@@ -142,14 +159,16 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
   const Bytes table = DriveTableRecord();
   std::copy_n(table.begin() + 4 * 32, 32, rbx.begin() + 10);
   Put(changed, "DCFG", 10, rbx);
-  // What Ok can report, by location: the code, the name and id the message names, and whether
+  // What Ok can report, by location: the code, the name and id the message names, whether
   // the report counts as the program's failure (a failed store leaves the library unchanged,
-  // so the save that follows has nothing to write).
+  // so the save that follows has nothing to write), and whether the change is saved all the
+  // same (closing the library after the save failed).
   struct Report {
     int16_t (*code)(const Fault&);
     const char* name;
     int16_t id;
     bool ends;
+    bool saved = false;
   };
   const auto load = [](const Fault& f) { return CodesOf(f).load; };
   const auto memory = [](const Fault& f) { return f.memory ? NO_MEMORY : int16_t{0}; };
@@ -160,6 +179,7 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
       {"CARDOPTS.F>writeRbxChangesToCard", {load, "DCFG", 10, false}},
       {"CARDOPTS.F>cmdOk_Click",
        {[](const Fault& f) { return CodesOf(f).save; }, "./KVT.RLB", 0, true}},
+      {"CARDOPTS.F>Form_Unload", {CloseCodeOf, "./KVT.RLB", 0, true, true}},
   };
 
   for (const Fault& f : AllFaults()) {
@@ -194,19 +214,31 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
         EXPECT_EQ(Editor().exitStatus, kExitOk);
         EXPECT_EQ(Contents(Saved()), Contents(changed));
       } else {
-        ASSERT_EQ(locations.size(), 1u) << *locations.begin();
-        const auto report = reports.find(*locations.begin());
-        ASSERT_NE(report, reports.end()) << *locations.begin();
-        const Report& r = report->second;
-        const int16_t code = r.code(f);
-        EXPECT_NE(code, 0);
-        // A failed save names the file; every other report is the resource's message.
-        const std::string message = *locations.begin() == "CARDOPTS.F>cmdOk_Click"
-                                        ? SaveErrorMessage(code, r.name, ResHostError())
-                                        : ResErrorMessage(code, r.name, r.id);
-        EXPECT_TRUE(Seen(message)) << message;
-        EXPECT_EQ(Editor().exitStatus, r.ends ? kExitFailed : kExitOk);
-        EXPECT_EQ(FileBytes(), Original());
+        // One report, and when closing fails from then on, the close's after it.
+        ASSERT_LE(locations.size(), locations.count("CARDOPTS.F>Form_Unload") + 1)
+            << *locations.begin();
+        bool ends = false;
+        bool saved = true;
+        for (const std::string& location : locations) {
+          const auto report = reports.find(location);
+          ASSERT_NE(report, reports.end()) << location;
+          const Report& r = report->second;
+          const int16_t code = r.code(f);
+          EXPECT_NE(code, 0);
+          // A failed save names the file; every other report is the resource's message.
+          const std::string message = location == "CARDOPTS.F>cmdOk_Click"
+                                          ? SaveErrorMessage(code, r.name, SaveHostErrorOf(f))
+                                          : ResErrorMessage(code, r.name, r.id);
+          EXPECT_TRUE(SeenWrapped(message)) << message;
+          ends = ends || r.ends;
+          saved = saved && r.saved;
+        }
+        EXPECT_EQ(Editor().exitStatus, ends ? kExitFailed : kExitOk);
+        if (saved) {
+          EXPECT_EQ(Contents(Saved()), Contents(changed));
+        } else {
+          EXPECT_EQ(FileBytes(), Original());
+        }
       }
       if (!hit) {
         EXPECT_TRUE(locations.empty()) << "a run without a fault saves";
@@ -240,10 +272,19 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
     returned("LoadRes", codes.load);
     returned("ChangeResData", f.memory ? NO_MEMORY : 0);
     // A failed save is reported alone: the change is confirmed only once it is saved.
-    const auto saveReport = [&] {
-      return "Error: CARDOPTS.F>cmdOk_Click\n\n" +
-             SaveErrorMessage(codes.save, "./KVT.RLB", ResHostError()) + "\n";
-    };
+    const std::string saveReport =
+        codes.save == 0 ? std::string()
+                        : "Error: CARDOPTS.F>cmdOk_Click\n\n" +
+                              SaveErrorMessage(codes.save, "./KVT.RLB", SaveHostErrorOf(f)) + "\n";
+    if (codes.save != 0) reports.insert(saveReport);
+    // Closing the library as the program ends fails after the save, or after the save failed
+    // too.
+    const std::string closeReport =
+        "Error: CARDOPTS.F>Form_Unload\n\n" + ResErrorMessage(WRITE_ERROR, "./KVT.RLB", 0) + "\n";
+    if (CloseCodeOf(f) != 0) {
+      reports.insert(recorded + closeReport);
+      reports.insert(saveReport + closeReport);
+    }
 
     for (int n = 1;; ++n) {
       SCOPED_TRACE(Describe(f, n));
@@ -267,9 +308,12 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
         EXPECT_EQ(Contents(Saved()), Contents(changed));
       } else {
         EXPECT_EQ(Editor().exitStatus, kExitFailed);
-        EXPECT_TRUE(reports.count(output) == 1 || (codes.save != 0 && output == saveReport()))
-            << output;
-        EXPECT_EQ(FileBytes(), Original());
+        EXPECT_EQ(reports.count(output), 1u) << output;
+        if (output == recorded + closeReport) {
+          EXPECT_EQ(Contents(Saved()), Contents(changed));
+        } else {
+          EXPECT_EQ(FileBytes(), Original());
+        }
       }
       if (!hit) {
         EXPECT_EQ(Editor().exitStatus, kExitOk) << "a run without a fault saves";

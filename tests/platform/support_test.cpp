@@ -6,10 +6,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include <cstdlib>
 #include <cstring>
@@ -154,7 +157,7 @@ TEST_F(SupportTest, ReadRefusesMoreThan30000Bytes) {
   ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
   static uint8_t buf[30001];
   uint16_t n = 99;
-  EXPECT_EQ(FileRead(h, buf, 30001, &n), 1);
+  EXPECT_EQ(FileRead(h, buf, 30001, &n), EINVAL);
   EXPECT_EQ(n, 0);
   EXPECT_EQ(FileRead(h, buf, 30000, &n), 0);
   EXPECT_EQ(n, 30000);
@@ -246,6 +249,143 @@ TEST_F(SupportTest, ALockIsTakenOnTheFileThatHasTheName) {
   EXPECT_TRUE(FileSamePath("f", "./f"));
   EXPECT_FALSE(FileSamePath("f", "missing"));
   FileUnlock(lock);
+}
+
+TEST_F(SupportTest, SeekAndReadFailWithTheHostsErrorNumber) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  uint8_t buf[4];
+  uint16_t n = 0;
+  struct Case {
+    int handle;
+    int seek;
+    int read;
+  };
+  const Case cases[] = {{fds[0], ESPIPE, 0}, {fds[1], ESPIPE, EBADF}, {-1, EBADF, EBADF}};
+  ASSERT_EQ(::write(fds[1], "x", 1), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.handle);
+    EXPECT_EQ(FileSeek(c.handle, 0), c.seek);
+    EXPECT_EQ(FileRead(c.handle, buf, 1, &n), c.read);
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Seek, 1, FaultMode::Fail, false});
+  WriteFileBytes("f", {1});
+  int h = -1;
+  ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
+  EXPECT_EQ(FileSeek(h, 0), EIO);
+  EXPECT_EQ(FileSeek(h, 0), 0);
+  EXPECT_EQ(FileClose(h), 0);
+}
+
+// The stamp of an open file moves with every change of it, and with nothing else.
+TEST_F(SupportTest, AStampTellsTheFileAndEveryChangeOfIt) {
+  WriteFileBytes("f", {1, 2, 3});
+  const struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, "f", past, 0), 0);
+  int h = -1;
+  ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
+  FileStamp first, again;
+  ASSERT_EQ(FileGetStamp(h, &first), 0);
+  uint8_t buf[3];
+  uint16_t n = 0;
+  ASSERT_EQ(FileRead(h, buf, 3, &n), 0);
+  ASSERT_EQ(FileGetStamp(h, &again), 0);
+  EXPECT_EQ(first, again);  // reading changes nothing
+  EXPECT_EQ(first.size, 3u);
+  EXPECT_EQ(first.modifiedSeconds, 1000000000);
+  WriteFileBytes("f", {1, 2, 4});  // in place, same size
+  ASSERT_EQ(FileGetStamp(h, &again), 0);
+  EXPECT_NE(first, again);
+  EXPECT_EQ(first.inode, again.inode);
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Stat, 1, FaultMode::Fail, false});
+  EXPECT_EQ(FileGetStamp(h, &again), EIO);
+  EXPECT_EQ(FileClose(h), 0);
+}
+
+// Whether a file may be written, as a user without rights finds it.
+TEST_F(SupportTest, MayWriteGivesTheHostsReasonForAFileTheUserMayNotWrite) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  WriteFileBytes("mine", {1});
+  WriteFileBytes("root's", {1});
+  WriteFileBytes("open", {1});
+  ASSERT_EQ(::chown("mine", 65534, 65534), 0);
+  ASSERT_EQ(::chmod("open", 0666), 0);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(100);
+    }
+    struct Case {
+      const char* path;
+      int refusal;
+    };
+    const Case cases[] = {{"mine", 0}, {"root's", EACCES}, {"open", 0}, {"missing", 0}};
+    int k = 0;
+    for (const Case& c : cases) {
+      ++k;
+      int refusal = -1;
+      if (FileMayWrite(c.path, &refusal) != 0 || refusal != c.refusal) ::_exit(k);
+    }
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the case that failed, from 1";
+  int refusal = -1;
+  EXPECT_EQ(FileMayWrite("root's", &refusal), 0);
+  EXPECT_EQ(refusal, 0);  // root may
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Stat, 1, FaultMode::Fail, false});
+  EXPECT_EQ(FileMayWrite("root's", &refusal), EIO);
+}
+
+TEST_F(SupportTest, ARenameToANewNameNeverReplacesAFile) {
+  WriteFileBytes("a", {1});
+  WriteFileBytes("b", {2});
+  EXPECT_EQ(FileRenameNew("a", "b"), kFileExistsAlready);
+  EXPECT_EQ(ReadFileBytes("a"), Bytes{1});
+  EXPECT_EQ(ReadFileBytes("b"), Bytes{2});
+  std::filesystem::create_symlink("nowhere", "dangling");
+  EXPECT_EQ(FileRenameNew("a", "dangling"), kFileExistsAlready);
+  EXPECT_EQ(FileRenameNew("a", "c"), 0);
+  EXPECT_EQ(ReadFileBytes("c"), Bytes{1});
+  EXPECT_FALSE(FileExists("a"));
+  EXPECT_NE(FileRenameNew("a", "d"), 0);
+  EXPECT_EQ(FileDeleteIfThere("c"), 0);
+  EXPECT_EQ(FileDeleteIfThere("c"), 0);  // nothing there is no failure
+  EXPECT_EQ(FileDeleteIfThere("dangling"), 0);
+  EXPECT_EQ(dir.Files(), std::vector<std::string>{"b"});
+}
+
+// A directory's lock is exclusive: a second process waits for the first.
+TEST_F(SupportTest, ADirectoryLockIsHeldUntilItIsReleased) {
+  std::filesystem::create_directories("d");
+  int lock = -1;
+  ASSERT_EQ(DirLock("d/new", &lock), 0);
+  ASSERT_NE(lock, -1);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(lock);  // the parent's, which would hold the lock here too
+    int mine = -1;
+    const auto start = std::chrono::steady_clock::now();
+    if (DirLock("d/other", &mine) != 0) ::_exit(100);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    ::_exit(waited >= std::chrono::milliseconds(150) ? 0 : 1);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  FileUnlock(lock);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Lock, 1, FaultMode::Fail, false});
+  EXPECT_EQ(DirLock("d/new", &lock), EIO);
+  EXPECT_EQ(lock, -1);
 }
 
 TEST_F(SupportTest, APiecedWriteWritesThePiecesInOrderAndCountsAsAWrite) {

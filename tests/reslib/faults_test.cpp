@@ -1,5 +1,7 @@
 // Walks every file call and every allocation of opening and saving a library, failing (and,
 // for reads and writes, shortening) each in turn.
+#include <cerrno>
+
 #include "fixture.h"
 
 namespace {
@@ -24,6 +26,7 @@ const Fault kFaults[] = {
     {FileCall::Rename, FaultMode::Fail}, {FileCall::Sync, FaultMode::Fail},
     {FileCall::Lock, FaultMode::Fail},   {FileCall::Resolve, FaultMode::Fail},
     {FileCall::Copy, FaultMode::Fail},   {FileCall::Copy, FaultMode::Short},
+    {FileCall::Stat, FaultMode::Fail},
 };
 
 class FaultsTest : public ResLibTest {};
@@ -47,6 +50,8 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
                          : f.call == FileCall::Seek ? SEEK_ERROR
                                                     : READ_ERROR;
       EXPECT_EQ(rc, expected) << FileCallName(f.call) << " #" << n;
+      EXPECT_EQ(ResHostError(), f.mode == FaultMode::Fail ? EIO : 0)
+          << FileCallName(f.call) << " #" << n;
       EXPECT_EQ(CurResFile(), 0);
       EXPECT_EQ(MemLiveBlocks(), live_) << FileCallName(f.call) << " #" << n;
     }
@@ -125,9 +130,10 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
         reset();
         FileFaultsPlan({f.call, n, f.mode, false});
         int16_t rc = SaveResFile(h);
-        // The second close (the old file) and the second flush (the directory, after the
-        // rename) come after the point of no return. Whatever the host's copy leaves undone
-        // is copied through the buffer.
+        // The second close (the old file), the second flush (the directory, after the
+        // rename) and the last stat (the new file's stamp) come after the point of no return.
+        // Whatever the host's copy leaves undone is copied through the buffer. The first
+        // delete removes a left-over temporary file, which must go.
         int16_t expected = 0;
         switch (f.call) {
           case FileCall::Open:
@@ -135,6 +141,12 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
           case FileCall::Lock:
           case FileCall::Resolve:
             expected = NO_RES_FILE;
+            break;
+          case FileCall::Delete:
+            expected = n == 1 ? NO_RES_FILE : 0;
+            break;
+          case FileCall::Stat:
+            expected = n < counts[static_cast<int>(FileCall::Stat)] ? NO_RES_FILE : 0;
             break;
           case FileCall::Seek:
             expected = SEEK_ERROR;
@@ -156,6 +168,10 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
                             (f.mode == FaultMode::Short ? " short" : "") +
                             (kernelCopy ? "" : " without the host's copy");
         EXPECT_EQ(rc, expected) << where;
+        // A failed host call tells its reason; a short transfer tells none.
+        if (rc != 0) {
+          EXPECT_EQ(ResHostError(), f.mode == FaultMode::Fail ? EIO : 0) << where;
+        }
         EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"}) << where;
         reset();
         if (rc != 0) {

@@ -63,6 +63,18 @@ TEST_F(RestrictedTest, ReadsEntriesAndDataStraightFromTheFile) {
   EXPECT_EQ(RestrictedResError(), BAD_ACCESS);
 }
 
+TEST_F(RestrictedTest, AFailedCloseIsKeptAsTheLastError) {
+  ASSERT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
+  FileFaultsReset();
+  FileFaultsPlan({FileCall::Close, 1, FaultMode::Fail, false});
+  RestrictedCloseResFile();
+  EXPECT_EQ(RestrictedResError(), WRITE_ERROR);
+  // Closed all the same: the access opens again.
+  FileFaultsReset();
+  EXPECT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
+  RestrictedCloseResFile();
+}
+
 TEST_F(RestrictedTest, ChecksOnlyTheHeader) {
   Bytes damaged = img_.bytes;
   damaged[img_.typeMapOffset + 14] ^= 1;  // a type map checksum

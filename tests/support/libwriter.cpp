@@ -50,6 +50,7 @@ LibImage Build(const std::vector<FixtureRes>& resources, const std::vector<TypeG
   auto writeData = [&] {
     for (const TypeGroup& g : groups) {
       for (size_t i : g.members) {
+        if (resources[i].sharesDataOf >= 0) continue;
         pad();
         img.dataOffsets[i] = static_cast<uint32_t>(img.bytes.size());
         Append(img.bytes, resources[i].data);
@@ -60,11 +61,13 @@ LibImage Build(const std::vector<FixtureRes>& resources, const std::vector<TypeG
   auto mapBytes = [&](const TypeGroup& g) {
     Bytes m;
     for (size_t i : g.members) {
+      const int shared = resources[i].sharesDataOf;
+      const size_t data = shared >= 0 ? static_cast<size_t>(shared) : i;
       Bytes e(kResEntry, 0);
       SetLe16(e, kResId, static_cast<uint16_t>(resources[i].id));
       SetLe16(e, kResAttributes, resources[i].attributes);
-      SetLe16(e, kResSize, static_cast<uint16_t>(resources[i].data.size()));
-      SetLe32(e, kResData, img.dataOffsets[i]);
+      SetLe16(e, kResSize, static_cast<uint16_t>(resources[data].data.size()));
+      SetLe32(e, kResData, img.dataOffsets[data]);
       SetLe32(e, kResDataLocation,
               0xDEADBEEF);  // memory fields carry arbitrary values in the field
       SetLe16(e, kResName, nameOffsets[i]);

@@ -29,6 +29,10 @@ struct FixtureRes {
   Bytes data;
   std::string name;  // empty: no name
   uint16_t attributes = 0;
+  // The index of an earlier resource whose data this one's entry points at, with that data's
+  // size (its own data is ignored and not written), or -1: libraries far larger than their
+  // file.
+  int sharesDataOf = -1;
 };
 
 enum class Layout { AsSaved, Scattered };

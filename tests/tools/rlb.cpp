@@ -1,6 +1,10 @@
 #include "rlb.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 std::string ShellQuote(const std::string& arg) {
   std::string q = "'";
@@ -22,6 +26,38 @@ CommandResult Rlb(const std::vector<std::string>& args, const std::string& input
     command += ShellQuote(a);
   }
   return RunCommand(command, input);
+}
+
+CommandResult RlbAsNobody(const std::vector<std::string>& args) {
+  const std::string tool = BuildPath("tools/kvt_rlb/kvt_rlb");
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>("kvt_rlb"));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  CommandResult r;
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+      ::_exit(100);
+    }
+    if (std::freopen("/dev/null", "r", stdin) == nullptr ||
+        std::freopen("out.txt", "w", stdout) == nullptr ||
+        std::freopen("err.txt", "w", stderr) == nullptr) {
+      ::_exit(101);
+    }
+    ::execv(tool.c_str(), argv.data());
+    ::_exit(102);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const Bytes out = ReadFileBytes("out.txt");
+  const Bytes err = ReadFileBytes("err.txt");
+  r.out.assign(out.begin(), out.end());
+  r.err.assign(err.begin(), err.end());
+  std::remove("out.txt");
+  std::remove("err.txt");
+  return r;
 }
 
 Bytes Text(const std::string& s) {

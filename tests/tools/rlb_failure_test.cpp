@@ -119,20 +119,26 @@ TEST(RlbFailure, SaveThatCannotCreateItsTemporaryFile) {
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "lib.&'!", "lib.rlb"}));
 }
 
+// A library the user may write in a directory the user may not: the temporary file cannot be
+// made, and the host says why. Run as a user without rights where this user has them all.
 TEST(RlbFailure, SaveInAReadOnlyDirectory) {
   TempDir dir;
   ASSERT_EQ(::mkdir("ro", 0755), 0);
   const Bytes library = BuildLibrary(Resources()).bytes;
   WriteFileBytes("ro/lib.rlb", library);
+  ASSERT_EQ(::chmod("ro/lib.rlb", 0666), 0);
   WriteFileBytes("data", Text("d"));
   ASSERT_EQ(::chmod("ro", 0555), 0);
-  if (::access("ro", W_OK) == 0) {
-    (void)::chmod("ro", 0755);
-    GTEST_SKIP() << "the directory stays writable for this user (root)";
+  const bool privileged = ::access("ro", W_OK) == 0;
+  if (privileged) {
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   }
-  CommandResult r = Rlb({"delete", "ro/lib.rlb", "DRVR", "3"});
+  const std::vector<std::string> args = {"delete", "ro/lib.rlb", "DRVR", "3"};
+  CommandResult r = privileged ? RlbAsNobody(args) : Rlb(args);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("NO_RES_FILE (-5)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(Permission denied; the library was not saved)"), std::string::npos)
+      << r.err;
   EXPECT_EQ(ReadFileBytes("ro/lib.rlb"), library);
   ASSERT_EQ(::chmod("ro", 0755), 0);
 }

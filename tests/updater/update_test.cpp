@@ -318,7 +318,8 @@ TEST(Update, FailedSaveReportsAndLeavesBothFiles) {
   const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
   FileFaultsReset();
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "A write error occured while trying to save the " + libs.newPath + " file.\n");
+  EXPECT_EQ(run.out, "A write error occured while trying to save the " + libs.newPath +
+                         " file.\nThe host reported: Input/output error.\n");
   libs.ExpectNewUnchanged();
   libs.ExpectOldUnchanged();
   libs.ExpectNoStrayFiles();

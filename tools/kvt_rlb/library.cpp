@@ -5,6 +5,7 @@
 #include "platform/memory.h"
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
 
 namespace {
@@ -14,6 +15,21 @@ std::string TypeText(uint32_t type) {
   std::string text(kMaxTypeLength, ' ');
   for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
   return text;
+}
+
+// What a failed save means for the file at path, after the host's reason where it told one.
+std::string SaveFailureHint(const std::string& path, int16_t code) {
+  const int error = ResHostError();
+  const std::string reason = error != 0 ? HostErrorText(error) + "; " : "";
+  switch (code) {
+    case RES_CHANGED:
+      return reason + Escaped(path) +
+             " is left as the other program wrote it; the library was not saved";
+    case FILE_EXHISTS:
+      return reason + Escaped(path) + " is left as the other program wrote it";
+    default:
+      return reason + "the library was not saved";
+  }
 }
 
 }  // namespace
@@ -33,7 +49,13 @@ std::string CheckReopenable(int16_t handle) {
     return "the library would hold " + std::to_string(types) +
            " types; it can be opened with at most " + std::to_string(kMaxOpenTypes);
   }
+  // The file a save writes: the header, the data, the maps and the names.
+  uint64_t fileSize = kHeaderSize;
+  bool names = true;  // not yet counted
   int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) -> int16_t {
+    if (names) fileSize += lib.header.nameListSize;
+    names = false;
+    fileSize += kTypeEntrySize + uint64_t{type.count} * kResEntrySize;
     std::string text = TypeText(type.type);
     while (text.size() > 1 && text.back() == ' ') text.pop_back();
     text = Escaped(text);
@@ -45,6 +67,7 @@ std::string CheckReopenable(int16_t handle) {
     }
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
+      fileSize += e.size;
       if ((e.attributes & kResPreload) && e.size > kMaxReadCount) {
         problem = text + " " + std::to_string(e.id) + " is marked preload and holds " +
                   std::to_string(e.size) +
@@ -61,6 +84,10 @@ std::string CheckReopenable(int16_t handle) {
     return 1;
   });
   if (rc < 0 && problem.empty()) problem = DescribeCode(rc);
+  if (problem.empty() && fileSize > kMaxLibrarySize) {
+    problem = "the library would take " + std::to_string(fileSize) +
+              " bytes; the offsets of a library address at most " + std::to_string(kMaxLibrarySize);
+  }
   return problem;
 }
 
@@ -102,7 +129,7 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
                 const ChangeFn& change) {
   EditSession session;
   int16_t handle = create ? NewResFile(path.c_str()) : LoadResFile(path.c_str());
-  if (handle < 0) return ReportCode(console, path, handle, create ? "" : OpenFailureHint(handle));
+  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   session.handle = handle;
 
   int status = kExitOk;
@@ -115,9 +142,22 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
   } else if (std::string problem = CheckReopenable(handle); !problem.empty()) {
     status = ReportFailure(console, path, "refused: " + problem);
   } else if (int16_t rc = SaveResFile(handle); rc != 0) {
-    status = ReportCode(console, path, rc, "the library was not saved");
+    status = ReportCode(console, path, rc, SaveFailureHint(path, rc));
+    const ResTempLeft left = ResTempLeftBehind();
+    if (!left.path.empty()) {
+      ReportFailure(console, path,
+                    "the temporary file " + Escaped(left.path) +
+                        " could not be removed: " + HostErrorText(left.hostError));
+    }
   }
-  CloseResFile(handle);
+  // The library is closed whatever happens; a failure is told, but a library saved stays
+  // saved.
+  if (int16_t rc = CloseResFile(handle); rc != 0) {
+    const int error = ResHostError();
+    ReportCode(
+        console, path, rc,
+        (error != 0 ? HostErrorText(error) + "; " : std::string()) + "closing the library failed");
+  }
   for (void* block : session.blocks) MemFree(block);
   return status;
 }

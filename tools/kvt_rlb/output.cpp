@@ -48,7 +48,7 @@ std::string ListLineTsv(const ResLine& line) {
 }
 
 std::string OpenFailureHint(int16_t code) {
-  const int error = code == BAD_PATH ? ResHostError() : 0;
+  const int error = code < 0 ? ResHostError() : 0;
   if (error == 0) return {};
   if (const char* kind = FileKindName(error))
     return std::string("it is ") + kind + ", not a regular file";

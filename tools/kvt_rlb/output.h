@@ -40,8 +40,9 @@ struct ResLine {
 // Tab-separated: type (trailing blanks dropped), id, size, preload or -, name.
 [[nodiscard]] std::string ListLineTsv(const ResLine& line);
 
-// Why a library did not open with code: for BAD_PATH, what its path names when that is no
-// regular file ("it is a FIFO, not a regular file") or else the host's reason; empty otherwise.
+// Why a library did not open (or was not started) with code: what its path names when that is
+// no regular file ("it is a FIFO, not a regular file"), else the host's reason; empty when the
+// host told none.
 [[nodiscard]] std::string OpenFailureHint(int16_t code);
 
 // "kvt_rlb: SUBJECT: NAME (CODE): text" on the error stream; returns kExitFailure.
