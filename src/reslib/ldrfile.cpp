@@ -364,6 +364,11 @@ int16_t CurResFile() {
   return state.front ? static_cast<int16_t>(state.front->header.handle) : 0;
 }
 
+const char* ResFilePath(int16_t handle) {
+  const ResFile* lib = FindLib(handle);
+  return lib != nullptr ? lib->fullPath : nullptr;
+}
+
 uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
   SetResError(0);
   if (state.front == nullptr) {

@@ -39,6 +39,8 @@ int16_t CloseResFile(int16_t handle);
 int16_t SetResFile(int16_t handle);
 // The handle of the current library, or 0 when none is open.
 [[nodiscard]] int16_t CurResFile();
+// The full path the library with the handle was opened under, or null for no open library.
+[[nodiscard]] const char* ResFilePath(int16_t handle);
 
 // With a null buffer the library reads the data into memory it owns and keeps it loaded; a
 // caller buffer (large enough for the data) is filled and not recorded. Null on failure. Every

@@ -10,6 +10,7 @@
 #include "platform/screen/screen.h"
 #include "platform/support.h"
 #include "platform/text.h"
+#include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "ui/colors.h"
 #include "ui/nodriver.h"
@@ -163,8 +164,14 @@ std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
       return "String to big!";
     case -19:
       return "The " + name + ":" + id + " resource is not loaded.";
-    case -20:
-      return "The " + name + ":" + id + " resource has changed, and can't be unloaded.";
+    case -20: {
+      // The library gives this code for one reason: its file was replaced or rewritten by
+      // another program since it was opened, and nothing more can be read from it.
+      const char* path = ResFilePath(CurResFile());
+      return "The " + name + ":" + id + " resource can't be read: the " +
+             (path != nullptr ? std::string(path) + " file" : std::string("library file")) +
+             " was changed by another program while it was open.";
+    }
     case -21:
       return "No types left to delete!";
     case -22:

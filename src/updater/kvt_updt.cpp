@@ -163,6 +163,12 @@ bool ReportResCode(const char* subject, int16_t number, int16_t code) {
     case NO_RESOURCES_LEFT:
       std::printf("NO_RESOURCES_LEFT\n");
       break;
+    case RES_CHANGED:
+      std::printf(
+          "The %s - %d resource can't be read: its library file was changed by another program "
+          "while it was open.\n",
+          s, number);
+      break;
     default:
       return false;
   }

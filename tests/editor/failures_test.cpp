@@ -370,6 +370,28 @@ TEST_F(EditorTest, AFailedSaveSaysWhatHappenedToTheFile) {
   EXPECT_EQ(Editor().exitStatus, kExitFailed);
 }
 
+// Another program rewrites the library in place (same file, new bytes) while the dialog is
+// open: a panel read afterwards is refused rather than built from the old offsets, and so is
+// the save; the file stays as the other program wrote it.
+TEST_F(EditorTest, ALibraryRewrittenInPlaceIsNeitherReadNorSaved) {
+  StartOn(10);
+  std::vector<FixtureRes> resources = StandardLibrary(5);
+  for (FixtureRes& r : resources)
+    if (r.type == "DCFG") std::fill(r.data.begin(), r.data.end(), uint8_t{0x5A});
+  const Bytes other = BuildLibrary(resources).bytes;
+  WriteFileBytes("KVT.RLB", other);
+  ChooseInterface(kIndexRb6);
+  EXPECT_TRUE(Seen("Error: CARDOPTS.F>getRB6"));
+  EXPECT_TRUE(
+      SeenWrapped("The DCFG: 3 resource can't be read: the ./KVT.RLB file was changed by "
+                  "another program while it was open."));
+  PressOk();
+  ASSERT_TRUE(Ended());
+  EXPECT_TRUE(Seen("The ./KVT.RLB file was changed by another program while it was open;"));
+  EXPECT_EQ(FileBytes(), other);
+  EXPECT_EQ(Editor().exitStatus, kExitFailed);
+}
+
 // A save that fails on a host call names the file that was not saved (and the host's reason
 // when the library gives one), never a handle or resource text: in a directory the user may
 // not write the temporary file cannot be created; under a file-size limit, as on a full disk,

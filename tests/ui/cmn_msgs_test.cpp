@@ -45,7 +45,9 @@ TEST(UiResErrors, EveryCodeHasItsMessage) {
       {-17, "KVT.RLB", 0, "A write error occured while trying to write KVT.RLB."},
       {-18, "X", 0, "String to big!"},
       {-19, "DRVR", 10, "The DRVR: 10 resource is not loaded."},
-      {-20, "DRVR", 10, "The DRVR: 10 resource has changed, and can't be unloaded."},
+      {-20, "DRVR", 10,
+       "The DRVR: 10 resource can't be read: the library file was changed by another program "
+       "while it was open."},
       {-21, "X", 0, "No types left to delete!"},
       {-22, "X", 0, "No resources left to delete!"},
       {-23, "CARD", 1, "The CARD: 1 resource is larger than the editor can take."},

@@ -46,7 +46,9 @@ TEST(ReportResError, EveryCodeHasItsText) {
       {-17, "A write error occured while trying to save the /x/KVT.RLB file.\n"},
       {-18, "STRING_TO_BIG\n"},
       {-19, ""},
-      {-20, ""},
+      {-20,
+       "The /x/KVT.RLB - 7 resource can't be read: its library file was changed by another "
+       "program while it was open.\n"},
       {-21, "NO_TYPES_LEFT\n"},
       {-22, "NO_RESOURCES_LEFT\n"},
       {-23, ""},
