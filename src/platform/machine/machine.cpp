@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/machine/host.h"
 #include "platform/machine/state.h"
 
 namespace {
@@ -131,8 +132,19 @@ void MachineReset() {
 std::string MachineConfigure(const std::string& text, const std::string& fileName) {
   MachineSpec spec;
   std::string error = ParseMachineSpec(text, fileName, &spec);
+  if (error.empty()) ApplyHostMachine(&spec);
   BuildMachine(machine, error.empty() ? spec : MachineSpec{});
   return error;
+}
+
+void MachineRescanAspiDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostAspi && spec.aspi) spec.aspiDrives = HostAspiDrives();
+}
+
+void MachineRescanNtDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostNt && spec.nt) spec.ntDrives = HostNtDrives();
 }
 
 std::string MachineLoadFile(const char* path) {
@@ -150,7 +162,9 @@ std::string MachineLoadFile(const char* path) {
 std::string MachineStartFromEnvironment() {
   const char* path = std::getenv("KVT_MACHINE");
   std::string error;
-  if (path != nullptr && *path != '\0') {
+  if (path != nullptr && std::strcmp(path, kHostMachineName) == 0) {
+    error = MachineConfigure("[host]\n", kHostMachineName);
+  } else if (path != nullptr && *path != '\0') {
     error = MachineLoadFile(path);
   } else {
     BuildMachine(machine, MachineSpec{});
