@@ -410,8 +410,9 @@ TEST_F(Host, TheMachineNamedHostIsTheHostAlone) {
   tree.Write("host", "[machine]\nlpt1 = 0x278\n");  // a file of that name is not read
   HostRootScope scope(tree.root());
   ::setenv("KVT_MACHINE", "host", 1);
-  const std::string start = tree.root();
-  ASSERT_EQ(::chdir(start.c_str()), 0);
+  char previous[4096];
+  ASSERT_NE(::getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(::chdir(tree.root().c_str()), 0);
   EXPECT_EQ(MachineStartFromEnvironment(), "");
   EXPECT_TRUE(MachineAspiInstalled());
   EXPECT_EQ(MachineAspiDrives().size(), 1u);
@@ -429,7 +430,7 @@ TEST_F(Host, TheMachineNamedHostIsTheHostAlone) {
   EXPECT_EQ(MachineStartFromEnvironment(), "");
   EXPECT_FALSE(MachineAspiInstalled());
   EXPECT_EQ(MachinePrinterPortBase(1), 0);
-  ASSERT_EQ(::chdir("/"), 0);
+  ASSERT_EQ(::chdir(previous), 0);
 }
 
 }  // namespace
