@@ -396,7 +396,8 @@ TEST_F(Host, TheHostSectionIsCheckedAgainstTheRestOfTheFile) {
        "test.m:2: lpt1 is a printer port that [host] takes from the host (printer_ports = no "
        "there)"},
       {"[machine]\ndead_ports =\n[host]\nprinter_ports = yes\n",
-       "test.m:2: dead_ports names printer ports that [host] takes from the host"},
+       "test.m:2: dead_ports names printer ports that [host] takes from the host (printer_ports "
+       "= no there)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

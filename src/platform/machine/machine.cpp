@@ -137,16 +137,6 @@ std::string MachineConfigure(const std::string& text, const std::string& fileNam
   return error;
 }
 
-void MachineRescanAspiDrives() {
-  MachineSpec& spec = Machine().spec;
-  if (spec.hostAspi && spec.aspi) spec.aspiDrives = HostAspiDrives();
-}
-
-void MachineRescanNtDrives() {
-  MachineSpec& spec = Machine().spec;
-  if (spec.hostNt && spec.nt) spec.ntDrives = HostNtDrives();
-}
-
 std::string MachineLoadFile(const char* path) {
   std::error_code ec;
   std::ifstream in(path, std::ios::binary);
@@ -300,6 +290,17 @@ bool MachineNtRunning() {
 const std::vector<MachineDrive>& MachineNtDrives() {
   return Machine().spec.ntDrives;
 }
+
+void MachineRescanAspiDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostAspi && spec.aspi) spec.aspiDrives = HostAspiDrives();
+}
+
+void MachineRescanNtDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostNt && spec.nt) spec.ntDrives = HostNtDrives();
+}
+
 bool MachineFastClock() {
   return Machine().spec.fastClock;
 }

@@ -347,7 +347,9 @@ bool CheckHost(Parser& p) {
                     p.lptLine[i]);
   }
   if (p.deadLine != 0)
-    return p.Fail("dead_ports names printer ports that [host] takes from the host", p.deadLine);
+    return p.Fail(
+        "dead_ports names printer ports that [host] takes from the host (printer_ports = no there)",
+        p.deadLine);
   return true;
 }
 
