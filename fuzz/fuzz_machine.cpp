@@ -49,6 +49,11 @@ bool Sound(const MachineSpec& s) {
     }
   }
   if ((!s.aspi && !s.aspiDrives.empty()) || (!s.nt && !s.ntDrives.empty())) return false;
+  // What the host gives is not described by the file as well.
+  if ((s.hostAspi && s.aspi) || (s.hostNt && s.nt)) return false;
+  if (s.hostPrinterPorts && !s.deadPorts.empty()) return false;
+  for (uint16_t b : s.lpt)
+    if (s.hostPrinterPorts && b != 0) return false;
   return true;
 }
 
@@ -71,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MachineSpec plain;
   if (spec.mono != plain.mono || spec.mouse != plain.mouse || spec.rbx || spec.rb6 || spec.lmq ||
       spec.aspi || spec.nt || !spec.aspiDrives.empty() || !spec.ntDrives.empty() ||
-      !spec.deadPorts.empty() || spec.lpt[0] != 0)
+      !spec.deadPorts.empty() || spec.lpt[0] != 0 || spec.hostAspi || spec.hostNt ||
+      spec.hostPrinterPorts)
     std::abort();
   return 0;
 }

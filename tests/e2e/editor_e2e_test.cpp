@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "e2e/tmux_session.h"
+#include "support/hosttree.h"
 #include "support/libwriter.h"
 
 namespace {
@@ -421,6 +422,39 @@ TEST(EditorEndToEnd, APathFromTheEnvironmentShowsAsUtf8) {
   EXPECT_EQ(t.Capture().find("├⌐"), std::string::npos) << t.Capture();
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("EXIT=1")) << t.Capture();
+}
+
+// The demo library on the host machine of a made-up system with the drives and ports the demo
+// records: the panels show the system's, not a machine file's.
+TEST(EditorEndToEnd, TheHostMachineShowsTheSystemsDrivesAndPorts) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  HostTree host;
+  host.AddScsiDevice("0:0:3:0", 1, "QUALSTAR", "TLS-4000");
+  host.AddScsiDevice("0:0:4:0", 1, "EXABYTE", "EXB-8505");
+  host.AddScsiDevice("0:0:4:1", 8, "EXABYTE", "EXB-210");
+  host.AddParport(0, "888\t1912\n");
+  host.AddParport(1, "632\t1656\n");
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(),
+                      "KVT_MACHINE=host KVT_HOST_ROOT='" + host.root() +
+                          "' KVT_MACHINE_TRACE=" + demo / "trace.txt",
+                      Program()));
+  ASSERT_TRUE(t.WaitFor("Active Interface:RBX")) << t.Capture();
+  t.Keys("Up Up Up");  // RB-6, LMQ, Parallel Port
+  ASSERT_TRUE(t.WaitFor("Use Port:Port 1 <0378h>")) << t.Capture();
+  t.Keys("Up");  // ASPI
+  ASSERT_TRUE(t.WaitFor("EXABYTE EXB-8505           <0,4,0> 000")) << t.Capture();
+  EXPECT_TRUE(t.WaitFor("[X] Stacker Installed")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  // The port scan wrote to the simulated ports only, and nothing else was written.
+  for (const std::string& line : demo.Trace()) {
+    if (line.rfind("out ", 0) == 0) {
+      EXPECT_TRUE(line.rfind("out 0x378 ", 0) == 0 || line.rfind("out 0x278 ", 0) == 0) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(MachineFile, BadFilesAreRefusedWithFileLineAndReason) {
       {"[machine]\ndead_ports = 0x378 x\n",
        "bad.m:2: dead_ports needs printer-port bases, not \"x\""},
       {"[machine]\nnonsense\n", "bad.m:2: expected \"key = value\" or a [section]"},
-      {"[printer]\n", "bad.m:1: unknown section [printer] (machine, rbx, rb6, lmq, aspi or nt)"},
+      {"[printer]\n",
+       "bad.m:1: unknown section [printer] (machine, rbx, rb6, lmq, aspi, nt or host)"},
       {"[rbx\n", "bad.m:1: a section name needs its closing \"]\""},
       {"[rbx] x\n", "bad.m:1: text after the section name"},
       {"[rbx]\n[rbx]\n", "bad.m:2: section [rbx] appears twice"},
@@ -165,7 +166,7 @@ TEST_F(MachineFile, BadFilesAreRefusedWithFileLineAndReason) {
        "bad.m:2: clock must be real or fast, not \"\\x1b[31mred\\x7f\""},
       {"[m\xc3\xa4"
        "chine]\n",
-       "bad.m:1: unknown section [m\\xc3\\xa4chine] (machine, rbx, rb6, lmq, aspi or nt)"},
+       "bad.m:1: unknown section [m\\xc3\\xa4chine] (machine, rbx, rb6, lmq, aspi, nt or host)"},
       // The byte-order mark counts only before the first line.
       {"[rbx]\n\xEF\xBB\xBF[rb6]\n", "bad.m:2: expected \"key = value\" or a [section]"},
   };
@@ -206,7 +207,7 @@ TEST_F(MachineFile, ByteOrderMarkOnTheFirstLine) {
 // The file name in a message is shown escaped too.
 TEST_F(MachineFile, FileNamesInMessagesAreEscaped) {
   EXPECT_EQ(MachineConfigure("[x]\n", "pc\x1b]0;t\x07.m"),
-            "pc\\x1b]0;t\\x07.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)");
+            "pc\\x1b]0;t\\x07.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi, nt or host)");
   EXPECT_EQ(MachineLoadFile("/no/such\n.m"), "/no/such\\x0a.m: cannot open the machine file");
 }
 
@@ -254,7 +255,7 @@ TEST_F(MachineFile, StartFromEnvironment) {
       {nullptr, "", false},
       {"", "", false},
       {"good.m", "", true},
-      {"bad.m", "bad.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi or nt)", false},
+      {"bad.m", "bad.m:1: unknown section [x] (machine, rbx, rb6, lmq, aspi, nt or host)", false},
       {"missing.m", "missing.m: cannot open the machine file", false},
       {".", ".: the machine file is a directory, not a regular file", false},
   };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/hosttree.h"
 #include "support/libwriter.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
@@ -194,6 +195,57 @@ TEST_F(Getcard, BadMachineFileStopsTheProgram) {
       << r.out << r.err;
   EXPECT_EQ(ReadFileBytes(dir / "KVT.RLB"), before);
   EXPECT_EQ(Trace(), "");
+}
+
+// On the host machine the probes see the running system: a SCSI tape drive is an ASPI manager
+// (a disk on the SCSI subsystem is not), its parallel ports are printer ports.
+TEST_F(Getcard, TheHostMachineIsProbedAsItsSystemShowsIt) {
+  struct Case {
+    const char* name;
+    std::string machine;  // KVT_MACHINE: "host" or a file's text
+    std::vector<std::string> tapes, disks;
+    bool ports;
+    int status;
+    uint16_t id;
+    std::string trace;
+  };
+  const std::string kHost = "[machine]\nclock = fast\n[host]\n";
+  const std::string kProbes = "out 0x342 0x5a\n";
+  const std::string kPortScan = "out 0x378 0x55\nout 0x378 0xaa\nout 0x278 0x55\nout 0x278 0xaa\n";
+  const Case cases[] = {
+      {"two tape drives and two ports", kHost, {"0:0:3:0", "0:0:4:0"}, {}, true, 0, 15, kProbes},
+      {"the host alone", "host", {"0:0:3:0", "0:0:4:0"}, {}, true, 0, 15, kProbes},
+      {"ports and a disk", kHost, {}, {"0:0:0:0"}, true, 0, 5, kProbes + kPortScan},
+      {"a card before the drives", kHost + "[rbx]\n", {"0:0:3:0"}, {}, true, 0, 10, kProbes},
+      {"nothing to tell", "host", {}, {}, false, 255, Le16(kCard, 0), kProbes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostTree tree;
+    for (const std::string& address : c.tapes) tree.AddScsiDevice(address, 1, "HP", "C1533A");
+    for (const std::string& address : c.disks) tree.AddScsiDevice(address, 0, "ATA", "DISK");
+    if (c.ports) {
+      tree.AddScsiDevice("0:0:4:1", 8, "HP", "CHANGER");
+      tree.AddParport(0, "888\t1912\n");
+      tree.AddParport(1, "632\t1656\n");
+    }
+    WriteFileBytes(dir / "KVT.RLB", BuildLibrary(StandardLibrary()));
+    WriteFileBytes(dir / "trace", {});
+    std::string machine = "host";
+    if (c.machine != "host") {
+      WriteFileBytes(dir / "pc.machine", Bytes(c.machine.begin(), c.machine.end()));
+      machine = dir / "pc.machine";
+    }
+    CommandResult r = RunCommand("KVT_HOST_ROOT='" + tree.root() + "' KVT_MACHINE='" + machine +
+                                 "' KVT_MACHINE_TRACE='" + dir / "trace" + "' '" + Updater() +
+                                 "' -g '" + dir / "KVT.RLB" + "'");
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const Bytes card = DataOf(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1);
+    ASSERT_EQ(card.size(), 28u);
+    EXPECT_EQ(Le16(card, 0), c.id);
+    EXPECT_EQ(Trace(), c.trace);
+  }
 }
 
 }  // namespace

@@ -167,6 +167,8 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
       answer = (d.flags & kStandInRefuseReselect) ? -8 : 0;
       break;
     case kReqFirstDrive: {
+      if (d.id == kAspiId) MachineRescanAspiDrives();
+      if (d.id == kNtId) MachineRescanNtDrives();
       size_t& position = ScanPosition(segment, entry, d.id);
       position = 0;
       answer = ReportDrive(d.id, position, argument);

@@ -4,8 +4,9 @@
 // code, a 32-bit argument and a 16-bit extra value. x86 code cannot run here, so the call
 // comes to this host, which reads a stand-in descriptor at the image's entry point and
 // answers as a driver of that interface would, against the simulated PC: drives come from
-// the machine's ASPI and Windows NT sections. An image whose entry point holds no descriptor
-// answers 0 to every request, so that it reports no interface and counts as unusable.
+// the machine's ASPI and Windows NT sections or, on a host machine, from the running system,
+// read again whenever a scan starts over with its first drive. An image whose entry point holds no
+// descriptor answers 0 to every request, so that it reports no interface and counts as unusable.
 //
 // Far pointers travel as 32-bit values: segment in the high word, offset in the low word.
 #pragma once

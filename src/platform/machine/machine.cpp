@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/machine/host.h"
 #include "platform/machine/state.h"
 #include "platform/support.h"
 
@@ -129,6 +130,7 @@ void MachineReset() {
 std::string MachineConfigure(const std::string& text, const std::string& fileName) {
   MachineSpec spec;
   std::string error = ParseMachineSpec(text, fileName, &spec);
+  if (error.empty()) ApplyHostMachine(&spec);
   BuildMachine(machine, error.empty() ? spec : MachineSpec{});
   return error;
 }
@@ -181,7 +183,9 @@ std::string MachineLoadFile(const char* path) {
 std::string MachineStartFromEnvironment() {
   const char* path = std::getenv("KVT_MACHINE");
   std::string error;
-  if (path != nullptr && *path != '\0') {
+  if (path != nullptr && std::strcmp(path, kHostMachineName) == 0) {
+    error = MachineConfigure("[host]\n", kHostMachineName);
+  } else if (path != nullptr && *path != '\0') {
     error = MachineLoadFile(path);
   } else {
     BuildMachine(machine, MachineSpec{});
@@ -317,6 +321,17 @@ bool MachineNtRunning() {
 const std::vector<MachineDrive>& MachineNtDrives() {
   return Machine().spec.ntDrives;
 }
+
+void MachineRescanAspiDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostAspi && spec.aspi) spec.aspiDrives = HostAspiDrives();
+}
+
+void MachineRescanNtDrives() {
+  MachineSpec& spec = Machine().spec;
+  if (spec.hostNt && spec.nt) spec.ntDrives = HostNtDrives();
+}
+
 bool MachineFastClock() {
   return Machine().spec.fastClock;
 }

@@ -4,7 +4,8 @@
 // configuration table), an I/O port space with the controller cards, the LMQ adapter and the
 // printer ports, the BIOS tick clock, the DOS device of the ASPI manager, and the answers of
 // the BIOS, the mouse driver and the multiplex interrupt. A machine file (KVT_MACHINE)
-// describes what is attached; without one the machine is a colour PC with a mouse and nothing
+// describes what is attached, and its [host] section takes the drives and printer ports of the
+// running system (host.h); without one the machine is a colour PC with a mouse and nothing
 // else. Port writes and a few other events can be traced to a file (KVT_MACHINE_TRACE).
 //
 // The machine is usable without being started: it then is the default PC with the real clock
@@ -17,10 +18,14 @@
 
 // ---- Lifecycle ------------------------------------------------------------------------------
 
-// Configures the machine from KVT_MACHINE (a machine file; unset or empty: the default PC) and
-// opens the trace named by KVT_MACHINE_TRACE. Empty on success, otherwise a message naming the
-// file, the line and what is wrong; the machine is then the default PC. A program prints the
-// message and exits with status 2 before doing anything else.
+// The KVT_MACHINE value that names the host machine rather than a file: a machine whose
+// drives and printer ports are those of the running system, as a file of "[host]" alone.
+inline constexpr char kHostMachineName[] = "host";
+
+// Configures the machine from KVT_MACHINE (a machine file, or kHostMachineName; unset or
+// empty: the default PC) and opens the trace named by KVT_MACHINE_TRACE. Empty on success,
+// otherwise a message naming the file, the line and what is wrong; the machine is then the default
+// PC. A program prints the message and exits with status 2 before doing anything else.
 [[nodiscard]] std::string MachineStartFromEnvironment();
 
 // Configures the machine from machine-file text; fileName is only used in messages. Empty on
@@ -112,6 +117,10 @@ struct MachineDrive {
 [[nodiscard]] const std::vector<MachineDrive>& MachineAspiDrives();
 [[nodiscard]] bool MachineNtRunning();
 [[nodiscard]] const std::vector<MachineDrive>& MachineNtDrives();
+// A drive scan starts: drives the machine takes from the host are read again, so that a scan
+// sees drives that came, went or were freed since. Drives a machine file lists stay as they are.
+void MachineRescanAspiDrives();
+void MachineRescanNtDrives();
 
 // ---- Trace ----------------------------------------------------------------------------------
 

@@ -18,6 +18,8 @@ struct Parser {
   std::vector<std::string> keysSeen;  // "section.key"
   int lptLine[4] = {};
   int deadLine = 0;
+  int aspiLine = 0;  // the lines of the [aspi] and [nt] section names
+  int ntLine = 0;
 
   bool Fail(const std::string& reason, int at = -1) {
     if (error.empty())
@@ -183,6 +185,15 @@ bool LmqKey(Parser& p, const std::string& key, const std::string& v) {
   return p.Fail("unknown key \"" + key + "\" in [lmq]");
 }
 
+// [host]: what the machine takes from the running system; the section alone takes everything.
+bool HostKey(Parser& p, const std::string& key, const std::string& v) {
+  MachineSpec& s = *p.spec;
+  if (key == "aspi") return YesNo(p, key, v, &s.hostAspi);
+  if (key == "nt") return YesNo(p, key, v, &s.hostNt);
+  if (key == "printer_ports") return YesNo(p, key, v, &s.hostPrinterPorts);
+  return p.Fail("unknown key \"" + key + "\" in [host] (aspi, nt or printer_ports)");
+}
+
 // drive = VENDOR | PRODUCT | a b c d [| flags]
 bool DriveKey(Parser& p, const std::string& key, const std::string& v, bool nt) {
   const std::string where = nt ? "[nt]" : "[aspi]";
@@ -237,10 +248,11 @@ bool SectionLine(Parser& p, const std::string& text) {
   if (close == std::string::npos) return p.Fail("a section name needs its closing \"]\"");
   if (!Trim(text.substr(close + 1)).empty()) return p.Fail("text after the section name");
   std::string name = Trim(text.substr(1, close - 1));
-  static constexpr const char* kSections[] = {"machine", "rbx", "rb6", "lmq", "aspi", "nt"};
+  static constexpr const char* kSections[] = {"machine", "rbx", "rb6", "lmq", "aspi", "nt", "host"};
   bool known = false;
   for (const char* k : kSections) known = known || name == k;
-  if (!known) return p.Fail("unknown section [" + name + "] (machine, rbx, rb6, lmq, aspi or nt)");
+  if (!known)
+    return p.Fail("unknown section [" + name + "] (machine, rbx, rb6, lmq, aspi, nt or host)");
   for (const std::string& s : p.sectionsSeen)
     if (s == name) return p.Fail("section [" + name + "] appears twice");
   p.sectionsSeen.push_back(name);
@@ -249,8 +261,15 @@ bool SectionLine(Parser& p, const std::string& text) {
   if (name == "rbx") s.rbx = true;
   if (name == "rb6") s.rb6 = true;
   if (name == "lmq") s.lmq = true;
-  if (name == "aspi") s.aspi = true;
-  if (name == "nt") s.nt = true;
+  if (name == "aspi") {
+    s.aspi = true;
+    p.aspiLine = p.line;
+  }
+  if (name == "nt") {
+    s.nt = true;
+    p.ntLine = p.line;
+  }
+  if (name == "host") s.hostAspi = s.hostNt = s.hostPrinterPorts = true;
   return true;
 }
 
@@ -273,6 +292,7 @@ bool KeyLine(Parser& p, const std::string& text) {
   if (p.section == "lmq") return LmqKey(p, key, value);
   if (p.section == "aspi") return DriveKey(p, key, value, false);
   if (p.section == "nt") return DriveKey(p, key, value, true);
+  if (p.section == "host") return HostKey(p, key, value);
   return p.Fail("[" + p.section + "] takes no keys");
 }
 
@@ -305,6 +325,31 @@ bool CheckPorts(Parser& p) {
                       p.lptLine[i]);
     }
   }
+  return true;
+}
+
+// What the file describes itself may not also come from the host.
+bool CheckHost(Parser& p) {
+  const MachineSpec& s = *p.spec;
+  if (s.hostAspi && p.aspiLine != 0)
+    return p.Fail("[aspi] describes ASPI drives that [host] takes from the host (aspi = no there)",
+                  p.aspiLine);
+  if (s.hostNt && p.ntLine != 0)
+    return p.Fail(
+        "[nt] describes Windows NT drives that [host] takes from the host (nt = no there)",
+        p.ntLine);
+  if (!s.hostPrinterPorts) return true;
+  for (int i = 0; i < 4; ++i) {
+    if (p.lptLine[i] != 0)
+      return p.Fail("lpt" + std::to_string(i + 1) +
+                        " is a printer port that [host] takes from the host (printer_ports = no "
+                        "there)",
+                    p.lptLine[i]);
+  }
+  if (p.deadLine != 0)
+    return p.Fail(
+        "dead_ports names printer ports that [host] takes from the host (printer_ports = no there)",
+        p.deadLine);
   return true;
 }
 
@@ -352,6 +397,7 @@ std::string ParseMachineSpec(const std::string& text, const std::string& fileNam
     }
   }
   if (p.error.empty()) CheckPorts(p);
+  if (p.error.empty()) CheckHost(p);
   if (!p.error.empty()) *spec = MachineSpec{};
   return p.error;
 }

@@ -33,6 +33,11 @@ struct MachineSpec {
   std::vector<MachineDrive> aspiDrives;
   bool nt = false;
   std::vector<MachineDrive> ntDrives;
+
+  // What a [host] section takes from the running system instead (host.h).
+  bool hostAspi = false;
+  bool hostNt = false;
+  bool hostPrinterPorts = false;
 };
 
 // The text for a message: every byte outside the printable characters 0x20 to 0x7E is shown as
