@@ -32,7 +32,8 @@ void PrintUsage() {
       "\n"
       "Environment:\n"
       "  KVT          directories that hold KVT.RLB and TESSEL.INI\n"
-      "  KVT_MACHINE  the machine file describing the simulated PC\n"
+      "  KVT_MACHINE  the machine file describing the simulated PC, or \"host\" for this\n"
+      "               system's tape drives and printer ports\n"
       "  NO_COLOR     show the dialog without colours\n"
       "  TERM         the terminal type; the dialog needs 80x24 or more\n");
 }
