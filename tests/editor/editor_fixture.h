@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "config/records.h"
 #include "editor/cardopts.h"
+#include "editor/cardopts_units.h"
 #include "forms/controls.h"
 #include "forms/display.h"
 #include "forms/events.h"
@@ -97,7 +99,7 @@ class EditorTest : public ::testing::Test {
     WriteLibrary(StandardLibrary(cardId));
     Start();
   }
-  Ctl C(const char* name) { return DialogControl(name); }
+  Ctl C(const char* name) { return Find(Editor().dialog, name); }
   void Key(int16_t key, int16_t shift = 0) { screen_.PushKey(key, shift); }
   void Char(char c) { screen_.PushChar(c); }
   void Pump() { (void)PumpEvents(); }
@@ -105,7 +107,8 @@ class EditorTest : public ::testing::Test {
   void Focus(const char* name);
   // Chooses an item as the user does (raising its Click).
   void Choose(const char* list, int32_t index);
-  void ChooseInterface(int16_t index) { Choose("cboActiveDriver", index); }
+  // Chooses the interface whose item carries the driver id.
+  void ChooseInterface(uint16_t id) { Choose("cboActiveDriver", ListIndexOf(id)); }
   // Presses Ok; the answers are queued for the boxes that follow (empty: every box gets its
   // cautious answer when the input runs dry).
   void PressOk(const std::string& answers = "");

@@ -213,7 +213,7 @@ TEST_F(EditorTest, ChoosingAnInterfaceWithoutDriverLeavesCardAsItWas) {
   Remove(lib, "DRVR", 5);
   WriteLibrary(lib);
   Start();
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfParallel);
   EXPECT_FALSE(Ended());
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>saveCardRes:2"));
   PressOk();
@@ -287,14 +287,12 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
   };
   const std::vector<StoreFailureCase> cases = {
       {"CARD too big", 10, nullptr, nullptr, "CARD", 1, Filled(30), false,
-       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:1", tooBig,
-       kExitFailed},
+       [this] { ChooseInterface(kIfRb6); }, "Error: CARDOPTS.F>saveCardRes:1", tooBig, kExitFailed},
       {"CARD not written", 10, nullptr, nullptr, "CARD", 1, Filled(24), true,
-       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:3", noMemory,
+       [this] { ChooseInterface(kIfRb6); }, "Error: CARDOPTS.F>saveCardRes:3", noMemory,
        kExitFailed},
       {"CCIO not read", 10, nullptr, nullptr, nullptr, 0, Bytes(), true,
-       [this] { ChooseInterface(kIndexParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory,
-       kOpen},
+       [this] { ChooseInterface(kIfParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory, kOpen},
       {"ASPI not read", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(300), false, ok,
        "Error: CARDOPTS.F>setASPI:1", tooBig, kExitOk},
       {"ASPI not written", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(64), true, ok,
@@ -356,7 +354,7 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
 // A save that cannot be done says what happened to the file, not a resource or handle text.
 TEST_F(EditorTest, AFailedSaveSaysWhatHappenedToTheFile) {
   StartOn(10);
-  ChooseInterface(kIndexQm3);
+  ChooseInterface(kIfQm3);
   // Another program puts a new library in place while the dialog is open.
   const Bytes other = BuildLibrary(StandardLibrary(5)).bytes;
   WriteFileBytes("other.rlb", other);
@@ -410,7 +408,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
     if (child == 0) {
       if (!c.inChild()) ::_exit(16);
       Start();
-      ChooseInterface(kIndexQm3);
+      ChooseInterface(kIfQm3);
       PressOk();
       int failed = 0;
       if (!Seen("Error: CARDOPTS.F>cmdOk_Click")) failed |= 1;

@@ -10,7 +10,7 @@ namespace {
 TEST_F(EditorTest, SwitchingPanelsHidesTheControlsOfThePanelLeft) {
   StartOn(3);
   ASSERT_TRUE(Visible("cboList3"));
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfParallel);
   EXPECT_TRUE(Visible("Label1"));
   EXPECT_TRUE(Visible("cboList1"));
   for (const char* name : {"Label2", "cboList2", "Label4", "cboList3", "chkStopStart"})
@@ -169,7 +169,7 @@ TEST_F(EditorTest, WindowsNtDriverThatDoesNotLoadGivesTheNoticeWithoutABox) {
   Put(lib, "DRVR", 50, Bytes(700, 0x90));  // no magic words: it cannot be loaded
   WriteLibrary(lib);
   Start();
-  ChooseInterface(kIndexNt);
+  ChooseInterface(kIfNt);
   EXPECT_EQ(GetCaption(C("Label1")).rfind(" Your KVT.RLB file does not contain a Windows NT", 0),
             0u);
   EXPECT_FALSE(Seen("Error:"));
@@ -365,7 +365,7 @@ TEST_F(EditorTest, LmqWithoutK260KeepsTheCheckBoxValue) {
   WriteLibrary(lib);
   Start();
   ASSERT_EQ(GetProp(C("chkStopStart"), Prop::kValue), 1);
-  ChooseInterface(kIndexLmq);
+  ChooseInterface(kIfLmq);
   EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kValue), 1);
   EXPECT_EQ(GetCaption(C("chkStopStart")), "&Stacker Installed");
   EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kTop), 0);
@@ -374,7 +374,7 @@ TEST_F(EditorTest, LmqWithoutK260KeepsTheCheckBoxValue) {
 TEST_F(EditorTest, TheCheckBoxIsUsableAgainAfterTheWindowsNtPanel) {
   StartOn(50);
   ASSERT_EQ(GetProp(C("chkStopStart"), Prop::kEnabled), 0);
-  ChooseInterface(kIndexRb6);
+  ChooseInterface(kIfRb6);
   EXPECT_NE(GetProp(C("chkStopStart"), Prop::kEnabled), 0);
 }
 
@@ -438,27 +438,27 @@ TEST_F(EditorTest, AParallelPortListWithoutSelectionStoresNothing) {
 }
 
 struct HelpCase {
-  int16_t interface;
+  uint16_t interface;
   const char* control;
   const char* text;
 };
 
 TEST_F(EditorTest, ControlsShowTheirHelpTextsOnTheHelpLine) {
   const std::vector<HelpCase> cases = {
-      {kIndexRb6, "cboList1", "Select address of RB-6 controller card."},
-      {kIndexRb6, "cboList2", "Select drive address."},
-      {kIndexRb6, "cboList3", "Select Interrupt Request Level of RB-6 card."},
-      {kIndexRb6, "chkStopStart", "Check this box if drive is a Stop/Start drive."},
-      {kIndexRbx, "cboList1", "Select address of RBX controller card."},
-      {kIndexRbx, "cboList2", "Select type of drive that is connected to RBX."},
-      {kIndexLmq, "chkStopStart", "Force drive to report that a stacker is installed."},
-      {kIndexRbx, "cmdOk", "Save changes to KVT.RLB and exit."},
-      {kIndexRbx, "cmdCancel", "Discard any changes and exit."},
+      {kIfRb6, "cboList1", "Select address of RB-6 controller card."},
+      {kIfRb6, "cboList2", "Select drive address."},
+      {kIfRb6, "cboList3", "Select Interrupt Request Level of RB-6 card."},
+      {kIfRb6, "chkStopStart", "Check this box if drive is a Stop/Start drive."},
+      {kIfRbx, "cboList1", "Select address of RBX controller card."},
+      {kIfRbx, "cboList2", "Select type of drive that is connected to RBX."},
+      {kIfLmq, "chkStopStart", "Force drive to report that a stacker is installed."},
+      {kIfRbx, "cmdOk", "Save changes to KVT.RLB and exit."},
+      {kIfRbx, "cmdCancel", "Discard any changes and exit."},
   };
   StartOn(10);
   for (const HelpCase& c : cases) {
     SCOPED_TRACE(c.control);
-    if (Index("cboActiveDriver") != c.interface) ChooseInterface(c.interface);
+    if (Index("cboActiveDriver") != ListIndexOf(c.interface)) ChooseInterface(c.interface);
     Focus(c.control);
     EXPECT_EQ(GetHelpText(), c.text);
   }
