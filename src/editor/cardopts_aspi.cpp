@@ -14,7 +14,6 @@
 #include "editor/cardopts_units.h"
 #include "platform/drivers/drivers.h"
 #include "reslib/res_wapr.h"
-#include "reslib/rescodes.h"
 
 using namespace panel;
 
@@ -40,11 +39,8 @@ std::string Trimmed(const std::string& text) {
 
 // A drive part of DCFG 15 or a drive record of the driver.
 DriveKey AspiKey(const uint8_t* part) {
-  DriveKey key;
-  for (size_t i = 0; i < kAspiDriveAddressWidth; ++i) key.address[i] = part[kAspiDriveAddress + i];
-  key.vendor = FieldText(part, kAspiDriveVendor, 8);
-  key.product = FieldText(part, kAspiDriveProduct, 16);
-  return key;
+  return DriveKeyOf(part, kAspiDriveAddress, kAspiDriveAddressWidth, kAspiDriveVendor,
+                    kAspiDriveProduct);
 }
 
 std::string AspiItem(const uint8_t* record) {
@@ -106,18 +102,8 @@ void buildASPI() {
 
 int16_t getASPI() {
   const DialogControls& d = Dlg();
-  ClearList(d.cboList1);
-  ClearList(d.cboList2);
-  ResInfo info;
-  if (res_wapr::GetResInfo("DRVR", kIfAspi, &info) == RES_NOT_FOUND) {
-    (void)ShowResError(RES_NOT_FOUND, "DRVR", kIfAspi, "CARDOPTS.F>getASPI:1");
-    return kFalse;
-  }
   std::array<uint8_t, kAspiBufferSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfAspi, config.data(), config.size())) {
-    (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>getASPI:2");
-    return kFalse;
-  }
+  if (!ReadDriveConfig(kIfAspi, config.data(), config.size(), "getASPI")) return kFalse;
   const DriveKey primary = AspiKey(config.data() + kAspiPrimary);
   const DriveKey copy = AspiKey(config.data() + kAspiCopy);
   int32_t result = AskDrive(kReqFirstDrive);

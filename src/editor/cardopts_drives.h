@@ -25,6 +25,12 @@ std::array<uint8_t, N> ReadDriveRecord() {
   return record;
 }
 
+// The first steps of a drive panel's get: both lists emptied, then the driver looked for and
+// its table read into config. False once a failure was reported under the procedure's name
+// (":1": the library has no such driver, ":2": its table cannot be read).
+[[nodiscard]] bool ReadDriveConfig(uint16_t id, uint8_t* config, size_t size,
+                                   const char* procedure);
+
 // A fixed text field of a record as a panel shows it: NULs become blanks.
 std::string FieldText(const uint8_t* bytes, size_t at, int width);
 
@@ -35,6 +41,11 @@ struct DriveKey {
   std::string product;
   bool operator==(const DriveKey&) const = default;
 };
+
+// The drive a record names: addressWidth address numbers at address, the vendor's 8 and the
+// product's 16 characters at vendor and product.
+DriveKey DriveKeyOf(const uint8_t* record, size_t address, size_t addressWidth, size_t vendor,
+                    size_t product);
 
 // The notices and list width of one drive panel.
 struct DrivePanelTexts {

@@ -13,7 +13,6 @@
 #include "editor/cardopts_units.h"
 #include "platform/drivers/drivers.h"
 #include "reslib/res_wapr.h"
-#include "reslib/rescodes.h"
 
 using namespace panel;
 
@@ -45,11 +44,7 @@ constexpr const char* kDrivesInUseMessage =
 constexpr size_t kAddressDigits[kNtAddressWidth] = {28, 30, 32, 34};
 
 DriveKey NtKey(const uint8_t* record) {
-  DriveKey key;
-  for (size_t i = 0; i < kNtAddressWidth; ++i) key.address[i] = record[kNtAddress + i];
-  key.vendor = FieldText(record, kNtVendor, 8);
-  key.product = FieldText(record, kNtProduct, 16);
-  return key;
+  return DriveKeyOf(record, kNtAddress, kNtAddressWidth, kNtVendor, kNtProduct);
 }
 
 std::string NtItem(const uint8_t* record) {
@@ -68,18 +63,8 @@ void buildNT() {
 
 int16_t getNT() {
   const DialogControls& d = Dlg();
-  ClearList(d.cboList1);
-  ClearList(d.cboList2);
-  ResInfo info;
-  if (res_wapr::GetResInfo("DRVR", kIfNt, &info) == RES_NOT_FOUND) {
-    (void)ShowResError(RES_NOT_FOUND, "DRVR", kIfNt, "CARDOPTS.F>getNT:1");
-    return kFalse;
-  }
   std::array<uint8_t, kNtConfigSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfNt, config.data(), config.size())) {
-    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>getNT:2");
-    return kFalse;
-  }
+  if (!ReadDriveConfig(kIfNt, config.data(), config.size(), "getNT")) return kFalse;
   const DriveKey recorded = NtKey(config.data());
   if (static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) != kIfNt) return kFalse;
   int32_t result = AskDrive(kReqFirstDrive);

@@ -4,6 +4,7 @@
 #include "editor/cardopts_panel.h"
 
 #include <cstring>
+#include <utility>
 
 #include "config/records.h"
 #include "editor/cardopts_items.h"
@@ -28,9 +29,10 @@ void MakeVisible(Ctl c) {
   Set(c, Prop::kVisible, kTrue);
 }
 
-void Fill(Ctl list, std::initializer_list<std::string> items) {
+void ListRow(Ctl label, std::string_view caption, Ctl list, std::string_view help) {
+  Caption(label, caption);
+  Tag(list, help);
   ClearList(list);
-  for (const std::string& item : items) Add(list, item);
 }
 
 void Add(Ctl list, std::string_view item) {
@@ -112,34 +114,38 @@ const InterfaceUnit* ChosenUnit() {
   return UnitAt(Index(Dlg().cboActiveDriver));
 }
 
+// Where the frame's reset puts a panel control back; kKeep leaves a property as it is.
+constexpr int32_t kKeep = -1;
+struct ResetPlace {
+  Ctl DialogControls::*control;
+  int32_t top, left, width, height, alignment;
+};
+constexpr ResetPlace kResetPlaces[] = {
+    {&DialogControls::Label1, kKeep, kKeep, 14, 1, 1},
+    {&DialogControls::cboList1, 0, 15, 20, kKeep, kKeep},
+    {&DialogControls::Label2, 1, kKeep, 14, kKeep, 1},
+    {&DialogControls::cboList2, 1, 15, 20, kKeep, kKeep},
+    {&DialogControls::cboList3, kKeep, kKeep, kKeep, kKeep, kKeep},
+    {&DialogControls::Label4, 2, kKeep, 14, 1, 1},
+    {&DialogControls::chkStopStart, kKeep, kKeep, kKeep, kKeep, kKeep},
+    {&DialogControls::cmdReScan, kKeep, kKeep, kKeep, kKeep, kKeep},
+};
+
 // Every panel control hidden and back at its place; the check box usable again.
 void ResetFrame() {
   const DialogControls& d = Dlg();
-  Set(d.Label1, Prop::kVisible, kFalse);
-  Set(d.Label1, Prop::kAlignment, 1);
-  Set(d.Label1, Prop::kWidth, 14);
-  Set(d.Label1, Prop::kHeight, 1);
-  Set(d.cboList1, Prop::kVisible, kFalse);
-  Set(d.cboList1, Prop::kTop, 0);
-  Set(d.cboList1, Prop::kLeft, 15);
-  Set(d.cboList1, Prop::kWidth, 20);
-  Set(d.Label2, Prop::kVisible, kFalse);
-  Set(d.Label2, Prop::kTop, 1);
-  Set(d.Label2, Prop::kWidth, 14);
-  Set(d.Label2, Prop::kAlignment, 1);
-  Set(d.cboList2, Prop::kVisible, kFalse);
-  Set(d.cboList2, Prop::kTop, 1);
-  Set(d.cboList2, Prop::kLeft, 15);
-  Set(d.cboList2, Prop::kWidth, 20);
-  Set(d.cboList3, Prop::kVisible, kFalse);
-  Set(d.Label4, Prop::kVisible, kFalse);
-  Set(d.Label4, Prop::kTop, 2);
-  Set(d.Label4, Prop::kAlignment, 1);
-  Set(d.Label4, Prop::kWidth, 14);
-  Set(d.Label4, Prop::kHeight, 1);
-  Set(d.chkStopStart, Prop::kVisible, kFalse);
+  for (const ResetPlace& r : kResetPlaces) {
+    const Ctl c = d.*r.control;
+    Set(c, Prop::kVisible, kFalse);
+    const std::pair<Prop, int32_t> props[] = {{Prop::kTop, r.top},
+                                              {Prop::kLeft, r.left},
+                                              {Prop::kWidth, r.width},
+                                              {Prop::kHeight, r.height},
+                                              {Prop::kAlignment, r.alignment}};
+    for (const auto& [prop, value] : props)
+      if (value != kKeep) Set(c, prop, value);
+  }
   Set(d.chkStopStart, Prop::kEnabled, kTrue);
-  Set(d.cmdReScan, Prop::kVisible, kFalse);
 }
 
 // The built state of the controls the unit tracks, for changeFlags to compare against.

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -20,8 +19,8 @@ void Set(Ctl c, Prop prop, int32_t value);
 void Caption(Ctl c, std::string_view text);
 void Tag(Ctl c, std::string_view text);
 void MakeVisible(Ctl c);
-// Empties the list and adds the items.
-void Fill(Ctl list, std::initializer_list<std::string> items);
+// A labelled list of a panel: the label's caption, the list's help text, the list emptied.
+void ListRow(Ctl label, std::string_view caption, Ctl list, std::string_view help);
 void Add(Ctl list, std::string_view item);
 void Select(Ctl list, int32_t index);
 // Selects the first item whose value (the number from character 22) is value; none matching

@@ -23,11 +23,10 @@ const int16_t kCcioId = CcioIdFor(kIfParallel, 0);
 
 void buildPPort() {
   const DialogControls& d = Dlg();
-  Tag(d.cboList1, "Select printer port that KVT drive is connected to.");
-  Caption(d.Label1, "Use &Port:");
+  ListRow(d.Label1, "Use &Port:", d.cboList1,
+          "Select printer port that KVT drive is connected to.");
   MakeVisible(d.Label1);
   MakeVisible(d.cboList1);
-  ClearList(d.cboList1);
 }
 
 int16_t getPPort() {

@@ -44,17 +44,11 @@ int32_t PlaceOf(std::span<const uint16_t> table, uint16_t value) {
 
 void buildRB6() {
   const DialogControls& d = Dlg();
-  Caption(d.Label1, "I/O &Address:");
-  Tag(d.cboList1, "Select address of RB-6 controller card.");
-  ClearList(d.cboList1);
+  ListRow(d.Label1, "I/O &Address:", d.cboList1, "Select address of RB-6 controller card.");
   for (uint16_t address : kAddresses) Add(d.cboList1, AddressText(address));
-  Caption(d.Label2, "&Drive Address:");
-  Tag(d.cboList2, "Select drive address.");
-  ClearList(d.cboList2);
+  ListRow(d.Label2, "&Drive Address:", d.cboList2, "Select drive address.");
   for (int address = 0; address < kDriveAddresses; ++address) Add(d.cboList2, NumberText(address));
-  Caption(d.Label4, "IRQ &Level:");
-  Tag(d.cboList3, "Select Interrupt Request Level of RB-6 card.");
-  ClearList(d.cboList3);
+  ListRow(d.Label4, "IRQ &Level:", d.cboList3, "Select Interrupt Request Level of RB-6 card.");
   for (uint16_t level : kIrqLevels) Add(d.cboList3, "IRQ " + std::to_string(level));
   MakeVisible(d.chkStopStart);
   Caption(d.chkStopStart, "S&tart/Stop Drive");

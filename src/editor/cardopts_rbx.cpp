@@ -40,13 +40,9 @@ std::string AddressItem(uint16_t address) {
 
 void buildRBX() {
   const DialogControls& d = Dlg();
-  Caption(d.Label1, "I/O &Address:");
-  Tag(d.cboList1, "Select address of RBX controller card.");
-  ClearList(d.cboList1);
+  ListRow(d.Label1, "I/O &Address:", d.cboList1, "Select address of RBX controller card.");
   for (uint16_t address : kAddresses) Add(d.cboList1, AddressItem(address));
-  Caption(d.Label2, "&Drive Type:");
-  Tag(d.cboList2, "Select type of drive that is connected to RBX.");
-  ClearList(d.cboList2);
+  ListRow(d.Label2, "&Drive Type:", d.cboList2, "Select type of drive that is connected to RBX.");
   for (const RbxDriveType& type : RbxDriveTypeList())
     Add(d.cboList2, RbxItem(type.name, type.number));
   for (Ctl c : {d.Label1, d.cboList1, d.Label2, d.cboList2}) MakeVisible(c);

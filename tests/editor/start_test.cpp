@@ -247,3 +247,45 @@ TEST_F(EditorTest, TheDriversComeFromTheLibraryTheEditorOpened) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog's controls are found once, when it loads: a form that lacks one is reported and
+// the program ends before anything else happens.
+TEST_F(EditorTest, AFormThatLacksAControlIsReportedAtLoad) {
+  WriteLibrary(StandardLibrary(10));
+  std::vector<ControlDef> controls;
+  for (const ControlDef& c : frmInterfaceOpts.controls) {
+    if (std::string(c.name) != "cboList3") controls.push_back(c);
+  }
+  std::vector<EventBinding> events;
+  for (const EventBinding& e : frmInterfaceOpts.events) {
+    if (std::string(e.control) != "cboList3") events.push_back(e);
+  }
+  FormDef lacking = frmInterfaceOpts;
+  lacking.controls = controls;
+  lacking.events = events;
+  Ctl form = Form(lacking);
+  if (IsValid(form) && !FormsEnding()) (void)Show(form);
+  Pump();
+  EXPECT_TRUE(Seen("Error: CARDOPTS.F>Form_Load"));
+  EXPECT_TRUE(Seen("The dialog has no control named cboList3."));
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(Editor().exitStatus, kExitFailed);
+  EXPECT_EQ(Editor().libraryHandle, 0);  // the library was never opened
+  EXPECT_FALSE(Seen("Trelane Configuration Program"));
+}
+
+TEST_F(EditorTest, EveryControlOfTheDialogIsFoundAtLoad) {
+  StartOn(10);
+  ASSERT_FALSE(Ended());
+  DialogControls found;
+  std::string missing;
+  ASSERT_TRUE(FindDialogControls(Editor().dialog, &found, &missing)) << missing;
+  EXPECT_EQ(found.cboActiveDriver, C("cboActiveDriver"));
+  EXPECT_EQ(found.cmdCancel, C("cmdCancel"));
+  EXPECT_EQ(Dlg().cboList3, C("cboList3"));
+  EXPECT_EQ(Dlg().Label3, C("Label3"));
+}
+
+}  // namespace
