@@ -254,8 +254,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
   const EnvVar path("PATH", dir_ / "empty");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> resources = StandardLibrary(3);
     if (c.change != nullptr) c.change(resources);
     if (c.lib == Lib::kStandard) WriteLibrary(resources);
@@ -295,8 +294,7 @@ TEST_F(CmdlineTest, RunningOutOfMemoryAtAnyStepReportsThatStepAndLeavesTheFile) 
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_LT(n, 100) << "the selection never got through";
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> resources = StandardLibrary(3);
     Put(resources, "CARD", 1, Bytes{3, 0, 0x5B, 2});
     WriteLibrary(resources);
@@ -346,8 +344,7 @@ TEST_F(CmdlineTest, ControlBytesOfDriverNamesArePrintedEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
-    TearDown();
-    SetUp();
+    Restart();
     WriteLibrary(resources);
     const std::string output = Run({c.arg});
     EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,16 @@ class EditorTest : public ::testing::Test {
 // itself in its `what`; the test's name is made of its letters and digits.
 template <typename Case>
 class EditorCaseTest : public EditorTest, public ::testing::WithParamInterface<Case> {};
+
+// Expanded in the namespace of a file's case types: a case prints as its `what`.
+#define EDITOR_CASES_PRINT_AS_WHAT()              \
+  template <typename Case>                        \
+  requires requires(const Case& c) {              \
+    c.what;                                       \
+  }                                               \
+  void PrintTo(const Case& c, std::ostream* os) { \
+    *os << c.what;                                \
+  }
 
 struct CaseName {
   template <typename Case>

@@ -48,8 +48,7 @@ TEST_F(EditorTest, FatalStartFailuresAreReportedAndEndTheProgram) {
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     if (!c.rawFile.empty()) {
       original_ = c.rawFile;
       WriteFileBytes("KVT.RLB", original_);
@@ -81,8 +80,7 @@ TEST_F(EditorTest, ALibraryThatIsNoRegularFileIsRefusedWithWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     int writer = -1;
     if (c.fifo) {
       ASSERT_EQ(::mkfifo("KVT.RLB", 0644), 0);
@@ -110,8 +108,7 @@ TEST_F(EditorTest, ALibraryThatIsNoRegularFileIsRefusedWithWhatItIs) {
 TEST_F(EditorTest, ABoxThatCannotBeShownAtTheStartEndsTheProgramThere) {
   for (bool library : {true, false}) {
     SCOPED_TRACE(library ? "with a library" : "without a library");
-    TearDown();
-    SetUp();
+    Restart();
     if (library) WriteLibrary(StandardLibrary(10));
     const std::string ini = "[tessel]\nMSGBACKCOLOR=16,16\nNOSUCHKEY=1\n";
     WriteFileBytes("TESSEL.INI", Bytes(ini.begin(), ini.end()));
@@ -166,8 +163,7 @@ TEST_F(EditorTest, PanelReadFailuresAreReportedAndTheDialogStaysOpen) {
   };
   for (const PanelFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(c.cardId);
     if (c.data.empty()) {
       Remove(lib, c.type, c.id);
@@ -322,8 +318,7 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
   };
   for (const StoreFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(c.cardId);
     if (c.library) c.library(lib);
     WriteLibrary(lib);
@@ -396,8 +391,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Restart();
     WriteLibrary(StandardLibrary(10));
     ASSERT_EQ(::chmod(".", 0755), 0);
     ASSERT_EQ(::chown("KVT.RLB", kNobody, kNobody), 0);

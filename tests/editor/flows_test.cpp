@@ -20,8 +20,7 @@ Bytes Slice(const Bytes& b, size_t at, size_t n) {
 TEST_F(EditorTest, OkAtOnceLeavesTheFileByteIdentical) {
   for (uint16_t id : {15, 5, 20, 3, 10, 50}) {
     SCOPED_TRACE(id);
-    TearDown();
-    SetUp();
+    Restart();
     StartOn(id);
     ASSERT_FALSE(Ended());
     PressOk();
@@ -102,8 +101,7 @@ TEST_F(EditorTest, TheQuestionsPreselectTheirDefaults) {
   for (Case c : {Case{false, "Do you want to write the current RBX configuration to your", 0},
                  Case{true, "must save them to your controller. If your RBX", 40}}) {
     SCOPED_TRACE(c.changed);
-    TearDown();
-    SetUp();
+    Restart();
     StartOn(10);
     if (c.changed) Choose("cboList1", 0);
     MachineRecordTrace(true);
@@ -164,16 +162,14 @@ TEST_F(EditorTest, TheInterfaceChosenLastIsRecorded) {
     const Bytes card = SavedRes("CARD", 1);
     EXPECT_EQ(Word(card, 0), c.recorded);
     EXPECT_EQ(Word(card, 2), DriverSizeOf(c.recorded));
-    TearDown();
-    SetUp();
+    Restart();
   }
 }
 
 TEST_F(EditorTest, AnOldParallelPortRecordIsConvertedOnceAndSavedOnlyByOk) {
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(5);
     const Bytes old = CcioRecord(0x278, 28);
     Put(lib, "CCIO", 5, old);
@@ -303,8 +299,7 @@ ino_t Inode(const char* path) {
 TEST_F(EditorTest, ARecordedDriverThatDoesNotLoadIsRecordedAnewAndOkSaves) {
   for (bool loads : {true, false}) {
     SCOPED_TRACE(loads);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(10);
     if (!loads) Put(lib, "DRVR", 10, Bytes(DriverSizeOf(10), 0x90));  // no magic words
     WriteLibrary(lib);

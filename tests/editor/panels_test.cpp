@@ -3,7 +3,6 @@
 // share: the frame's reset, change tracking, the help texts and the tab order.
 #include <algorithm>
 #include <cstdio>
-#include <ostream>
 
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
@@ -12,14 +11,7 @@
 
 namespace {
 
-// A case prints as its name.
-template <typename Case>
-requires requires(const Case& c) {
-  c.what;
-}
-void PrintTo(const Case& c, std::ostream* os) {
-  *os << c.what;
-}
+EDITOR_CASES_PRINT_AS_WHAT()
 
 uint16_t Word(const Bytes& b, size_t at) {
   return Le16(b, at);
