@@ -30,26 +30,20 @@ namespace {
 
 EditorState g_editor;
 
-// The record's handles and the names they are found by.
+// The record's handles, each found by its member's name.
 struct ControlName {
   const char* name;
   Ctl DialogControls::*handle;
 };
+#define CONTROL(member) \
+  { #member, &DialogControls::member }
 constexpr ControlName kControlNames[] = {
-    {"Label3", &DialogControls::Label3},
-    {"cboActiveDriver", &DialogControls::cboActiveDriver},
-    {"Frame1", &DialogControls::Frame1},
-    {"Label1", &DialogControls::Label1},
-    {"cboList1", &DialogControls::cboList1},
-    {"Label2", &DialogControls::Label2},
-    {"cboList2", &DialogControls::cboList2},
-    {"Label4", &DialogControls::Label4},
-    {"cboList3", &DialogControls::cboList3},
-    {"chkStopStart", &DialogControls::chkStopStart},
-    {"cmdReScan", &DialogControls::cmdReScan},
-    {"cmdOk", &DialogControls::cmdOk},
-    {"cmdCancel", &DialogControls::cmdCancel},
+    CONTROL(Label3),    CONTROL(cboActiveDriver), CONTROL(Frame1),    CONTROL(Label1),
+    CONTROL(cboList1),  CONTROL(Label2),          CONTROL(cboList2),  CONTROL(Label4),
+    CONTROL(cboList3),  CONTROL(chkStopStart),    CONTROL(cmdReScan), CONTROL(cmdOk),
+    CONTROL(cmdCancel),
 };
+#undef CONTROL
 
 constexpr const char* kOldLibraryMessage =
     "The revision of the KVT.RLB file you are trying to configure is\r"
