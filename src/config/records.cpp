@@ -16,11 +16,11 @@ constexpr InterfaceInfo kInterfaces[kInterfaceCount] = {
     {kIfNt, "Windows NT", "DCFG", kNtConfigSize, nullptr},
 };
 
-constexpr const char* kRbxDriveTypeNames[kRbxDriveTypes] = {
-    "PE Streamer",   "Cipher F880",   "Cipher M990",     "Qualstar 1052",
-    "Qualstar 1260", "M4 9905",       "M4 9914/QB 64xx", "Anritsu 2620",
-    "Kennedy 9600",  "Kennedy 9610",  "Pertec FS2000",   "Start/Stop",
-    "HP 88780B",     "Qualstar 34xx", "QB32xx/QB36xx",   "Cipher M995",
+constexpr RbxDriveType kRbxDriveTypeList[kRbxDriveTypes] = {
+    {7, "Anritsu 2620"},    {1, "Cipher F880"},    {2, "Cipher M990"},    {15, "Cipher M995"},
+    {12, "HP 88780B"},      {8, "Kennedy 9600"},   {9, "Kennedy 9610"},   {5, "M4 9905"},
+    {6, "M4 9914/QB 64xx"}, {14, "QB32xx/QB36xx"}, {10, "Pertec FS2000"}, {3, "Qualstar 1052"},
+    {4, "Qualstar 1260"},   {13, "Qualstar 34xx"}, {0, "PE Streamer"},    {11, "Start/Stop"},
 };
 
 }  // namespace
@@ -229,8 +229,15 @@ void WriteDefaultDriveEntry(uint8_t* entry) {
   (void)WriteByteAt(entry, kDriveEntrySize, kDriveEntryText26, 0);
 }
 
+std::span<const RbxDriveType> RbxDriveTypeList() {
+  return kRbxDriveTypeList;
+}
+
 const char* RbxDriveTypeName(uint16_t type) {
-  return type < kRbxDriveTypes ? kRbxDriveTypeNames[type] : nullptr;
+  for (const RbxDriveType& entry : kRbxDriveTypeList) {
+    if (entry.number == type) return entry.name;
+  }
+  return nullptr;
 }
 
 bool LmqEntryModel(const uint8_t* config, size_t size, size_t entry, char* model) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 // ---- Interface ids ----------------------------------------------------------------------------
 
@@ -177,6 +178,12 @@ inline constexpr size_t kRbxReservedWords = 3;
 inline constexpr size_t kRbxDriveType = 8;
 inline constexpr size_t kRbxDriveEntry = 10;  // kDriveEntrySize bytes
 inline constexpr uint16_t kRbxDriveTypes = 16;
+struct RbxDriveType {
+  uint16_t number;
+  const char* name;
+};
+// The drive types 0 to 15, in the order the editor offers them.
+[[nodiscard]] std::span<const RbxDriveType> RbxDriveTypeList();
 // The name of drive type 0 to 15 as the editor offers it, or null.
 [[nodiscard]] const char* RbxDriveTypeName(uint16_t type);
 

@@ -1,7 +1,9 @@
-// The dialog's life: start-up in both modes, restoring the recorded interface, the three
-// buttons, the help line texts, the build-version key and the "/XY" mouse hand-over.
+// The dialog's life: start-up in both modes, restoring the recorded interface and recording the
+// chosen one in CARD 1, the three buttons, the help line texts, the build-version key and the
+// "/XY" mouse hand-over.
 #include "editor/cardopts.h"
 
+#include <array>
 #include <cctype>
 
 #include "config/kvttape.h"
@@ -9,11 +11,13 @@
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
 #include "forms/controls.h"
 #include "forms/display.h"
 #include "forms/events.h"
 #include "forms/kit.h"
 #include "forms/palette.h"
+#include "platform/drivers/drivers.h"
 #include "platform/machine/services.h"
 #include "platform/screen/screen.h"
 #include "platform/support.h"
@@ -26,16 +30,20 @@ namespace {
 
 EditorState g_editor;
 
-struct InterfaceItem {
+// The record's handles, each found by its member's name.
+struct ControlName {
   const char* name;
-  int16_t id;
+  Ctl DialogControls::*handle;
 };
-constexpr InterfaceItem kInterfaceList[kInterfaceItems] = {
-    {"ASPI", kIfAspi},     {"Parallel Port", kIfParallel},
-    {"LMQ", kIfLmq},       {"RB-6", kIfRb6},
-    {"RBX", kIfRbx},       {"QM/3", kIfQm3},
-    {"Windows NT", kIfNt},
+#define CONTROL(member) \
+  { #member, &DialogControls::member }
+constexpr ControlName kControlNames[] = {
+    CONTROL(Label3),    CONTROL(cboActiveDriver), CONTROL(Frame1),    CONTROL(Label1),
+    CONTROL(cboList1),  CONTROL(Label2),          CONTROL(cboList2),  CONTROL(Label4),
+    CONTROL(cboList3),  CONTROL(chkStopStart),    CONTROL(cmdReScan), CONTROL(cmdOk),
+    CONTROL(cmdCancel),
 };
+#undef CONTROL
 
 constexpr const char* kOldLibraryMessage =
     "The revision of the KVT.RLB file you are trying to configure is\r"
@@ -55,11 +63,11 @@ void ColourDialog(Ctl form) {
   const int16_t back = GetColor(colorindex::kFormBack);
   (void)SetProp(form, Prop::kForeColor, fore);
   (void)SetProp(form, Prop::kBackColor, back);
+  const DialogControls& d = g_editor.controls;
   for (size_t i = 0; i < ControlCount(form); ++i) {
     Ctl c = ControlAt(form, i);
-    const std::string name = Name(c);
-    if (name == "cmdReScan") continue;
-    if (name != "cmdOk" && name != "cmdCancel") (void)SetProp(c, Prop::kForeColor, fore);
+    if (c == d.cmdReScan) continue;
+    if (c != d.cmdOk && c != d.cmdCancel) (void)SetProp(c, Prop::kForeColor, fore);
     (void)SetProp(c, Prop::kBackColor, back);
   }
 }
@@ -131,9 +139,8 @@ void InteractiveStart() {
     (void)ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
     return EndAfterFailure();
   }
-  Ctl list = DialogControl("cboActiveDriver");
-  for (const InterfaceItem& item : kInterfaceList)
-    (void)AddItem(list, ValueItem(item.name, item.id));
+  for (const InterfaceUnit& unit : InterfaceUnits())
+    (void)AddItem(st.controls.cboActiveDriver, ValueItem(unit.name, unit.driverId));
   loadCardRes();
 }
 
@@ -172,8 +179,21 @@ bool IsInteractiveTail(const std::string& tail) {
   return tail.empty() || IsXyTail(tail);
 }
 
-Ctl DialogControl(const char* name) {
-  return Find(g_editor.dialog, name);
+bool FindDialogControls(Ctl form, DialogControls* controls, std::string* missing) {
+  DialogControls found;
+  for (const ControlName& c : kControlNames) {
+    found.*c.handle = Find(form, c.name);
+    if (!IsValid(found.*c.handle)) {
+      *missing = c.name;
+      return false;
+    }
+  }
+  *controls = found;
+  return true;
+}
+
+const DialogControls& Dlg() {
+  return g_editor.controls;
 }
 
 bool DialogEnded() {
@@ -204,6 +224,12 @@ void Form_Load(EventArgs& e) {
     EndForms();
     return;
   }
+  // The form table and the record of its controls disagree: nothing of the dialog can work.
+  if (std::string missing; !FindDialogControls(st.dialog, &st.controls, &missing)) {
+    (void)ShowMsgBox("The dialog has no control named " + missing + ".", 0,
+                     "Error: CARDOPTS.F>Form_Load");
+    return EndAfterFailure();
+  }
   if (!IsInteractiveTail(st.commandTail)) {
     selectDriverFromCommandLine(st.commandTail);
     return;
@@ -223,11 +249,12 @@ void loadCardRes() {
   uint16_t size = 0;
   (void)CardSlotGet(card, sizeof card, 0, &id, &size);
   st.currentCardId = static_cast<int16_t>(id);
-  Ctl list = DialogControl("cboActiveDriver");
+  const Ctl list = st.controls.cboActiveDriver;
   const int32_t count = GetProp(list, Prop::kListCount);
   for (int32_t i = 0; i < count; ++i) {
     if (ItemNumber(ListText(list, i), kItemValueColumn) != st.currentCardId) continue;
-    const int32_t index = st.currentCardId == kIfRb6 && MachineMicroChannel() ? kIndexQm3 : i;
+    const int32_t index =
+        st.currentCardId == kIfRb6 && MachineMicroChannel() ? ListIndexOf(kIfQm3) : i;
     (void)SetProp(list, Prop::kListIndex, index);
     return;
   }
@@ -240,7 +267,44 @@ void cboActiveDriver_Click(EventArgs&) {
   setupInterfacePanel();
   if (DialogEnded()) return;
   g_editor.shownInterface =
-      static_cast<int16_t>(GetProp(DialogControl("cboActiveDriver"), Prop::kListIndex));
+      static_cast<int16_t>(GetProp(g_editor.controls.cboActiveDriver, Prop::kListIndex));
+}
+
+void saveCardRes(int16_t slot) {
+  std::array<uint8_t, kCardSize> card{};
+  if (int16_t rc = LoadInto("CARD", kCardResId, card.data(), card.size()); rc < 0) {
+    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:1");
+    EndAfterFailure();
+    return;
+  }
+  const int16_t id = static_cast<int16_t>(StoredInterfaceId(static_cast<uint16_t>(
+      ItemNumber(SelectedText(g_editor.controls.cboActiveDriver), kItemValueColumn))));
+  // Nothing to do when the slot already names the interface and its driver is the loaded one.
+  // The loaded driver alone does not say what the slot holds: only some interfaces load
+  // theirs, so after LMQ, RBX and LMQ again the loaded driver is LMQ's while the slot names
+  // RBX, and the user's last choice must still be recorded.
+  const bool loaded = static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) == id;
+  uint16_t slotId = 0, slotSize = 0;
+  if (loaded &&
+      CardSlotGet(card.data(), card.size(), static_cast<size_t>(slot), &slotId, &slotSize) &&
+      static_cast<int16_t>(slotId) == id)
+    return;
+  ResInfo info;
+  if (int16_t rc = res_wapr::GetResInfo("DRVR", id, &info); rc < 0) {
+    (void)ShowResError(rc, "DRVR", id, "CARDOPTS.F>saveCardRes:2");
+    return;
+  }
+  if (!CardSlotSet(card.data(), card.size(), static_cast<size_t>(slot), static_cast<uint16_t>(id),
+                   info.size))
+    return;
+  if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize); rc < 0) {
+    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
+    EndAfterFailure();
+    return;
+  }
+  const InterfaceUnit* unit = UnitFor(static_cast<uint16_t>(id));
+  if (!loaded && unit != nullptr && unit->loadsDriver)
+    (void)DriverCall(kReqSelect, static_cast<uint32_t>(id), 0);
 }
 
 bool saveLibrary() {
@@ -321,5 +385,5 @@ void cmdCancel_KeyDown(EventArgs& e) {
 }
 
 void cboActiveDriver_KeyDown(EventArgs&) {
-  Refresh(DialogControl("Frame1"));
+  Refresh(g_editor.controls.Frame1);
 }

@@ -4,8 +4,9 @@
 // The dialog lists the seven interfaces, shows a panel with the settings of the chosen one and
 // keeps every change in the in-memory copy of KVT.RLB until Ok saves it. Choosing an interface
 // records it in CARD 1 (saveCardRes) and rebuilds the panel (setupInterfacePanel), storing the
-// panel being left first; the get procedures fill a panel from the library, the set procedures
-// store it back. Leaving in any other way than Ok drops every change.
+// panel being left first. What each interface is (its panel, get and set procedures and stacker
+// rules) lives in a file of its own and is reached through the interface table of
+// cardopts_units.h. Leaving in any other way than Ok drops every change.
 //
 // Booleans of the editor are 16-bit: true -1, false 0.
 #pragma once
@@ -16,16 +17,6 @@
 #include "forms/form.h"
 
 extern const FormDef frmInterfaceOpts;
-
-// The interface list: list index, name and driver id of each item.
-inline constexpr int kInterfaceItems = 7;
-inline constexpr int16_t kIndexAspi = 0;
-inline constexpr int16_t kIndexParallel = 1;
-inline constexpr int16_t kIndexLmq = 2;
-inline constexpr int16_t kIndexRb6 = 3;
-inline constexpr int16_t kIndexRbx = 4;
-inline constexpr int16_t kIndexQm3 = 5;
-inline constexpr int16_t kIndexNt = 6;
 
 // Bits of changeFlags.
 inline constexpr uint16_t kChangedList1 = 1;
@@ -40,6 +31,26 @@ inline constexpr int16_t kFalse = 0;
 inline constexpr int kExitOk = 0;        // Ok or Cancel
 inline constexpr int kExitFailed = 1;    // a failure was reported and the program ended
 inline constexpr int kExitNoScreen = 2;  // no terminal for the dialog, a bad machine file
+
+// The dialog's controls, found by name once when the form loads.
+struct DialogControls {
+  Ctl Label3;
+  Ctl cboActiveDriver;
+  Ctl Frame1;
+  Ctl Label1;
+  Ctl cboList1;
+  Ctl Label2;
+  Ctl cboList2;
+  Ctl Label4;
+  Ctl cboList3;
+  Ctl chkStopStart;
+  Ctl cmdReScan;
+  Ctl cmdOk;
+  Ctl cmdCancel;
+};
+// Fills the record from the controls of form; false with *missing set to the first name the
+// form lacks.
+[[nodiscard]] bool FindDialogControls(Ctl form, DialogControls* controls, std::string* missing);
 
 struct EditorState {
   int16_t libraryHandle = 0;  // 0 before the library is opened, the code when opening failed
@@ -56,6 +67,7 @@ struct EditorState {
   // The command tail: the arguments joined by blanks, upper-cased, leading blanks skipped.
   std::string commandTail;
   Ctl dialog;
+  DialogControls controls;
   int exitStatus = kExitOk;
 };
 EditorState& Editor();
@@ -71,8 +83,8 @@ std::string CommandTailOf(int argc, const char* const* argv);
 bool IsInteractiveTail(const std::string& tail);
 bool IsXyTail(const std::string& tail);
 
-// A control of the dialog by name.
-Ctl DialogControl(const char* name);
+// The dialog's controls (valid from the form's load on).
+const DialogControls& Dlg();
 // True once the dialog is gone or the program is ending: a procedure stops then.
 bool DialogEnded();
 
@@ -99,7 +111,7 @@ void EndDialog();
 // The same after a failure that was reported: the program ends with kExitFailed.
 void EndAfterFailure();
 
-// Panels.
+// Panels (the shared part; each interface's own procedures are in cardopts_units.h).
 void setupInterfacePanel();
 void showStackerOption();
 void cboList1_Click(EventArgs& e);
@@ -111,23 +123,12 @@ void cboList2_GotFocus(EventArgs& e);
 void cboList3_GotFocus(EventArgs& e);
 void chkStopStart_GotFocus(EventArgs& e);
 
-// Reading settings into the panel.
-int16_t getASPI();
-int16_t getNT();
-void getPPort();
-void getLMQ();
-void getRB6();
-void getRBX();
-
-// Storing settings and the chosen interface.
+// Storing the chosen interface and a changed panel.
 void saveCardRes(int16_t slot);
 void saveInterfaceChanges(int16_t ask);
-void setASPI();
-void setNT();
-void setPPort();
-void setLMQ();
-void setRB6();
-void setRBX(int16_t askNow);
 
 // Writing the RBX settings to the card.
 void writeRbxChangesToCard(int16_t afterChanges);
+// Ok's offer when no panel was changed: the RBX settings stored earlier in the run, or those of
+// the RBX panel shown unchanged, may be written to the card.
+void offerRbxCardWrite();

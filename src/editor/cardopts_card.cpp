@@ -1,5 +1,5 @@
-// Writing the RBX settings into the card: the question, then the settings block built from
-// DCFG 10 and its transfer with progress dots on the help line.
+// Writing the RBX settings into the card: when Ok offers it, the question, then the settings
+// block built from DCFG 10 and its transfer with progress dots on the help line.
 #include <array>
 
 #include "config/records.h"
@@ -7,6 +7,8 @@
 #include "editor/cardopts_hw.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+#include "forms/controls.h"
 #include "forms/msgbox.h"
 
 namespace {
@@ -41,4 +43,12 @@ void writeRbxChangesToCard(int16_t afterChanges) {
   SetHelpText("Writing");
   SendRbxCardBlock(block.data());
   SetHelpText(kept);
+}
+
+void offerRbxCardWrite() {
+  if (Editor().rbxCardPending != kFalse) {
+    writeRbxChangesToCard(kTrue);
+  } else if (GetProp(Dlg().cboActiveDriver, Prop::kListIndex) == ListIndexOf(kIfRbx)) {
+    writeRbxChangesToCard(kFalse);
+  }
 }

@@ -1,9 +1,7 @@
 #include "editor/cardopts_cmdline.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "config/kvttape.h"
 #include "config/records.h"
@@ -32,25 +30,9 @@ void EndWith(const std::string& report) {
 }  // namespace
 
 bool CommandLineDriverId(std::string_view tail, int16_t* id) {
-  // The same reading as the dialog's numbers (ItemNumber), but a value beyond 16 bits is
-  // refused rather than cut to the range.
-  size_t i = 0;
-  while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
-  std::string number;
-  if (i < tail.size() && (tail[i] == '-' || tail[i] == '+')) number += tail[i++];
-  bool digits = false;
-  while (i < tail.size() && tail[i] >= '0' && tail[i] <= '9') {
-    number += tail[i++];
-    digits = true;
-  }
-  if (i < tail.size() && tail[i] == '.') {
-    number += tail[i++];
-    while (i < tail.size() && tail[i] >= '0' && tail[i] <= '9') {
-      number += tail[i++];
-      digits = true;
-    }
-  }
-  const double value = digits ? std::nearbyint(std::strtod(number.c_str(), nullptr)) : 0.0;
+  // The dialog's reading of numbers, but a value beyond 16 bits is refused rather than cut to
+  // the range.
+  const double value = NumericValue(tail);
   if (value < INT16_MIN || value > INT16_MAX) return false;
   *id = static_cast<int16_t>(value);
   return true;

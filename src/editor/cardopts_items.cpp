@@ -1,3 +1,4 @@
+// Item texts and the numbers read back from them, and the reads into the editor's buffers.
 #include "editor/cardopts_items.h"
 
 #include <cmath>
@@ -5,29 +6,30 @@
 
 #include "config/records.h"
 #include "reslib/res_wapr.h"
-#include "ui/misc.h"
 
-int16_t ItemNumber(std::string_view text, size_t from) {
-  if (from == 0 || from > text.size()) return 0;
-  std::string_view s = text.substr(from - 1);
+double NumericValue(std::string_view text) {
   size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   std::string number;
-  if (i < s.size() && (s[i] == '-' || s[i] == '+')) number += s[i++];
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) number += text[i++];
   bool digits = false;
-  while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-    number += s[i++];
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number += text[i++];
     digits = true;
   }
-  if (i < s.size() && s[i] == '.') {
-    number += s[i++];
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
-      number += s[i++];
+  if (i < text.size() && text[i] == '.') {
+    number += text[i++];
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      number += text[i++];
       digits = true;
     }
   }
-  if (!digits) return 0;
-  double value = std::nearbyint(std::strtod(number.c_str(), nullptr));
+  return digits ? std::nearbyint(std::strtod(number.c_str(), nullptr)) : 0.0;
+}
+
+int16_t ItemNumber(std::string_view text, size_t from) {
+  if (from == 0 || from > text.size()) return 0;
+  const double value = NumericValue(text.substr(from - 1));
   if (value > INT16_MAX) return INT16_MAX;
   if (value < INT16_MIN) return INT16_MIN;
   return static_cast<int16_t>(value);
@@ -57,42 +59,6 @@ std::string PadTo(std::string_view text, size_t width) {
 
 std::string ValueItem(std::string_view text, int value) {
   return PadTo(text, kItemValueColumn - 1) + NumberText(value);
-}
-
-AspiItemFields ReadAspiItem(std::string_view item) {
-  constexpr size_t kOpen = 28;   // "<"
-  constexpr size_t kClose = 34;  // ">" when every number has one digit
-  AspiItemFields f;
-  const size_t close = item.find('>', kOpen - 1);
-  const size_t shift =
-      close == std::string_view::npos || close + 1 < kClose ? 0 : close + 1 - kClose;
-  if (shift == 0) {
-    for (size_t i = 0; i < 3; ++i)
-      f.address[i] = static_cast<uint8_t>(ItemNumber(ItemChars(item, kOpen + 1 + 2 * i, 1)));
-  } else {
-    std::string_view numbers = item.substr(kOpen, close - kOpen);
-    for (size_t i = 0; i < 3; ++i) {
-      const size_t comma = numbers.find(',');
-      f.address[i] = static_cast<uint8_t>(ItemNumber(numbers.substr(0, comma)));
-      numbers = comma == std::string_view::npos ? std::string_view() : numbers.substr(comma + 1);
-    }
-  }
-  f.fourth = static_cast<uint8_t>(ItemNumber(ItemChars(item, 36 + shift, 3)));
-  f.vendor = ItemChars(item, 39 + shift, 8);
-  f.product = ItemChars(item, 47 + shift, 16);
-  return f;
-}
-
-bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
-                             std::string_view product) {
-  const auto field = [entry](size_t at, size_t width) {
-    return FixedToText(std::string_view(reinterpret_cast<const char*>(entry) + at, width),
-                       static_cast<int>(width));
-  };
-  return field(kAspiStackerVendor, kAspiStackerVendorWidth) ==
-             FixedToText(vendor, kAspiStackerVendorWidth) &&
-         field(kAspiStackerProduct, kAspiStackerProductWidth) ==
-             FixedToText(product, kAspiStackerProductWidth);
 }
 
 int16_t LoadInto(const char* type, int16_t id, uint8_t* buffer, size_t bufferSize, size_t* size) {

@@ -13,9 +13,12 @@
 
 inline constexpr size_t kItemValueColumn = 22;
 
-// The numeric value of the text from character `from` on: leading blanks skipped, an optional
-// sign, digits with an optional decimal part, rounded to the nearest whole number (halves to
-// the even one); 0 when no number starts there. Values beyond 16 bits are cut to the range.
+// The numeric value of a text as the editor reads its numbers (list items, the "/XY" position,
+// the command line's driver id): leading blanks and tabs skipped, an optional sign, digits with
+// an optional decimal part, rounded to the nearest whole number (halves to the even one); 0
+// when the text does not start with a number. Not cut to any range.
+double NumericValue(std::string_view text);
+// NumericValue of the text from character `from` on, cut to the 16-bit range.
 int16_t ItemNumber(std::string_view text, size_t from = 1);
 // Characters from..from+count-1 of the text (1-based), shorter when the text ends before.
 std::string ItemChars(std::string_view text, size_t from, size_t count);
@@ -27,30 +30,6 @@ std::string NumberText(int value);
 std::string PadTo(std::string_view text, size_t width);
 // text blank-padded to 21 characters, then NumberText(value).
 std::string ValueItem(std::string_view text, int value);
-
-// The fields an ASPI drive item carries after its visible name: "<" host adapter "," target
-// "," LUN ">" from character 28, a blank, the fourth byte in three digits, then the vendor (8)
-// and product (16) copies. With one-digit numbers they sit at the characters 29, 31, 33,
-// 36-38, 39-46 and 47-62; a number of more digits moves what follows it along, so the fields
-// are found from the ">" that ends the address.
-struct AspiItemFields {
-  uint8_t address[3] = {};
-  uint8_t fourth = 0;
-  std::string vendor;
-  std::string product;
-};
-AspiItemFields ReadAspiItem(std::string_view item);
-
-// The editor's buffers for the records whose size varies: DCFG 15 holds at most six stacker
-// entries, DCFG 20 eleven 32-byte entries, DTBL 1 33 drive types.
-inline constexpr size_t kAspiBufferSize = 258;
-inline constexpr size_t kLmqBufferSize = 352;
-inline constexpr size_t kDtblBufferSize = 1056;
-
-// True when a stacker entry of DCFG 15 names this vendor (8 characters) and product (16) as
-// an ASPI item shows them: NULs of the entry's fields count as blanks.
-bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
-                             std::string_view product);
 
 // Reads a resource into a fixed buffer of the editor: the binding's LoadRes, then the
 // resource's size into *size (when given). 0 or the library's code; a resource larger than the

@@ -13,6 +13,7 @@
 
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
+#include "editor/cardopts_items.h"
 #include "editor/editor_fixture.h"
 #include "platform/drivers/drivers.h"
 #include "platform/memory.h"
@@ -253,8 +254,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
   const EnvVar path("PATH", dir_ / "empty");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> resources = StandardLibrary(3);
     if (c.change != nullptr) c.change(resources);
     if (c.lib == Lib::kStandard) WriteLibrary(resources);
@@ -294,8 +294,7 @@ TEST_F(CmdlineTest, RunningOutOfMemoryAtAnyStepReportsThatStepAndLeavesTheFile) 
   for (int n = 1;; ++n) {
     SCOPED_TRACE(n);
     ASSERT_LT(n, 100) << "the selection never got through";
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> resources = StandardLibrary(3);
     Put(resources, "CARD", 1, Bytes{3, 0, 0x5B, 2});
     WriteLibrary(resources);
@@ -345,8 +344,7 @@ TEST_F(CmdlineTest, ControlBytesOfDriverNamesArePrintedEscaped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arg);
-    TearDown();
-    SetUp();
+    Restart();
     WriteLibrary(resources);
     const std::string output = Run({c.arg});
     EXPECT_EQ(output.find('\x1B'), std::string::npos) << output;
@@ -355,38 +353,46 @@ TEST_F(CmdlineTest, ControlBytesOfDriverNamesArePrintedEscaped) {
   }
 }
 
+// The command line's driver id and the numbers of the dialog's items are read alike; only a
+// value beyond 16 bits differs: no driver has such an id, while an item's number is cut to the
+// range.
 TEST(CommandLineDriverId, TheNumberTheArgumentStartsWithRoundedHalvesToEven) {
   struct Case {
     const char* tail;
     bool inRange;
-    int16_t id;
+    int16_t id;   // also the item's number when in range
+    int16_t cut;  // the item's number otherwise
   };
   const Case cases[] = {
-      {"10", true, 10},
-      {"010", true, 10},
-      {"  7X", true, 7},
-      {"+3", true, 3},
-      {"10 X", true, 10},
-      {"9.5", true, 10},
-      {"10.5", true, 10},
-      {"-0.4", true, 0},
-      {".5", true, 0},
-      {"RBX", true, 0},
-      {"", true, 0},
-      {"-", true, 0},
-      {"32767.4", true, 32767},
-      {"-32768.5", true, -32768},
-      {"32767.5", false, 0},
-      {"32768", false, 0},
-      {"-32769", false, 0},
-      {"65546", false, 0},
-      {"99999999999999999999", false, 0},
+      {"10", true, 10, 0},
+      {"010", true, 10, 0},
+      {"  7X", true, 7, 0},
+      {"\t 4", true, 4, 0},
+      {"+3", true, 3, 0},
+      {"10 X", true, 10, 0},
+      {"9.5", true, 10, 0},
+      {"10.5", true, 10, 0},
+      {"-0.4", true, 0, 0},
+      {".5", true, 0, 0},
+      {"RBX", true, 0, 0},
+      {"", true, 0, 0},
+      {"-", true, 0, 0},
+      {"32767.4", true, 32767, 0},
+      {"-32768.5", true, -32768, 0},
+      {"32767.5", false, 0, 32767},
+      {"32768", false, 0, 32767},
+      {"-32769", false, 0, -32768},
+      {"65546", false, 0, 32767},
+      {"99999999999999999999", false, 0, 32767},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tail);
     int16_t id = 99;
     EXPECT_EQ(CommandLineDriverId(c.tail, &id), c.inRange);
     EXPECT_EQ(id, c.inRange ? c.id : 99);
+    EXPECT_EQ(ItemNumber(c.tail), c.inRange ? c.id : c.cut);
+    EXPECT_EQ(ItemNumber(std::string("Port 1 <0378h>       ") + c.tail, kItemValueColumn),
+              c.inRange ? c.id : c.cut);
   }
 }
 

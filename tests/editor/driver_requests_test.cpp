@@ -37,15 +37,15 @@ TEST_F(EditorTest, TheAspiPanelScansTheDrivesAndAsksForTheStacker) {
 
 TEST_F(EditorTest, ChoosingLmqAsksTheOldDriverAndLoadsTheNewOne) {
   StartOn(10);
-  ChooseInterface(kIndexLmq);
+  ChooseInterface(kIfLmq);
   EXPECT_EQ(DriverLines(Trace()),
             Loaded(10) + std::vector<std::string>{"driver 10 222 0x00000000"} + Loaded(20));
 }
 
 TEST_F(EditorTest, ChoosingACardInterfaceRecordsItWithoutLoadingItsDriver) {
   StartOn(10);
-  ChooseInterface(kIndexRb6);
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfRb6);
+  ChooseInterface(kIfParallel);
   EXPECT_EQ(DriverLines(Trace()), Loaded(10));
 }
 

@@ -201,6 +201,11 @@ void EditorTest::UseMachine(const std::string& text) {
   MachineRecordTrace(true);
 }
 
+void EditorTest::UseOnlyMachine(const std::string& text) {
+  ASSERT_EQ(MachineConfigure("[machine]\nclock = fast\n" + text, "test.ini"), "");
+  MachineRecordTrace(true);
+}
+
 void EditorTest::WriteLibrary(const std::vector<FixtureRes>& resources) {
   original_ = BuildLibrary(resources).bytes;
   WriteFileBytes("KVT.RLB", original_);
@@ -240,6 +245,13 @@ std::vector<std::string> EditorTest::Items(const char* name) {
   for (int32_t i = 0; i < GetProp(C(name), Prop::kListCount); ++i)
     items.push_back(ListText(C(name), i));
   return items;
+}
+
+void EditorTest::ChooseText(const char* list, const std::string& text) {
+  const std::vector<std::string> items = Items(list);
+  const auto at = std::find(items.begin(), items.end(), text);
+  ASSERT_NE(at, items.end()) << list << " has no item \"" << text << "\"";
+  Choose(list, static_cast<int32_t>(at - items.begin()));
 }
 
 ParsedLib EditorTest::Saved() const {

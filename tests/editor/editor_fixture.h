@@ -9,10 +9,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "config/records.h"
 #include "editor/cardopts.h"
+#include "editor/cardopts_units.h"
 #include "forms/controls.h"
 #include "forms/display.h"
 #include "forms/events.h"
@@ -88,8 +91,16 @@ class EditorTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // A second run of the program in the same directory: everything reset as at the start of
+  // the test, the files left as the first run left them.
+  void Restart() {
+    TearDown();
+    SetUp();
+  }
   // kTestMachine with more lines of its [machine] section.
   void UseMachine(const std::string& text);
+  // Only this machine section (with the fast clock) instead of kTestMachine.
+  void UseOnlyMachine(const std::string& text);
   void WriteLibrary(const std::vector<FixtureRes>& resources);
   // Loads and shows the dialog with that command tail and handles what follows.
   void Start(const std::string& tail = "");
@@ -97,7 +108,7 @@ class EditorTest : public ::testing::Test {
     WriteLibrary(StandardLibrary(cardId));
     Start();
   }
-  Ctl C(const char* name) { return DialogControl(name); }
+  Ctl C(const char* name) { return Find(Editor().dialog, name); }
   void Key(int16_t key, int16_t shift = 0) { screen_.PushKey(key, shift); }
   void Char(char c) { screen_.PushChar(c); }
   void Pump() { (void)PumpEvents(); }
@@ -105,7 +116,8 @@ class EditorTest : public ::testing::Test {
   void Focus(const char* name);
   // Chooses an item as the user does (raising its Click).
   void Choose(const char* list, int32_t index);
-  void ChooseInterface(int16_t index) { Choose("cboActiveDriver", index); }
+  // Chooses the interface whose item carries the driver id.
+  void ChooseInterface(uint16_t id) { Choose("cboActiveDriver", ListIndexOf(id)); }
   // Presses Ok; the answers are queued for the boxes that follow (empty: every box gets its
   // cautious answer when the input runs dry).
   void PressOk(const std::string& answers = "");
@@ -115,6 +127,8 @@ class EditorTest : public ::testing::Test {
   std::string Selected(const char* name) { return SelectedText(C(name)); }
   int32_t Index(const char* name) { return GetProp(C(name), Prop::kListIndex); }
   std::vector<std::string> Items(const char* name);
+  // Chooses the item of the list whose text is text (which must be there).
+  void ChooseText(const char* list, const std::string& text);
 
   Bytes FileBytes() const { return ReadFileBytes("KVT.RLB"); }
   const Bytes& Original() const { return original_; }
@@ -135,4 +149,37 @@ class EditorTest : public ::testing::Test {
   HeadlessScreen screen_;
   std::vector<std::string> frames_;
   Bytes original_;
+};
+
+// The editor fixture for a table of cases: each case runs on a fixture of its own. A case names
+// itself in its `what`; the test's name is made of its letters and digits.
+template <typename Case>
+class EditorCaseTest : public EditorTest, public ::testing::WithParamInterface<Case> {};
+
+// Expanded in the namespace of a file's case types: a case prints as its `what`.
+#define EDITOR_CASES_PRINT_AS_WHAT()              \
+  template <typename Case>                        \
+  requires requires(const Case& c) {              \
+    c.what;                                       \
+  }                                               \
+  void PrintTo(const Case& c, std::ostream* os) { \
+    *os << c.what;                                \
+  }
+
+struct CaseName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    std::string name;
+    bool upper = true;
+    for (const char* p = info.param.what; *p != '\0'; ++p) {
+      const char c = *p;
+      if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        name += upper && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        upper = false;
+      } else {
+        upper = true;
+      }
+    }
+    return name + "_" + std::to_string(info.index);
+  }
 };

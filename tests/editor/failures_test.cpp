@@ -48,8 +48,7 @@ TEST_F(EditorTest, FatalStartFailuresAreReportedAndEndTheProgram) {
   };
   for (const FatalCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     if (!c.rawFile.empty()) {
       original_ = c.rawFile;
       WriteFileBytes("KVT.RLB", original_);
@@ -81,8 +80,7 @@ TEST_F(EditorTest, ALibraryThatIsNoRegularFileIsRefusedWithWhatItIs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     int writer = -1;
     if (c.fifo) {
       ASSERT_EQ(::mkfifo("KVT.RLB", 0644), 0);
@@ -110,8 +108,7 @@ TEST_F(EditorTest, ALibraryThatIsNoRegularFileIsRefusedWithWhatItIs) {
 TEST_F(EditorTest, ABoxThatCannotBeShownAtTheStartEndsTheProgramThere) {
   for (bool library : {true, false}) {
     SCOPED_TRACE(library ? "with a library" : "without a library");
-    TearDown();
-    SetUp();
+    Restart();
     if (library) WriteLibrary(StandardLibrary(10));
     const std::string ini = "[tessel]\nMSGBACKCOLOR=16,16\nNOSUCHKEY=1\n";
     WriteFileBytes("TESSEL.INI", Bytes(ini.begin(), ini.end()));
@@ -166,8 +163,7 @@ TEST_F(EditorTest, PanelReadFailuresAreReportedAndTheDialogStaysOpen) {
   };
   for (const PanelFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(c.cardId);
     if (c.data.empty()) {
       Remove(lib, c.type, c.id);
@@ -213,7 +209,7 @@ TEST_F(EditorTest, ChoosingAnInterfaceWithoutDriverLeavesCardAsItWas) {
   Remove(lib, "DRVR", 5);
   WriteLibrary(lib);
   Start();
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfParallel);
   EXPECT_FALSE(Ended());
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>saveCardRes:2"));
   PressOk();
@@ -287,14 +283,12 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
   };
   const std::vector<StoreFailureCase> cases = {
       {"CARD too big", 10, nullptr, nullptr, "CARD", 1, Filled(30), false,
-       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:1", tooBig,
-       kExitFailed},
+       [this] { ChooseInterface(kIfRb6); }, "Error: CARDOPTS.F>saveCardRes:1", tooBig, kExitFailed},
       {"CARD not written", 10, nullptr, nullptr, "CARD", 1, Filled(24), true,
-       [this] { ChooseInterface(kIndexRb6); }, "Error: CARDOPTS.F>saveCardRes:3", noMemory,
+       [this] { ChooseInterface(kIfRb6); }, "Error: CARDOPTS.F>saveCardRes:3", noMemory,
        kExitFailed},
       {"CCIO not read", 10, nullptr, nullptr, nullptr, 0, Bytes(), true,
-       [this] { ChooseInterface(kIndexParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory,
-       kOpen},
+       [this] { ChooseInterface(kIfParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory, kOpen},
       {"ASPI not read", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(300), false, ok,
        "Error: CARDOPTS.F>setASPI:1", tooBig, kExitOk},
       {"ASPI not written", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(64), true, ok,
@@ -324,8 +318,7 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
   };
   for (const StoreFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(c.cardId);
     if (c.library) c.library(lib);
     WriteLibrary(lib);
@@ -356,7 +349,7 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
 // A save that cannot be done says what happened to the file, not a resource or handle text.
 TEST_F(EditorTest, AFailedSaveSaysWhatHappenedToTheFile) {
   StartOn(10);
-  ChooseInterface(kIndexQm3);
+  ChooseInterface(kIfQm3);
   // Another program puts a new library in place while the dialog is open.
   const Bytes other = BuildLibrary(StandardLibrary(5)).bytes;
   WriteFileBytes("other.rlb", other);
@@ -380,7 +373,7 @@ TEST_F(EditorTest, ALibraryRewrittenInPlaceIsNeitherReadNorSaved) {
     if (r.type == "DCFG") std::fill(r.data.begin(), r.data.end(), uint8_t{0x5A});
   const Bytes other = BuildLibrary(resources).bytes;
   WriteFileBytes("KVT.RLB", other);
-  ChooseInterface(kIndexRb6);
+  ChooseInterface(kIfRb6);
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>getRB6"));
   EXPECT_TRUE(
       SeenWrapped("The DCFG: 3 resource can't be read: the ./KVT.RLB file was changed by "
@@ -420,8 +413,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TearDown();
-    SetUp();
+    Restart();
     WriteLibrary(StandardLibrary(10));
     ASSERT_EQ(::chmod(".", 0755), 0);
     ASSERT_EQ(::chown("KVT.RLB", kNobody, kNobody), 0);
@@ -432,7 +424,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
     if (child == 0) {
       if (!c.inChild()) ::_exit(16);
       Start();
-      ChooseInterface(kIndexQm3);
+      ChooseInterface(kIfQm3);
       PressOk();
       int failed = 0;
       if (!Seen("Error: CARDOPTS.F>cmdOk_Click")) failed |= 1;

@@ -20,8 +20,7 @@ Bytes Slice(const Bytes& b, size_t at, size_t n) {
 TEST_F(EditorTest, OkAtOnceLeavesTheFileByteIdentical) {
   for (uint16_t id : {15, 5, 20, 3, 10, 50}) {
     SCOPED_TRACE(id);
-    TearDown();
-    SetUp();
+    Restart();
     StartOn(id);
     ASSERT_FALSE(Ended());
     PressOk();
@@ -34,18 +33,18 @@ TEST_F(EditorTest, OkAtOnceLeavesTheFileByteIdentical) {
 TEST_F(EditorTest, CancelAfterChangingSeveralPanelsLeavesTheFileByteIdentical) {
   StartOn(10);
   Choose("cboList1", 0);
-  ChooseInterface(kIndexRb6);
+  ChooseInterface(kIfRb6);
   ASSERT_TRUE(Visible("chkStopStart"));
   Focus("chkStopStart");
   Key(keys::kSpace);
   Pump();
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfParallel);
   Choose("cboList1", 0);
-  ChooseInterface(kIndexLmq);
+  ChooseInterface(kIfLmq);
   Focus("chkStopStart");
   Key(keys::kSpace);
   Pump();
-  ChooseInterface(kIndexAspi);
+  ChooseInterface(kIfAspi);
   PressCancel();
   EXPECT_TRUE(Ended());
   EXPECT_EQ(FileBytes(), Original());
@@ -102,8 +101,7 @@ TEST_F(EditorTest, TheQuestionsPreselectTheirDefaults) {
   for (Case c : {Case{false, "Do you want to write the current RBX configuration to your", 0},
                  Case{true, "must save them to your controller. If your RBX", 40}}) {
     SCOPED_TRACE(c.changed);
-    TearDown();
-    SetUp();
+    Restart();
     StartOn(10);
     if (c.changed) Choose("cboList1", 0);
     MachineRecordTrace(true);
@@ -127,7 +125,7 @@ TEST_F(EditorTest, AnsweringNoWritesNothingToTheCardButOkStillSaves) {
 
 TEST_F(EditorTest, QM3IsRecordedAsTheRb6Driver) {
   StartOn(10);
-  ChooseInterface(kIndexQm3);
+  ChooseInterface(kIfQm3);
   EXPECT_TRUE(Visible("Label1"));
   EXPECT_EQ(GetCaption(C("Label1")), "You must use the Reference Disk to configure an QM/3.");
   EXPECT_EQ(GetProp(C("Label1"), Prop::kTop), 0);
@@ -147,33 +145,31 @@ TEST_F(EditorTest, QM3IsRecordedAsTheRb6Driver) {
 TEST_F(EditorTest, TheInterfaceChosenLastIsRecorded) {
   struct Case {
     int16_t start;
-    std::vector<int16_t> choices;
+    std::vector<uint16_t> choices;
     uint16_t recorded;
   };
   const Case cases[] = {
-      {10, {kIndexLmq, kIndexRbx, kIndexLmq}, 20},
-      {3, {kIndexRbx, kIndexRb6}, 3},
-      {20, {kIndexRbx, kIndexLmq}, 20},
+      {10, {kIfLmq, kIfRbx, kIfLmq}, 20},
+      {3, {kIfRbx, kIfRb6}, 3},
+      {20, {kIfRbx, kIfLmq}, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     StartOn(c.start);
-    for (int16_t index : c.choices) ChooseInterface(index);
+    for (uint16_t id : c.choices) ChooseInterface(id);
     PressOk();
     ASSERT_TRUE(Ended());
     const Bytes card = SavedRes("CARD", 1);
     EXPECT_EQ(Word(card, 0), c.recorded);
     EXPECT_EQ(Word(card, 2), DriverSizeOf(c.recorded));
-    TearDown();
-    SetUp();
+    Restart();
   }
 }
 
 TEST_F(EditorTest, AnOldParallelPortRecordIsConvertedOnceAndSavedOnlyByOk) {
   for (bool ok : {true, false}) {
     SCOPED_TRACE(ok);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(5);
     const Bytes old = CcioRecord(0x278, 28);
     Put(lib, "CCIO", 5, old);
@@ -243,7 +239,7 @@ TEST_F(EditorTest, LmqStackerIsStoredWithTheWholeRecord) {
 TEST_F(EditorTest, LeavingAChangedRbxPanelStoresItAndOkOffersTheCardWrite) {
   StartOn(10);
   Choose("cboList2", 0);  // Anritsu 2620, type 7
-  ChooseInterface(kIndexRb6);
+  ChooseInterface(kIfRb6);
   EXPECT_EQ(Editor().rbxCardPending, kTrue);
   MachineRecordTrace(true);
   PressOk("y");
@@ -258,7 +254,7 @@ TEST_F(EditorTest, LeavingAChangedRbxPanelStoresItAndOkOffersTheCardWrite) {
 TEST_F(EditorTest, OkWithAChangedPanelWhileTheCardIsPendingAsksNothing) {
   StartOn(10);
   Choose("cboList1", 0);
-  ChooseInterface(kIndexRb6);
+  ChooseInterface(kIfRb6);
   Choose("cboList2", 5);
   PressOk("y");
   ASSERT_TRUE(Ended());
@@ -280,7 +276,7 @@ TEST_F(EditorTest, ADriveTypeBeyondTheTableKeepsTheEntryAndStoresTheNumber) {
 
 TEST_F(EditorTest, SavingFailsAtOkReportsAndLeavesTheFile) {
   StartOn(10);
-  ChooseInterface(kIndexQm3);
+  ChooseInterface(kIfQm3);
   FileFaultsReset();
   FileFaultsPlan({FileCall::Rename, 1, FaultMode::Fail, true});
   PressOk();
@@ -303,8 +299,7 @@ ino_t Inode(const char* path) {
 TEST_F(EditorTest, ARecordedDriverThatDoesNotLoadIsRecordedAnewAndOkSaves) {
   for (bool loads : {true, false}) {
     SCOPED_TRACE(loads);
-    TearDown();
-    SetUp();
+    Restart();
     std::vector<FixtureRes> lib = StandardLibrary(10);
     if (!loads) Put(lib, "DRVR", 10, Bytes(DriverSizeOf(10), 0x90));  // no magic words
     WriteLibrary(lib);

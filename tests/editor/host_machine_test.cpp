@@ -92,7 +92,7 @@ TEST_F(HostEditorTest, AHostWithNothingToTellIsAnEmptyPc) {
       GetCaption(C("Label1")),
       "Tessel can't find any drives attached to the ASPI interface. Make sure that your drives "
       "are on-line before running Tessel.");
-  ChooseInterface(kIndexParallel);
+  ChooseInterface(kIfParallel);
   EXPECT_EQ(Items("cboList1"), std::vector<std::string>{"<None>"});
 }
 

@@ -9,69 +9,83 @@
 
 namespace {
 
+EDITOR_CASES_PRINT_AS_WHAT()
+
 const std::string kExabyteItem = "EXABYTE EXB-8505           <0,4,0> 007EXABYTE EXB-8505        ";
 const std::string kQualstarItem = "QUALSTAR TLS-4000          <0,3,0> 000QUALSTARTLS-4000        ";
 const std::string kSonyItem = "SONY     SDT-9000         <0,0,5,0>";
 
 struct StartCase {
+  const char* what;
   uint16_t cardId;
   const char* machine;  // added to the test machine
-  int16_t index;
+  uint16_t shown;       // the interface selected
   std::vector<const char*> visible;
   std::string list1, list2, list3;
   int check;  // -1: the check box is hidden
 };
 
-TEST_F(EditorTest, StartSelectsTheRecordedInterfaceAndShowsItsValues) {
-  const std::vector<StartCase> cases = {
-      {15, "", kIndexAspi, {"Label1", "cboList1"}, kExabyteItem, kQualstarItem, "", 1},
-      {5, "", kIndexParallel, {"Label1", "cboList1"}, "Port 2 <0278h>        632", "", "", -1},
-      {20, "", kIndexLmq, {}, "", "", "", 1},
-      {3,
-       "",
-       kIndexRb6,
-       {"Label1", "cboList1", "Label2", "cboList2", "Label4", "cboList3"},
-       "0x330",
-       " 2",
-       "IRQ 9",
-       1},
-      {3, "micro_channel = yes\n", kIndexQm3, {"Label1"}, "", "", "", -1},
-      {10,
-       "",
-       kIndexRbx,
-       {"Label1", "cboList1", "Label2", "cboList2", "Label4"},
-       "0x340                832",
-       "Qualstar 1260        4",
-       "",
-       -1},
-      {50, "", kIndexNt, {"Label1", "cboList1", "cmdReScan"}, kSonyItem, "", "", 0},
-  };
-  for (const StartCase& c : cases) {
-    SCOPED_TRACE(c.cardId);
-    TearDown();
-    SetUp();
-    UseMachine(c.machine);
-    StartOn(c.cardId);
-    ASSERT_FALSE(Ended());
-    EXPECT_EQ(Index("cboActiveDriver"), c.index);
-    for (const char* name :
-         {"Label1", "cboList1", "Label2", "cboList2", "Label4", "cboList3", "cmdReScan"}) {
-      const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [&](const char* v) {
-                              return std::string(v) == name;
-                            }) != c.visible.end();
-      EXPECT_EQ(Visible(name), expected) << name;
-    }
-    EXPECT_EQ(Selected("cboList1"), c.list1);
-    EXPECT_EQ(Selected("cboList2"), c.list2);
-    EXPECT_EQ(Selected("cboList3"), c.list3);
-    EXPECT_EQ(Visible("chkStopStart"), c.check >= 0);
-    if (c.check >= 0) {
-      EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kValue), c.check);
-    }
-    EXPECT_EQ(Editor().changeFlags, 0);
-    EXPECT_EQ(Editor().shownInterface, c.index);
+const StartCase kStarts[] = {
+    {"ASPI", kIfAspi, "", kIfAspi, {"Label1", "cboList1"}, kExabyteItem, kQualstarItem, "", 1},
+    {"Parallel Port",
+     kIfParallel,
+     "",
+     kIfParallel,
+     {"Label1", "cboList1"},
+     "Port 2 <0278h>        632",
+     "",
+     "",
+     -1},
+    {"LMQ", kIfLmq, "", kIfLmq, {}, "", "", "", 1},
+    {"RB-6",
+     kIfRb6,
+     "",
+     kIfRb6,
+     {"Label1", "cboList1", "Label2", "cboList2", "Label4", "cboList3"},
+     "0x330",
+     " 2",
+     "IRQ 9",
+     1},
+    {"QM/3 on Micro Channel", kIfRb6, "micro_channel = yes\n", kIfQm3, {"Label1"}, "", "", "", -1},
+    {"RBX",
+     kIfRbx,
+     "",
+     kIfRbx,
+     {"Label1", "cboList1", "Label2", "cboList2", "Label4"},
+     "0x340                832",
+     "Qualstar 1260        4",
+     "",
+     -1},
+    {"Windows NT", kIfNt, "", kIfNt, {"Label1", "cboList1", "cmdReScan"}, kSonyItem, "", "", 0},
+};
+
+using StartShows = EditorCaseTest<StartCase>;
+
+TEST_P(StartShows, TheRecordedInterfaceAndItsValues) {
+  const StartCase& c = GetParam();
+  UseMachine(c.machine);
+  StartOn(c.cardId);
+  ASSERT_FALSE(Ended());
+  EXPECT_EQ(Index("cboActiveDriver"), ListIndexOf(c.shown));
+  for (const char* name :
+       {"Label1", "cboList1", "Label2", "cboList2", "Label4", "cboList3", "cmdReScan"}) {
+    const bool expected = std::find_if(c.visible.begin(), c.visible.end(), [&](const char* v) {
+                            return std::string(v) == name;
+                          }) != c.visible.end();
+    EXPECT_EQ(Visible(name), expected) << name;
   }
+  EXPECT_EQ(Selected("cboList1"), c.list1);
+  EXPECT_EQ(Selected("cboList2"), c.list2);
+  EXPECT_EQ(Selected("cboList3"), c.list3);
+  EXPECT_EQ(Visible("chkStopStart"), c.check >= 0);
+  if (c.check >= 0) {
+    EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kValue), c.check);
+  }
+  EXPECT_EQ(Editor().changeFlags, 0);
+  EXPECT_EQ(Editor().shownInterface, ListIndexOf(c.shown));
 }
+
+INSTANTIATE_TEST_SUITE_P(Start, StartShows, ::testing::ValuesIn(kStarts), CaseName());
 
 TEST_F(EditorTest, TheScreenShowsTitleDialogAndStatusBar) {
   StartOn(10);
@@ -112,64 +126,104 @@ TEST_F(EditorTest, TheInterfaceListHoldsTheSevenItemsWithTheirIds) {
   EXPECT_EQ(Items("cboActiveDriver"), expected);
 }
 
-}  // namespace
-
-namespace {
-
-struct ControlPlace {
-  const char* name;
-  const char* parent;
-  int32_t top, left, height, width;
-  const char* caption;
-  int32_t tabIndex;
-  int32_t alignment;  // labels only; -1: not a label
+// The dialog as the user sees it: 48 x 15 at row 5, column 16, the interface list beside its
+// label, the "Configuration:" frame with the panel's controls at their places, and the buttons
+// below (Re-Scan only on the Windows NT panel).
+struct DialogScreenCase {
+  const char* what;
+  uint16_t cardId;
+  std::vector<std::string> rows;  // screen rows 5 to 19
 };
 
-// With no interface selected the panel controls stay where the frame's reset puts them, which
-// is where the dialog's design has them.
-TEST_F(EditorTest, TheDialogHoldsEachControlAtItsPlaceAndInItsTabOrder) {
-  StartOn(77);
+const std::string kBlank16(16, ' ');
+
+std::vector<std::string> DialogRows(const std::vector<std::string>& inside) {
+  std::vector<std::string> rows = {kBlank16 + "┌──────────── Interface Options... ────────────┐" +
+                                   kBlank16};
+  for (const std::string& row : inside) rows.push_back(kBlank16 + "│" + row + "│" + kBlank16);
+  rows.push_back(kBlank16 + "└──────────────────────────────────────────────┘" + kBlank16);
+  return rows;
+}
+
+const std::vector<std::string> kButtons = {
+    "                 ┌──────────┐    ┌──────────┐ ",
+    "                 │    Ok    │    │  Cancel  │ ",
+    "                 └──────────┘    └──────────┘ ",
+};
+
+std::vector<std::string> Inside(std::vector<std::string> top) {
+  top.insert(top.end(), kButtons.begin(), kButtons.end());
+  return top;
+}
+
+const DialogScreenCase kDialogScreens[] = {
+    {"no interface selected", 77,
+     DialogRows(Inside({
+         "                                              ",
+         "  Active Interface:                         ↓ ",
+         " ┌Configuration:────────────────────────────┐ ",
+         " │                                          │ ",
+         " │                                          │ ",
+         " │                                          │ ",
+         " │                                          │ ",
+         " │                                          │ ",
+         " └──────────────────────────────────────────┘ ",
+         "                                              ",
+     }))},
+    {"RB-6", kIfRb6,
+     DialogRows(Inside({
+         "                                              ",
+         "  Active Interface:RB-6                  3  ↓ ",
+         " ┌Configuration:────────────────────────────┐ ",
+         " │   I/O Address:0x330               ↓      │ ",
+         " │ Drive Address: 2                  ↓      │ ",
+         " │     IRQ Level:IRQ 9               ↓      │ ",
+         " │ [X] Start/Stop Drive                     │ ",
+         " │                                          │ ",
+         " └──────────────────────────────────────────┘ ",
+         "                                              ",
+     }))},
+};
+
+using DialogScreen = EditorCaseTest<DialogScreenCase>;
+
+TEST_P(DialogScreen, ShowsEachControlAtItsPlace) {
+  const DialogScreenCase& c = GetParam();
+  StartOn(c.cardId);
   ASSERT_FALSE(Ended());
-  Ctl form = Editor().dialog;
-  EXPECT_EQ(GetCaption(form), "Interface Options...");
-  EXPECT_EQ(GetProp(form, Prop::kTop), 5);
-  EXPECT_EQ(GetProp(form, Prop::kLeft), 16);
-  EXPECT_EQ(GetProp(form, Prop::kHeight), 15);
-  EXPECT_EQ(GetProp(form, Prop::kWidth), 48);
-  EXPECT_EQ(frmInterfaceOpts.flags, design::kBorder);
-  const char* dialog = "frmInterfaceOpts";
-  const ControlPlace places[] = {
-      {"Label3", dialog, 1, 2, 1, 17, "Active &Interface:", 0, 0},
-      {"cboActiveDriver", dialog, 1, 19, 1, 25, "", 1, -1},
-      {"Frame1", dialog, 2, 1, 7, 44, "Configuration:", 11, -1},
-      {"Label1", "Frame1", 0, 1, 1, 14, "", 2, 1},
-      {"cboList1", "Frame1", 0, 15, 1, 20, "", 3, -1},
-      {"Label2", "Frame1", 1, 1, 1, 14, "", 4, 1},
-      {"cboList2", "Frame1", 1, 15, 1, 20, "", 5, -1},
-      {"Label4", "Frame1", 2, 1, 1, 14, "", 6, 1},
-      {"cboList3", "Frame1", 2, 15, 1, 20, "", 7, -1},
-      {"chkStopStart", "Frame1", 4, 1, 1, 33, "", 8, -1},
-      {"cmdReScan", dialog, 10, 1, 3, 12, "Re-Scan", 13, -1},
-      {"cmdOk", dialog, 10, 17, 3, 12, "Ok", 9, -1},
-      {"cmdCancel", dialog, 10, 33, 3, 12, "Cancel", 10, -1},
-  };
-  for (const ControlPlace& p : places) {
-    SCOPED_TRACE(p.name);
-    Ctl c = C(p.name);
-    ASSERT_TRUE(IsValid(c));
-    EXPECT_EQ(Name(Parent(c)), p.parent);
-    EXPECT_EQ(GetProp(c, Prop::kTop), p.top);
-    EXPECT_EQ(GetProp(c, Prop::kLeft), p.left);
-    EXPECT_EQ(GetProp(c, Prop::kHeight), p.height);
-    EXPECT_EQ(GetProp(c, Prop::kWidth), p.width);
-    EXPECT_EQ(GetCaption(c), p.caption);
-    EXPECT_EQ(GetProp(c, Prop::kTabIndex), p.tabIndex);
-    if (p.alignment >= 0) {
-      EXPECT_EQ(GetProp(c, Prop::kAlignment), p.alignment);
-    }
-    // Esc presses Cancel; no button is the default.
-    EXPECT_EQ(GetProp(c, Prop::kCancel) != 0, std::string(p.name) == "cmdCancel");
-  }
+  std::vector<std::string> rows;
+  for (int r = 5; r <= 19; ++r) rows.push_back(screen_.Row(r));
+  EXPECT_EQ(rows, c.rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, DialogScreen, ::testing::ValuesIn(kDialogScreens), CaseName());
+
+// The Windows NT panel shows Re-Scan at the left of Ok.
+TEST_F(EditorTest, ReScanStandsLeftOfOk) {
+  StartOn(kIfNt);
+  ASSERT_FALSE(Ended());
+  EXPECT_EQ(screen_.Row(17),
+            kBlank16 + "│ │ Re-Scan  │    │    Ok    │    │  Cancel  │ │" + kBlank16);
+}
+
+// Esc presses Cancel; no button is the default, so Enter presses only a focused button; an
+// access key focuses the control after its label.
+TEST_F(EditorTest, EscCancelsEnterPressesOnlyAFocusedButtonAndAccessKeysFocus) {
+  StartOn(kIfRb6);
+  Focus("cboList1");
+  Key(keys::kReturn);
+  Pump();
+  EXPECT_FALSE(Ended());
+  Key('I', keys::kAltMask);
+  Pump();
+  EXPECT_EQ(Name(FocusedControl()), "cboActiveDriver");
+  Key('L', keys::kAltMask);  // "IRQ &Level:"
+  Pump();
+  EXPECT_EQ(Name(FocusedControl()), "cboList3");
+  Key(keys::kEscape);
+  Pump();
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(FileBytes(), Original());
 }
 
 }  // namespace
@@ -222,8 +276,7 @@ TEST_F(EditorTest, TheDriversComeFromTheLibraryTheEditorOpened) {
   for (const Case& c : cases) {
     for (uint16_t card : {uint16_t{15}, uint16_t{50}}) {
       SCOPED_TRACE(std::string(c.name) + ", interface " + std::to_string(card));
-      TearDown();
-      SetUp();
+      Restart();
       for (const char* d : {"bin", "lib"}) std::filesystem::remove(dir_ / d + "/KVT.RLB");
       WriteFileBytes(dir_ / c.where + "/KVT.RLB", BuildLibrary(StandardLibrary(card)).bytes);
       Misc().programPath = dir_ / "bin/kvt_cfg";
@@ -237,6 +290,48 @@ TEST_F(EditorTest, TheDriversComeFromTheLibraryTheEditorOpened) {
       EXPECT_FALSE(Seen("does not contain"));
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog's controls are found once, when it loads: a form that lacks one is reported and
+// the program ends before anything else happens.
+TEST_F(EditorTest, AFormThatLacksAControlIsReportedAtLoad) {
+  WriteLibrary(StandardLibrary(10));
+  std::vector<ControlDef> controls;
+  for (const ControlDef& c : frmInterfaceOpts.controls) {
+    if (std::string(c.name) != "cboList3") controls.push_back(c);
+  }
+  std::vector<EventBinding> events;
+  for (const EventBinding& e : frmInterfaceOpts.events) {
+    if (std::string(e.control) != "cboList3") events.push_back(e);
+  }
+  FormDef lacking = frmInterfaceOpts;
+  lacking.controls = controls;
+  lacking.events = events;
+  Ctl form = Form(lacking);
+  if (IsValid(form) && !FormsEnding()) (void)Show(form);
+  Pump();
+  EXPECT_TRUE(Seen("Error: CARDOPTS.F>Form_Load"));
+  EXPECT_TRUE(Seen("The dialog has no control named cboList3."));
+  EXPECT_TRUE(Ended());
+  EXPECT_EQ(Editor().exitStatus, kExitFailed);
+  EXPECT_EQ(Editor().libraryHandle, 0);  // the library was never opened
+  EXPECT_FALSE(Seen("Trelane Configuration Program"));
+}
+
+TEST_F(EditorTest, EveryControlOfTheDialogIsFoundAtLoad) {
+  StartOn(10);
+  ASSERT_FALSE(Ended());
+  DialogControls found;
+  std::string missing;
+  ASSERT_TRUE(FindDialogControls(Editor().dialog, &found, &missing)) << missing;
+  EXPECT_EQ(found.cboActiveDriver, C("cboActiveDriver"));
+  EXPECT_EQ(found.cmdCancel, C("cmdCancel"));
+  EXPECT_EQ(Dlg().cboList3, C("cboList3"));
+  EXPECT_EQ(Dlg().Label3, C("Label3"));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST_F(EditorTest, XyPlacesTheMouseAndHandsItsPositionBack) {
   };
   for (const XyCase& c : cases) {
     SCOPED_TRACE(c.tail);
-    TearDown();
-    SetUp();
+    Restart();
     WriteLibrary(StandardLibrary(10));
     Start(c.tail);
     ASSERT_FALSE(Ended());
@@ -82,8 +81,7 @@ TEST_F(EditorTest, AltBOnTheButtonsShowsTheBuildVersion) {
   };
   for (Case c : {Case{"cmdOk", true}, Case{"cmdCancel", true}, Case{"cboActiveDriver", false}}) {
     SCOPED_TRACE(c.control);
-    TearDown();
-    SetUp();
+    Restart();
     StartOn(10);
     Focus(c.control);
     Key('B', keys::kAltMask | keys::kShiftMask);

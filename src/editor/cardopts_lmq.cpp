@@ -1,0 +1,80 @@
+// The LMQ interface (DCFG 20): one check box, the forced stacker of the K260 entry among the
+// first three entries of the table.
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
+#include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+#include "reslib/res_wapr.h"
+
+using namespace panel;
+
+namespace {
+
+// DCFG 20 in the editor's buffer: eleven 32-byte entries.
+constexpr size_t kLmqBufferSize = 352;
+
+// The first of the entries the editor looks at that names the K260; false when none does.
+bool FindK260(const uint8_t* config, size_t size, size_t* entry) {
+  for (size_t e = 0; e < kLmqEntriesUsed; ++e) {
+    char model[kLmqModelWidth + 1] = {};
+    if (LmqEntryModel(config, size, e, model) && std::string_view(model) == kLmqStackerModel) {
+      *entry = e;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void buildLMQ() {
+  const Ctl check = Dlg().chkStopStart;
+  Caption(check, "&Stacker Installed");
+  Set(check, Prop::kTop, 0);
+  MakeVisible(check);
+  Tag(check, "Force drive to report that a stacker is installed.");
+}
+
+// Without a K260 entry the check box keeps the value it had.
+int16_t getLMQ() {
+  std::array<uint8_t, kLmqBufferSize> config{};
+  if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size()); rc < 0) {
+    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>getLMQ");
+    return kTrue;
+  }
+  size_t entry = 0;
+  if (!FindK260(config.data(), config.size(), &entry)) return kTrue;
+  uint8_t stacker = 0;
+  (void)LmqEntryStackerGet(config.data(), config.size(), entry, &stacker);
+  Set(Dlg().chkStopStart, Prop::kValue, stacker != 0 ? 1 : 0);
+  return kTrue;
+}
+
+void setLMQ(int16_t) {
+  std::array<uint8_t, kLmqBufferSize> config{};
+  size_t size = 0;
+  if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size(), &size); rc < 0) {
+    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:1");
+    return;
+  }
+  // The whole record goes back, and at least up to the byte changed.
+  size_t length = size;
+  size_t entry = 0;
+  if (FindK260(config.data(), config.size(), &entry)) {
+    uint8_t stacker = 0;
+    (void)LmqEntryStackerGet(config.data(), config.size(), entry, &stacker);
+    (void)LmqEntryStackerSet(config.data(), config.size(), entry,
+                             static_cast<uint8_t>(FlagFromCheck(stacker)));
+    length = std::max(length, LmqEntryOffset(entry) + kLmqStacker + 1);
+  }
+  if (int16_t rc =
+          res_wapr::ChangeResData("DCFG", kIfLmq, config.data(), static_cast<uint16_t>(length));
+      rc < 0)
+    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:2");
+}

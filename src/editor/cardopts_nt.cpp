@@ -1,0 +1,121 @@
+// The Windows NT interface (DCFG 50): the usable drives the Windows NT driver finds, a note
+// when some are in use, Re-Scan, and the stacker box that only shows what the driver reports.
+#include <array>
+#include <cstdio>
+
+#include "config/kvttape.h"
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_drives.h"
+#include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
+#include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+#include "platform/drivers/drivers.h"
+#include "reslib/res_wapr.h"
+
+using namespace panel;
+
+namespace {
+
+constexpr DrivePanelTexts kTexts = {
+    " Your KVT.RLB file does not contain a Windows NT"
+    " driver.  Contact Trelane"
+    " to obtain new software if you"
+    " wist to use this product while"
+    " running Windows NT.",
+    "Tessel is unable to install the Windows NT"
+    " interface.  Make sure"
+    " that Windows NT is"
+    " running, and check your"
+    " KVT installation manual"
+    " for more NT trouble"
+    " shooting tips.",
+    5, 39};
+
+constexpr const char* kDrivesInUseMessage =
+    "The Windows NT driver found that some of the tape drives\r"
+    "attached to your system are in use by other applications\r"
+    "and can not be used.  To make use of those drives exit\r"
+    "the applications which are using tape drives and choose the\r"
+    "Re-Scan button in the Interface Options... dialog.";
+
+// Item characters 28, 30, 32 and 34: the four digits of the drive's address.
+constexpr size_t kAddressDigits[kNtAddressWidth] = {28, 30, 32, 34};
+
+DriveKey NtKey(const uint8_t* record) {
+  return DriveKeyOf(record, kNtAddress, kNtAddressWidth, kNtVendor, kNtProduct);
+}
+
+std::string NtItem(const uint8_t* record) {
+  const DriveKey key = NtKey(record);
+  char address[32];
+  std::snprintf(address, sizeof address, "<%u,%u,%u,%u>", record[kNtAddress],
+                record[kNtAddress + 1], record[kNtAddress + 2], record[kNtAddress + 3]);
+  return key.vendor + " " + key.product + " " + address;
+}
+
+}  // namespace
+
+void buildNT() {
+  BuildDrivePanel();
+}
+
+int16_t getNT() {
+  const DialogControls& d = Dlg();
+  std::array<uint8_t, kNtConfigSize> config{};
+  if (!ReadDriveConfig(kIfNt, config.data(), config.size(), "getNT")) return kFalse;
+  const DriveKey recorded = NtKey(config.data());
+  if (static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) != kIfNt) return kFalse;
+  int32_t result = AskDrive(kReqFirstDrive);
+  Select(d.cboList1, -1);
+  Select(d.cboList2, -1);
+  bool inUse = false;
+  while (result > 0) {
+    if (result == kNtDriveUsable) {
+      const auto record = ReadDriveRecord<kNtDriveRecordSize>();
+      if (AddItem(d.cboList1, NtItem(record.data())) != FormsError::kNone) break;
+      if (NtKey(record.data()) == recorded) Select(d.cboList1, LastIndex(d.cboList1));
+    } else if (result == kNtDriveInUse) {
+      inUse = true;
+    }
+    result = AskDrive(kReqNextDrive);
+  }
+  if (inUse) (void)ShowMsgBox(kDrivesInUseMessage, 0, "Some Drives In Use");
+  return kTrue;
+}
+
+void finishNT(int16_t filled) {
+  if (filled != kFalse) {
+    Tag(Dlg().cboList1, "Select drive for all operations.");
+    MakeVisible(Dlg().cmdReScan);
+  }
+  FinishDrivePanel(kTexts, filled);
+}
+
+// The driver alone says whether the drive has a stacker; the user cannot change it.
+void ntStackerOption() {
+  const Ctl check = Dlg().chkStopStart;
+  if (Count(Dlg().cboList1) > 0) {
+    MakeVisible(check);
+    Set(check, Prop::kValue, IsDriveQueryTrue() != kFalse ? 1 : 0);
+  }
+  Set(check, Prop::kEnabled, kFalse);
+}
+
+void setNT(int16_t) {
+  const Ctl list = Dlg().cboList1;
+  std::array<uint8_t, kNtConfigSize> config{};
+  if (int16_t rc = LoadInto("DCFG", kIfNt, config.data(), config.size())) {
+    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:1");
+    return;
+  }
+  if (Index(list) < 0) return;
+  const std::string item = Selected(list);
+  for (size_t i = 0; i < kNtAddressWidth; ++i)
+    config[kNtAddress + i] = static_cast<uint8_t>(ItemChar(item, kAddressDigits[i]) - '0');
+  PutField(config.data() + kNtVendor, ItemChars(item, 1, 8), kNtVendorWidth, '\0');
+  PutField(config.data() + kNtProduct, ItemChars(item, 10, 16), kNtProductWidth, '\0');
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfNt, config.data(), kNtConfigSize); rc < 0)
+    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:2");
+}

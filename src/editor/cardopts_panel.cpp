@@ -1,0 +1,236 @@
+// The "Configuration:" frame: the reset, building the chosen interface's panel through its unit,
+// change tracking by changeFlags, the help line, the stacker option and storing a changed
+// panel; and the helpers the units share.
+#include "editor/cardopts_panel.h"
+
+#include <cstring>
+#include <utility>
+
+#include "config/records.h"
+#include "editor/cardopts_items.h"
+#include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+
+namespace panel {
+
+void Set(Ctl c, Prop prop, int32_t value) {
+  (void)SetProp(c, prop, value);
+}
+
+void Caption(Ctl c, std::string_view text) {
+  (void)SetCaption(c, text);
+}
+
+void Tag(Ctl c, std::string_view text) {
+  (void)SetTag(c, text);
+}
+
+void MakeVisible(Ctl c) {
+  Set(c, Prop::kVisible, kTrue);
+}
+
+void ListRow(Ctl label, std::string_view caption, Ctl list, std::string_view help) {
+  Caption(label, caption);
+  Tag(list, help);
+  ClearList(list);
+}
+
+void Add(Ctl list, std::string_view item) {
+  (void)AddItem(list, item);
+}
+
+void Select(Ctl list, int32_t index) {
+  Set(list, Prop::kListIndex, index);
+}
+
+void SelectValue(Ctl list, int32_t value) {
+  for (int32_t i = 0; i < Count(list); ++i) {
+    if (ItemNumber(ListText(list, i), kItemValueColumn) == value) {
+      Select(list, i);
+      return;
+    }
+  }
+}
+
+int32_t Index(Ctl list) {
+  return GetProp(list, Prop::kListIndex);
+}
+
+int32_t Count(Ctl list) {
+  return GetProp(list, Prop::kListCount);
+}
+
+int32_t LastIndex(Ctl list) {
+  return Count(list) - 1;
+}
+
+std::string Selected(Ctl list) {
+  return SelectedText(list);
+}
+
+int16_t SelectedValue(Ctl list) {
+  return ItemNumber(Selected(list), kItemValueColumn);
+}
+
+int32_t CheckValue() {
+  return GetProp(Dlg().chkStopStart, Prop::kValue);
+}
+
+std::string CheckText() {
+  return NumberText(CheckValue());
+}
+
+void Notice(std::string_view text, int32_t height) {
+  const Ctl label = Dlg().Label1;
+  Set(label, Prop::kTop, 0);
+  Set(label, Prop::kAlignment, 0);
+  Set(label, Prop::kWidth, 36);
+  Set(label, Prop::kHeight, height);
+  Caption(label, text);
+}
+
+uint16_t FlagFromCheck(uint16_t stored) {
+  const int32_t value = CheckValue();
+  return (stored != 0) == (value != 0) ? stored : static_cast<uint16_t>(value);
+}
+
+void PutU16(uint8_t* record, size_t size, size_t at, int32_t value) {
+  (void)WriteU16At(record, size, at, static_cast<uint16_t>(value));
+}
+
+void PutField(uint8_t* at, const std::string& text, size_t width, char end) {
+  const std::string padded = PadTo(text, width - 1);
+  std::memcpy(at, padded.data(), width - 1);
+  at[width - 1] = static_cast<uint8_t>(end);
+}
+
+}  // namespace panel
+
+namespace {
+
+using namespace panel;
+
+const InterfaceUnit* ChosenUnit() {
+  return UnitAt(Index(Dlg().cboActiveDriver));
+}
+
+// Where the frame's reset puts a panel control back; kKeep leaves a property as it is.
+constexpr int32_t kKeep = -1;
+struct ResetPlace {
+  Ctl DialogControls::*control;
+  int32_t top, left, width, height, alignment;
+};
+constexpr ResetPlace kResetPlaces[] = {
+    {&DialogControls::Label1, kKeep, kKeep, 14, 1, 1},
+    {&DialogControls::cboList1, 0, 15, 20, kKeep, kKeep},
+    {&DialogControls::Label2, 1, kKeep, 14, kKeep, 1},
+    {&DialogControls::cboList2, 1, 15, 20, kKeep, kKeep},
+    {&DialogControls::cboList3, kKeep, kKeep, kKeep, kKeep, kKeep},
+    {&DialogControls::Label4, 2, kKeep, 14, 1, 1},
+    {&DialogControls::chkStopStart, kKeep, kKeep, kKeep, kKeep, kKeep},
+    {&DialogControls::cmdReScan, kKeep, kKeep, kKeep, kKeep, kKeep},
+};
+
+// Every panel control hidden and back at its place; the check box usable again.
+void ResetFrame() {
+  const DialogControls& d = Dlg();
+  for (const ResetPlace& r : kResetPlaces) {
+    const Ctl c = d.*r.control;
+    Set(c, Prop::kVisible, kFalse);
+    const std::pair<Prop, int32_t> props[] = {{Prop::kTop, r.top},
+                                              {Prop::kLeft, r.left},
+                                              {Prop::kWidth, r.width},
+                                              {Prop::kHeight, r.height},
+                                              {Prop::kAlignment, r.alignment}};
+    for (const auto& [prop, value] : props)
+      if (value != kKeep) Set(c, prop, value);
+  }
+  Set(d.chkStopStart, Prop::kEnabled, kTrue);
+}
+
+// The built state of the controls the unit tracks, for changeFlags to compare against.
+void RememberBuiltPanel(uint16_t tracked) {
+  EditorState& st = Editor();
+  const DialogControls& d = Dlg();
+  if ((tracked & kChangedList1) != 0) st.initialList1 = Selected(d.cboList1);
+  if ((tracked & kChangedList2) != 0) st.initialList2 = Selected(d.cboList2);
+  if ((tracked & kChangedList3) != 0) st.initialList3 = Selected(d.cboList3);
+  if ((tracked & kChangedCheck) != 0) st.initialCheck = CheckText();
+}
+
+void SetChangeBit(uint16_t bit, bool changed) {
+  EditorState& st = Editor();
+  st.changeFlags = static_cast<uint16_t>(changed ? st.changeFlags | bit : st.changeFlags & ~bit);
+}
+
+}  // namespace
+
+void setupInterfacePanel() {
+  EditorState& st = Editor();
+  st.initialList1.clear();
+  st.initialList2.clear();
+  st.initialList3.clear();
+  st.initialCheck.clear();
+  saveInterfaceChanges(kFalse);
+  if (DialogEnded()) return;
+  ResetFrame();
+  // Nothing selected: the frame stays empty.
+  if (const InterfaceUnit* unit = ChosenUnit()) {
+    unit->build();
+    const int16_t filled = unit->get != nullptr ? unit->get() : kTrue;
+    if (filled != kFalse) RememberBuiltPanel(unit->tracked);
+    if (unit->finish != nullptr) unit->finish(filled);
+  }
+  st.changeFlags = 0;
+}
+
+void saveInterfaceChanges(int16_t ask) {
+  EditorState& st = Editor();
+  if (st.changeFlags != 0) {
+    const InterfaceUnit* unit = UnitAt(st.shownInterface);
+    if (unit != nullptr && unit->set != nullptr) unit->set(ask);
+    st.changeFlags = 0;
+    return;
+  }
+  if (ask != kFalse) offerRbxCardWrite();
+}
+
+void showStackerOption() {
+  Set(Dlg().chkStopStart, Prop::kVisible, kFalse);
+  const InterfaceUnit* unit = ChosenUnit();
+  if (unit != nullptr && unit->stacker != nullptr) unit->stacker();
+}
+
+void cboList1_Click(EventArgs&) {
+  SetChangeBit(kChangedList1, Selected(Dlg().cboList1) != Editor().initialList1);
+  const InterfaceUnit* unit = ChosenUnit();
+  if (unit != nullptr && unit->stacker != nullptr) showStackerOption();
+}
+
+void cboList2_Click(EventArgs&) {
+  SetChangeBit(kChangedList2, Selected(Dlg().cboList2) != Editor().initialList2);
+}
+
+void cboList3_Click(EventArgs&) {
+  SetChangeBit(kChangedList3, Selected(Dlg().cboList3) != Editor().initialList3);
+}
+
+void chkStopStart_Click(EventArgs&) {
+  SetChangeBit(kChangedCheck, CheckValue() != ItemNumber(Editor().initialCheck));
+}
+
+void cboList1_GotFocus(EventArgs&) {
+  ShowControlHelp(Dlg().cboList1);
+}
+
+void cboList2_GotFocus(EventArgs&) {
+  ShowControlHelp(Dlg().cboList2);
+}
+
+void cboList3_GotFocus(EventArgs&) {
+  ShowControlHelp(Dlg().cboList3);
+}
+
+void chkStopStart_GotFocus(EventArgs&) {
+  ShowControlHelp(Dlg().chkStopStart);
+}

@@ -1,0 +1,89 @@
+// The parallel-port interface (CCIO 5): the printer ports that answer, and the one the drive is
+// connected to. An older 28-byte CCIO 5 is turned into the 8-byte form when the panel is read.
+#include <array>
+#include <cstdio>
+
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_hw.h"
+#include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
+#include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+#include "platform/machine/services.h"
+#include "reslib/res_wapr.h"
+
+using namespace panel;
+
+namespace {
+
+const int16_t kCcioId = CcioIdFor(kIfParallel, 0);
+
+}  // namespace
+
+void buildPPort() {
+  const DialogControls& d = Dlg();
+  ListRow(d.Label1, "Use &Port:", d.cboList1,
+          "Select printer port that KVT drive is connected to.");
+  MakeVisible(d.Label1);
+  MakeVisible(d.cboList1);
+}
+
+int16_t getPPort() {
+  ResInfo info;
+  int16_t rc = res_wapr::GetResInfo("CCIO", kCcioId, &info);
+  if (rc < 0) {
+    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:1");
+    return kTrue;
+  }
+  std::array<uint8_t, kCcioSize> record{};
+  if (info.size == kCcioSize) {
+    rc = LoadInto("CCIO", kCcioId, record.data(), record.size());
+  } else if (info.size == kCcioOldSize) {
+    // The older layout is converted at once; the library holds the 8-byte form from now on.
+    std::array<uint8_t, kCcioOldSize> old{};
+    rc = LoadInto("CCIO", kCcioId, old.data(), old.size());
+    if (rc == 0 && CcioToCurrent(old.data(), old.size(), record.data()))
+      rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(),
+                                   static_cast<uint16_t>(record.size()));
+  }
+  if (rc < 0) {
+    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:2");
+    return kTrue;
+  }
+  uint16_t recordedBase = 0;
+  (void)ReadU16At(record.data(), record.size(), kCcioPortBase, &recordedBase);
+
+  const Ctl list = Dlg().cboList1;
+  ClearList(list);
+  const PortTable ports = FindPrinterPorts(MachineWindowsRunning());
+  int32_t match = -1;
+  bool listed = false;
+  for (int i = 0; i < 4; ++i) {
+    if (ports.number[i] == 0) continue;
+    char text[32];
+    std::snprintf(text, sizeof text, "Port %u <%04Xh> ", ports.number[i], ports.base[i]);
+    Add(list, ValueItem(text, ports.base[i]));
+    listed = true;
+    if (ports.base[i] == recordedBase) match = LastIndex(list);
+  }
+  if (!listed) {
+    Add(list, "<None>");
+    match = 0;
+  }
+  if (match >= 0) Select(list, match);
+  return kTrue;
+}
+
+void setPPort(int16_t) {
+  const Ctl list = Dlg().cboList1;
+  std::array<uint8_t, kCcioSize> record{};
+  if (int16_t rc = LoadInto("CCIO", kCcioId, record.data(), record.size()); rc < 0) {
+    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:1");
+    return;
+  }
+  if (Index(list) < 0) return;
+  PutU16(record.data(), record.size(), kCcioPortBase, SelectedValue(list));
+  if (int16_t rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(), kCcioSize); rc < 0)
+    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:2");
+}

@@ -1,0 +1,102 @@
+// The RB-6 interface (DCFG 3): the card's I/O address, the drive address, the interrupt level
+// and the start/stop drive flag. The lists are built from the tables below, and an item's list
+// index is its place in its table both ways.
+#include <array>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
+#include "editor/cardopts_ui.h"
+#include "editor/cardopts_units.h"
+#include "reslib/res_wapr.h"
+
+using namespace panel;
+
+namespace {
+
+// The I/O addresses in list order; 0 is "Automatic".
+constexpr uint16_t kAddresses[] = {0, 0x300, 0x310, 0x320, 0x330, 0x340, 0x350, 0x360};
+// The interrupt levels offered (1, 2, 8 and 13 are not).
+constexpr uint16_t kIrqLevels[] = {0, 3, 4, 5, 6, 7, 9, 10, 11, 12, 14, 15};
+// Drive addresses 0 to kDriveAddresses - 1; the list index is the address.
+constexpr uint16_t kDriveAddresses = 8;
+
+std::string AddressText(uint16_t address) {
+  if (address == 0) return "Automatic";
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%X", address);
+  return text;
+}
+
+// The list index of value in the table, or -1.
+int32_t PlaceOf(std::span<const uint16_t> table, uint16_t value) {
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i] == value) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+void buildRB6() {
+  const DialogControls& d = Dlg();
+  ListRow(d.Label1, "I/O &Address:", d.cboList1, "Select address of RB-6 controller card.");
+  for (uint16_t address : kAddresses) Add(d.cboList1, AddressText(address));
+  ListRow(d.Label2, "&Drive Address:", d.cboList2, "Select drive address.");
+  for (int address = 0; address < kDriveAddresses; ++address) Add(d.cboList2, NumberText(address));
+  ListRow(d.Label4, "IRQ &Level:", d.cboList3, "Select Interrupt Request Level of RB-6 card.");
+  for (uint16_t level : kIrqLevels) Add(d.cboList3, "IRQ " + std::to_string(level));
+  MakeVisible(d.chkStopStart);
+  Caption(d.chkStopStart, "S&tart/Stop Drive");
+  Tag(d.chkStopStart, "Check this box if drive is a Stop/Start drive.");
+  Set(d.chkStopStart, Prop::kTop, 3);
+  for (Ctl c : {d.Label1, d.cboList1, d.Label2, d.cboList2, d.Label4, d.cboList3}) MakeVisible(c);
+}
+
+// Values the lists do not offer leave a list without a selection.
+int16_t getRB6() {
+  const DialogControls& d = Dlg();
+  std::array<uint8_t, kRb6ConfigSize> config{};
+  if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
+    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>getRB6");
+    return kTrue;
+  }
+  uint16_t io = 0, startStop = 0, irq = 0, driveAddress = 0;
+  (void)ReadU16At(config.data(), config.size(), kRb6IoAddress, &io);
+  (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
+  (void)ReadU16At(config.data(), config.size(), kRb6Irq, &irq);
+  (void)ReadU16At(config.data(), config.size(), kRb6DriveAddress, &driveAddress);
+  if (const int32_t at = PlaceOf(kAddresses, io); at >= 0) Select(d.cboList1, at);
+  if (driveAddress < kDriveAddresses) Select(d.cboList2, driveAddress);
+  if (const int32_t at = PlaceOf(kIrqLevels, irq); at >= 0) Select(d.cboList3, at);
+  Set(d.chkStopStart, Prop::kValue, startStop != 0 ? 1 : 0);
+  return kTrue;
+}
+
+void setRB6(int16_t) {
+  const DialogControls& d = Dlg();
+  std::array<uint8_t, kRb6ConfigSize> config{};
+  if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
+    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:1");
+    return;
+  }
+  const auto put = [&config](size_t at, int32_t value) {
+    PutU16(config.data(), config.size(), at, value);
+  };
+  const int32_t io = Index(d.cboList1);
+  if (io >= 0 && io < static_cast<int32_t>(std::size(kAddresses)))
+    put(kRb6IoAddress, kAddresses[io]);
+  const int32_t driveAddress = Index(d.cboList2);
+  if (driveAddress >= 0) put(kRb6DriveAddress, driveAddress);
+  const int32_t irq = Index(d.cboList3);
+  if (irq >= 0 && irq < static_cast<int32_t>(std::size(kIrqLevels))) put(kRb6Irq, kIrqLevels[irq]);
+  uint16_t startStop = 0;
+  (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
+  put(kRb6StartStop, FlagFromCheck(startStop));
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0)
+    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
+}
