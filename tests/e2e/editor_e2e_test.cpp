@@ -48,13 +48,6 @@ std::string Program() {
   return BuildPath("src/editor/kvt_cfg");
 }
 
-const ParsedRes* Find(const ParsedLib& lib, const std::string& type, int16_t id) {
-  for (const ParsedRes& r : lib.resources) {
-    if (r.type == type && r.id == id) return &r;
-  }
-  return nullptr;
-}
-
 TEST(EditorEndToEnd, TheScreenAfterStart) {
   NEED_TMUX();
   Demo demo;
@@ -89,9 +82,9 @@ TEST(EditorEndToEnd, ChoosingRbxAndAnAddressByKeysThenOkWritesFileAndCard) {
   Bytes lib = ReadFileBytes(demo / "KVT.RLB");
   ParsedLib parsed = ParseSavedLibrary(lib);
   ASSERT_TRUE(parsed.ok) << parsed.problem;
-  Bytes card = Find(parsed, "CARD", 1)->data;
+  Bytes card = FindRes(parsed, "CARD", 1)->data;
   SetLe16(card, 0, 5);
-  SetLe16(card, 2, static_cast<uint16_t>(Find(parsed, "DRVR", 5)->data.size()));
+  SetLe16(card, 2, static_cast<uint16_t>(FindRes(parsed, "DRVR", 5)->data.size()));
   WriteFileBytes(demo / "card.bin", card);
   const std::string replace =
       KvtRlb() + " replace '" + demo / "KVT.RLB" + "' CARD 1 '" + demo / "card.bin" + "'";
@@ -113,10 +106,10 @@ TEST(EditorEndToEnd, ChoosingRbxAndAnAddressByKeysThenOkWritesFileAndCard) {
 
   parsed = ParseSavedLibrary(ReadFileBytes(demo / "KVT.RLB"));
   ASSERT_TRUE(parsed.ok) << parsed.problem;
-  const Bytes& saved = Find(parsed, "CARD", 1)->data;
+  const Bytes& saved = FindRes(parsed, "CARD", 1)->data;
   EXPECT_EQ(Le16(saved, 0), 10);
-  EXPECT_EQ(Le16(saved, 2), Find(parsed, "DRVR", 10)->data.size());
-  const Bytes& dcfg = Find(parsed, "DCFG", 10)->data;
+  EXPECT_EQ(Le16(saved, 2), FindRes(parsed, "DRVR", 10)->data.size());
+  const Bytes& dcfg = FindRes(parsed, "DCFG", 10)->data;
   EXPECT_EQ(Le16(dcfg, 0), 768);
   EXPECT_EQ(Le16(dcfg, 8), 4);
   // The port scan of the parallel-port panel came first; the transfer starts with its zeros.
@@ -253,20 +246,13 @@ TEST(EditorEndToEnd, IdleWithTheClockRunningUsesUnderOnePercentOfACore) {
   ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
   std::string pid = t.ProgramPid();
   ASSERT_FALSE(pid.empty());
-  auto cpuTicks = [&] {
-    std::string stat = RunCommand("cut -d' ' -f14,15 /proc/" + pid + "/stat").out;
-    long user = 0, system = 0;
-    std::sscanf(stat.c_str(), "%ld %ld", &user, &system);
-    return user + system;
-  };
-  const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-  const long before = cpuTicks();
+  const double before = ProcessCpuSeconds(pid);
+  ASSERT_GE(before, 0);
   const std::string clockBefore = t.Line(24);
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  const long used = cpuTicks() - before;
+  const double used = ProcessCpuSeconds(pid) - before;
   EXPECT_NE(t.Line(24), clockBefore);
-  EXPECT_LE(static_cast<double>(used) / static_cast<double>(ticksPerSecond), 0.03)
-      << used << " ticks";
+  EXPECT_LE(used, 0.03) << used << " s of CPU in 3 s";
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("EXIT=0"));
 }

@@ -154,21 +154,13 @@ TEST(FormsEndToEnd, AnIdleFormWithARunningClockUsesUnderOnePercentOfACore) {
   ASSERT_TRUE(t.WaitFor("Focus: cboActiveDriver")) << t.Capture();
   std::string pid = t.DemoPid();
   ASSERT_FALSE(pid.empty());
-  // Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks.
-  auto cpuTicks = [&] {
-    std::string stat = RunCommand("cut -d' ' -f14,15 /proc/" + pid + "/stat").out;
-    long user = 0, system = 0;
-    std::sscanf(stat.c_str(), "%ld %ld", &user, &system);
-    return user + system;
-  };
-  long ticksPerSecond = sysconf(_SC_CLK_TCK);
-  long before = cpuTicks();
+  const double before = ProcessCpuSeconds(pid);
+  ASSERT_GE(before, 0);
   std::string clockBefore = t.Line(24);
   std::this_thread::sleep_for(std::chrono::seconds(3));
-  long used = cpuTicks() - before;
+  const double used = ProcessCpuSeconds(pid) - before;
   EXPECT_NE(t.Line(24), clockBefore);  // the clock kept itself current meanwhile
-  EXPECT_LE(static_cast<double>(used) / static_cast<double>(ticksPerSecond), 0.03)
-      << used << " ticks";
+  EXPECT_LE(used, 0.03) << used << " s of CPU in 3 s";
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("EXIT=0"));
 }

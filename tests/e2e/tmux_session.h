@@ -82,6 +82,15 @@ inline std::vector<StyledCell> ParseStyledRow(const std::string& row) {
   return cells;
 }
 
+// The CPU time, in seconds, that the process pid has used so far (user and system: fields 14
+// and 15 of /proc/PID/stat); an idle program's share is the growth of this over a wait.
+inline double ProcessCpuSeconds(const std::string& pid) {
+  const std::string stat = RunCommand("cut -d' ' -f14,15 /proc/" + pid + "/stat").out;
+  long user = 0, system = 0;
+  if (std::sscanf(stat.c_str(), "%ld %ld", &user, &system) != 2) return -1;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 inline bool HaveTmux() {
   return RunCommand("command -v tmux >/dev/null 2>&1").status == 0;
 }

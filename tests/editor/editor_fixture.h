@@ -21,6 +21,7 @@
 #include "forms/events.h"
 #include "forms/form.h"
 #include "platform/screen/screen_headless.h"
+#include "support/envvar.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
 
@@ -60,25 +61,6 @@ std::vector<FixtureRes> StandardLibrary(uint16_t cardId);
 // Replaces (or adds) a resource.
 void Put(std::vector<FixtureRes>& resources, const std::string& type, int16_t id, Bytes data);
 void Remove(std::vector<FixtureRes>& resources, const std::string& type, int16_t id);
-
-// Sets an environment variable for the object's lifetime, then puts back what was there.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // Each resource's data and name by type and id, whatever the order in the file.
 using LibContents = std::map<std::pair<std::string, int16_t>, std::pair<Bytes, std::string>>;

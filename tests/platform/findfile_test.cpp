@@ -8,27 +8,13 @@
 #include <vector>
 
 #include "platform/support.h"
+#include "support/envvar.h"
 #include "support/tempdir.h"
 
 namespace {
 
 // Room for a directory of the longest path the host allows.
 constexpr size_t kResultSize = kMaxPathLength + 1;
-
-// Sets or clears an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-    value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  }
-  ~EnvVar() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 TEST(FindFileTest, SearchesCurrentDirectoryThenKvtThenPath) {
   TempDir dir;

@@ -18,13 +18,6 @@ std::string FileText(const std::string& path) {
   return std::string(b.begin(), b.end());
 }
 
-const ParsedRes* Find(const ParsedLib& lib, const std::string& type, int16_t id) {
-  for (const ParsedRes& r : lib.resources) {
-    if (r.type == type && r.id == id) return &r;
-  }
-  return nullptr;
-}
-
 // A text field of a record: up to width bytes, ending at the first NUL.
 std::string Field(const Bytes& b, size_t at, size_t width) {
   std::string s;
@@ -107,9 +100,9 @@ TEST(RlbDemo, LibraryOpensListsAndHoldsConsistentRecords) {
   EXPECT_EQ(list.out, tsv);
 
   // Read byte by byte, independently of the tool's record code.
-  const Bytes& card = Find(lib, "CARD", 1)->data;
+  const Bytes& card = FindRes(lib, "CARD", 1)->data;
   EXPECT_EQ(Le16(card, 0), 10);
-  EXPECT_EQ(Le16(card, 2), Find(lib, "DRVR", 10)->data.size());
+  EXPECT_EQ(Le16(card, 2), FindRes(lib, "DRVR", 10)->data.size());
   for (const ParsedRes& r : lib.resources) {
     if (r.type != "DRVR") continue;
     SCOPED_TRACE(r.id);
@@ -121,22 +114,22 @@ TEST(RlbDemo, LibraryOpensListsAndHoldsConsistentRecords) {
     EXPECT_EQ(Field(r.data, entry, 8), "KVTSTAND");
     EXPECT_EQ(Le16(r.data, entry + 8), r.id);
   }
-  const Bytes& table = Find(lib, "DTBL", 1)->data;
+  const Bytes& table = FindRes(lib, "DTBL", 1)->data;
   for (uint16_t t = 0; t < 16; ++t) {
     EXPECT_EQ(Field(table, 32 * t, 22), kDriveTypes[t]);
     EXPECT_EQ(Le16(table, 32 * t + 22), t);
   }
   for (int16_t id : {3, 10}) {
-    const Bytes& cfg = Find(lib, "DCFG", id)->data;
+    const Bytes& cfg = FindRes(lib, "DCFG", id)->data;
     const uint16_t type = Le16(cfg, 8);
     ASSERT_LT(type, 16);
     EXPECT_EQ(Bytes(cfg.begin() + 10, cfg.begin() + 42),
               Bytes(table.begin() + 32 * type, table.begin() + 32 * type + 32));
   }
-  EXPECT_EQ(Le16(Find(lib, "DCFG", 10)->data, 0), 0x340);
-  EXPECT_EQ(Field(Find(lib, "DCFG", 20)->data, 8, 4), "K260");
-  EXPECT_EQ(Le16(Find(lib, "CCIO", 5)->data, 0), 0x378);
-  const Bytes& aspi = Find(lib, "DCFG", 15)->data;
+  EXPECT_EQ(Le16(FindRes(lib, "DCFG", 10)->data, 0), 0x340);
+  EXPECT_EQ(Field(FindRes(lib, "DCFG", 20)->data, 8, 4), "K260");
+  EXPECT_EQ(Le16(FindRes(lib, "CCIO", 5)->data, 0), 0x378);
+  const Bytes& aspi = FindRes(lib, "DCFG", 15)->data;
   EXPECT_EQ(Le16(aspi, 64), 1);
   EXPECT_EQ(Field(aspi, 66, 8) + "|" + Field(aspi, 74, 16), "EXABYTE|EXB-8505");
 }
@@ -144,7 +137,7 @@ TEST(RlbDemo, LibraryOpensListsAndHoldsConsistentRecords) {
 TEST(RlbDemo, ShowDecodesEveryKnownRecord) {
   TempDir dir;
   ParsedLib lib = Demo("d");
-  const std::string rbxSize = std::to_string(Find(lib, "DRVR", 10)->data.size());
+  const std::string rbxSize = std::to_string(FindRes(lib, "DRVR", 10)->data.size());
   struct Case {
     const char* type;
     const char* id;
@@ -225,7 +218,7 @@ TEST(RlbDemo, MachineFileDescribesThePcTheRecordsName) {
   EXPECT_EQ(MachineIn(0x342), 0xA5);
   ASSERT_TRUE(MachineAspiInstalled());
   ASSERT_EQ(MachineAspiDrives().size(), 2u);
-  const Bytes& aspi = Find(lib, "DCFG", 15)->data;
+  const Bytes& aspi = FindRes(lib, "DCFG", 15)->data;
   int inStackerTable = 0;
   for (const MachineDrive& d : MachineAspiDrives()) {
     if (d.vendor == Field(aspi, 66, 8) && d.product == Field(aspi, 74, 16)) {
@@ -426,11 +419,11 @@ TEST(RlbDemo, UpdaterCarriesTheSettingsIntoASecondDemo) {
   ParsedLib second = Demo("two");
   ASSERT_TRUE(first.ok && second.ok);
   // The user's changes in the old library; CCIO 5 and the drive table are not carried.
-  Bytes card = Find(first, "CARD", 1)->data;
+  Bytes card = FindRes(first, "CARD", 1)->data;
   SetLe16(card, 0, 15);
-  SetLe16(card, 2, static_cast<uint16_t>(Find(first, "DRVR", 15)->data.size()));
+  SetLe16(card, 2, static_cast<uint16_t>(FindRes(first, "DRVR", 15)->data.size()));
   Replace("one/KVT.RLB", "CARD", 1, card);
-  Bytes rbx = Find(first, "DCFG", 10)->data;
+  Bytes rbx = FindRes(first, "DCFG", 10)->data;
   SetLe16(rbx, 0, 0x300);
   Replace("one/KVT.RLB", "DCFG", 10, rbx);
   Replace("one/KVT.RLB", "CCIO", 20, Bytes{0x3C, 0x03, 1, 2, 3, 4, 5, 6});
@@ -460,7 +453,7 @@ TEST(RlbDemo, UpdaterCarriesTheSettingsIntoASecondDemo) {
     EXPECT_EQ(got.name, second.resources[i].name);
     const bool carried = got.type == "CARD" || got.type == "DCFG" || got.type == "XTBL" ||
                          got.type == "XSET" || (got.type == "CCIO" && got.id != 5);
-    const Bytes& want = carried ? Find(old, got.type, got.id)->data : second.resources[i].data;
+    const Bytes& want = carried ? FindRes(old, got.type, got.id)->data : second.resources[i].data;
     EXPECT_EQ(got.data, want);
   }
   EXPECT_EQ(Extract("two/KVT.RLB", "CARD", 1), card);

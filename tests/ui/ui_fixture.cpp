@@ -64,17 +64,6 @@ void UiTest::MonochromeDisplay() {
   ASSERT_EQ(MachineConfigure("[machine]\ndisplay = mono\n", "mono.ini"), "");
 }
 
-EnvVar::EnvVar(const char* name, const char* value) : name_(name) {
-  const char* old = std::getenv(name);
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  value ? ::setenv(name, value, 1) : ::unsetenv(name);
-}
-
-EnvVar::~EnvVar() {
-  had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_);
-}
-
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }

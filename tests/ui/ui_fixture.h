@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen/screen_headless.h"
+#include "support/envvar.h"
 
 struct ShownBox {
   std::string text;  // every row of the screen while it was open, joined by "\n"
@@ -29,20 +30,6 @@ class UiTest : public ::testing::Test {
   HeadlessScreen screen_;
   std::vector<ShownBox> boxes_;
   bool boxOpen_ = false;
-};
-
-// Sets (or, with null, removes) an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value);
-  ~EnvVar();
-  EnvVar(const EnvVar&) = delete;
-  EnvVar& operator=(const EnvVar&) = delete;
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_;
 };
 
 bool Contains(const std::string& text, const std::string& part);
