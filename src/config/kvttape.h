@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/drivers/requests.h"
+
 // Where the program's data lives in the simulated address space.
 inline constexpr uint16_t kProgramDataSegment = 0x1000;
 inline constexpr uint16_t kConfigBufferOffset = 0x0100;  // 256 bytes
@@ -20,13 +22,6 @@ inline constexpr uint16_t kCallerDataOffset = 0x0300;
 inline constexpr uint16_t kDriverAreaSegment = 0x2000;
 inline constexpr uint16_t kDriverAreaSize = 30000;
 inline constexpr uint16_t kConfigBufferSize = 256;
-
-// Requests DriverCall answers itself.
-inline constexpr uint16_t kReqSelect = 0x55AA;
-inline constexpr uint16_t kReqFarModeOff = 239;
-inline constexpr uint16_t kReqFarModeOn = 240;
-inline constexpr uint16_t kReqVersioned = 128;
-inline constexpr uint16_t kReqWithExtra = 228;
 
 // A far pointer into the program's data segment.
 [[nodiscard]] constexpr uint32_t DataFarPointer(uint16_t offset) {

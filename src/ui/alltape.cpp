@@ -2,12 +2,6 @@
 
 #include "config/kvttape.h"
 
-namespace {
-
-constexpr uint16_t kStackerQuery = 213;
-
-}  // namespace
-
 int16_t IsDriveQueryTrue() {
-  return DriverCall(kStackerQuery, 0, 0) == 1 ? -1 : 0;
+  return DriverCall(kReqStackerQuery, 0, 0) == 1 ? -1 : 0;
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drivers/requests.h"
+
 // The stand-in descriptor, 16 bytes at the entry point.
 inline constexpr size_t kStandInSize = 16;
 // 8 bytes: "KVTSTAND".
@@ -29,15 +31,6 @@ inline constexpr size_t kStandInFlags = 12;
 // u16 at 14: 0.
 // The driver refuses to be dropped for a reselection (request 222 answers -8).
 inline constexpr uint16_t kStandInRefuseReselect = 0x0001;
-
-// Request codes the host answers.
-inline constexpr uint16_t kReqFirstDrive = 205;
-inline constexpr uint16_t kReqNextDrive = 204;
-inline constexpr uint16_t kReqConfigBuffer = 211;
-inline constexpr uint16_t kReqStackerQuery = 213;
-inline constexpr uint16_t kReqReselect = 222;
-inline constexpr uint16_t kReqName = 224;
-inline constexpr uint16_t kReqInterfaceId = 237;
 
 // Drive records the ASPI (32 bytes) and Windows NT (34 bytes) drivers fill.
 inline constexpr size_t kAspiDriveRecordSize = 32;
