@@ -94,11 +94,11 @@ bool ProbeAspiManager() {
 }
 
 int16_t DetectInterface() {
-  if (ProbeRbxCard()) return kDetectedRbx;
-  if (ProbeRb6Card()) return kDetectedRb6;
-  if (ProbeLmqAdapter()) return kDetectedLmq;
-  if (ProbeAspiManager()) return kDetectedAspi;
+  if (ProbeRbxCard()) return kIfRbx;
+  if (ProbeRb6Card()) return kIfRb6;
+  if (ProbeLmqAdapter()) return kIfLmq;
+  if (ProbeAspiManager()) return kIfAspi;
   PrinterPortScan ports;
-  if (ScanPrinterPorts(&ports) > 0) return kDetectedParallel;
-  return kDetectedNone;
+  if (ScanPrinterPorts(&ports) > 0) return kIfParallel;
+  return kIfNone;
 }

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "config/records.h"
+
 // Returns after the BIOS tick counter has changed n times (n = 0 returns at once); two rounds
 // last between one and two timer ticks.
 void WaitTicks(uint16_t n);
@@ -21,14 +23,6 @@ struct PrinterPortScan {
 // Writes 0x55 and then 0xAA to the data port of each entry of the BIOS printer-port table,
 // reading each back after two ticks; returns how many ports echoed both.
 [[nodiscard]] uint16_t ScanPrinterPorts(PrinterPortScan* result);
-
-// The interface ids detection can return.
-inline constexpr int16_t kDetectedNone = 0;
-inline constexpr int16_t kDetectedRb6 = 3;
-inline constexpr int16_t kDetectedParallel = 5;
-inline constexpr int16_t kDetectedRbx = 10;
-inline constexpr int16_t kDetectedAspi = 15;
-inline constexpr int16_t kDetectedLmq = 20;
 
 // Probes the RBX card, the RB-6 card, the LMQ adapter, the ASPI manager and the printer ports,
 // in that order, and returns the id of the first that answers, or 0.

@@ -12,7 +12,9 @@
 
 // ---- Interface ids ----------------------------------------------------------------------------
 
-// One number names an interface everywhere: its DRVR and DCFG ids and the value in CARD 1.
+// One number names an interface everywhere: its DRVR and DCFG ids and the value in CARD 1
+// (kIfNone: no interface, as detection answers when nothing is found).
+inline constexpr uint16_t kIfNone = 0;
 inline constexpr uint16_t kIfRb6 = 3;  // RB-6 card, also the QM/3 card
 inline constexpr uint16_t kIfQm3 = 4;  // QM/3 as a choice of the editor; stored as 3
 inline constexpr uint16_t kIfParallel = 5;

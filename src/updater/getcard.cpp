@@ -23,7 +23,7 @@ int16_t getcard(const char* libraryPath) {
   ReportNotRegularFile(libraryPath, handle);
 
   const int16_t id = DetectInterface();
-  if (id == kDetectedNone) return Finish(handle, -1);
+  if (id == kIfNone) return Finish(handle, -1);
 
   const uint8_t* loaded = LoadResTraced("CARD", kCardResId);
   if (loaded == nullptr) return Finish(handle, -1);
