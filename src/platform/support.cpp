@@ -324,6 +324,23 @@ int FileResolveLink(const char* path, std::string* target) {
   return ELOOP;
 }
 
+namespace {
+
+// Waits for an exclusive advisory lock on the open file. A file system without advisory locks
+// holds the file unlocked, as before there were any. On failure the file is closed and the
+// host's error number returned.
+int LockExclusive(int fd) {
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  if (rc == 0 || errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+  const int error = ErrorNumber();
+  ::close(fd);
+  return error;
+}
+
+}  // namespace
+
 int FileLock(const char* path, int* lock) {
   *lock = -1;
   if (Count(FileCall::Lock) != Injected::None) return EIO;
@@ -331,15 +348,7 @@ int FileLock(const char* path, int* lock) {
     // Non-blocking, so that a FIFO at the name does not hold the open up.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : ErrorNumber();
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    // A file system without advisory locks holds the file unlocked, as before there were any.
-    if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
-      int error = ErrorNumber();
-      ::close(fd);
-      return error;
-    }
+    if (int error = LockExclusive(fd)) return error;
     // The holder before us may have renamed a new file over the name: lock that one instead.
     struct stat locked, named;
     if (::fstat(fd, &locked) == 0 && ::stat(path, &named) == 0 && SameFile(locked, named)) {
@@ -453,14 +462,7 @@ int DirLock(const char* path, int* lock) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
-  int rc;
-  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
-    int error = ErrorNumber();
-    ::close(fd);
-    return error;
-  }
+  if (int error = LockExclusive(fd)) return error;
   *lock = fd;
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "platform/memory.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
+#include "support/child.h"
 
 namespace {
 
@@ -390,7 +391,6 @@ TEST_F(EditorTest, ALibraryRewrittenInPlaceIsNeitherReadNorSaved) {
 // not write the temporary file cannot be created; under a file-size limit, as on a full disk,
 // it cannot be written.
 TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
-  constexpr uid_t kNobody = 65534;
   struct Case {
     const char* name;
     bool (*inChild)();  // runs in the child before the editor starts; false: it could not
@@ -398,10 +398,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
   };
   const Case cases[] = {
       {"a directory the user may not write",
-       [] {
-         return ::setresgid(kNobody, kNobody, kNobody) == 0 &&
-                ::setresuid(kNobody, kNobody, kNobody) == 0;
-       },
+       [] { return BecomeNobody(); },
        {"Can't save the file ./KVT.RLB", "You may not write the file ./KVT.RLB"}},
       {"a file-size limit",
        [] {

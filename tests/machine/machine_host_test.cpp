@@ -12,6 +12,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/services.h"
+#include "support/child.h"
 #include "support/hosttree.h"
 #include "support/reset.h"
 
@@ -179,7 +180,7 @@ TEST_F(Host, AnAttributeTheUserMayNotReadIsNotThere) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) _exit(9);
+    if (!BecomeNobody()) _exit(9);
     int status = 1;
     if (Use() == "") {
       const std::vector<Drive> drives = Drives(MachineAspiDrives());

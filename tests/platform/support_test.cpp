@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/support_faults.h"
+#include "support/child.h"
 #include "support/reset.h"
 #include "support/tempdir.h"
 
@@ -312,13 +313,11 @@ TEST_F(SupportTest, MayWriteGivesTheHostsReasonForAFileTheUserMayNotWrite) {
   WriteFileBytes("mine", {1});
   WriteFileBytes("root's", {1});
   WriteFileBytes("open", {1});
-  ASSERT_EQ(::chown("mine", 65534, 65534), 0);
+  ASSERT_EQ(::chown("mine", kNobody, kNobody), 0);
   ASSERT_EQ(::chmod("open", 0666), 0);
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
-      ::_exit(100);
-    }
+    if (!BecomeNobody()) ::_exit(100);
     struct Case {
       const char* path;
       int refusal;

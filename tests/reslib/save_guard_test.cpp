@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "support/child.h"
 
 namespace {
 
@@ -31,16 +32,6 @@ const std::vector<FixtureRes> kOther = {
     {"DCFG", 3, Fill(50, 7), "", kResPreload},
     {"DRVR", 10, Fill(7000, 8)},
 };
-
-// Runs fn in a child process and returns its exit status, or 1000 + the signal that ended it.
-template <typename Fn>
-int InChild(Fn fn) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(fn());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-}
 
 ino_t InodeOf(const std::string& path) {
   struct stat st;
@@ -145,7 +136,6 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 // As a user without rights, in a directory that user may write: a library file that user may
 // not write is not replaced; one the user may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
-  constexpr uid_t kNobody = 65534;
   struct Case {
     mode_t mode;
     uid_t owner;
@@ -166,8 +156,7 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
     ASSERT_EQ(::chmod("lib.rlb", c.mode), 0);
     const Bytes original = ReadFileBytes("lib.rlb");
     int status = InChild([] {
-      if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody))
-        return 100;
+      if (!BecomeNobody()) return 100;
       int16_t h = LoadResFile("lib.rlb");
       if (h <= 0) return 101;
       if (ChangeResData("CARD", 1, Fill(28, 9).data(), 28) != 0) return 102;
@@ -191,8 +180,7 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
 
   // A new library is the user's own.
   int status = InChild([] {
-    if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody))
-      return 100;
+    if (!BecomeNobody()) return 100;
     if (NewResFile("new.rlb") <= 0) return 101;
     return -SaveResFile(CurResFile());
   });

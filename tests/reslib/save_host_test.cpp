@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "support/child.h"
 
 namespace {
 
@@ -100,16 +101,6 @@ TEST_F(SaveHostTest, OwnerGroupAndModeSurviveASave) {
   EXPECT_EQ(st.st_gid, 8765u);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(CardOf("lib.rlb"), Fill(28, 5));
-}
-
-// Runs fn in a child process and returns its exit status, or 1000 + the signal that ended it.
-template <typename Fn>
-int InChild(Fn fn) {
-  pid_t pid = ::fork();
-  if (pid == 0) ::_exit(fn());
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 }
 
 TEST_F(SaveHostTest, AFileSizeLimitIsAWriteError) {

@@ -1,4 +1,5 @@
 #include "rlb.h"
+#include "support/child.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ CommandResult RlbAsNobody(const std::vector<std::string>& args) {
   CommandResult r;
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+    if (!BecomeNobody()) {
       ::_exit(100);
     }
     if (std::freopen("/dev/null", "r", stdin) == nullptr ||

@@ -12,6 +12,7 @@
 
 #include "forms/palette.h"
 #include "platform/support_faults.h"
+#include "support/child.h"
 #include "support/tempdir.h"
 #include "ui/cmn_msgs.h"
 #include "ui/colors.h"
@@ -371,7 +372,7 @@ TEST_F(UiIni, AFileTheUserMayNotReadGivesTheHostsText) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+    if (!BecomeNobody()) ::_exit(3);
     Answer("C");
     ReadINIFile();
     std::vector<ShownBox> boxes = TakeBoxes();
