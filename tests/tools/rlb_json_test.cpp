@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "rlb.h"
+#include "support/driverimage.h"
 
 namespace {
 
@@ -156,15 +157,22 @@ TEST(RlbJson, ShowGivesTheRecordItsFieldsAndItsBytes) {
 
 TEST(RlbJson, ShowOfAHostileDriverNameStaysValid) {
   TempDir dir;
-  Bytes driver(120, 0);
-  // Not a driver the library can use, but show decodes its header all the same.
-  std::copy_n("\xEC\xFD\xCB\x90", 4, driver.begin());
-  WriteFileBytes("lib.rlb", BuildLibrary({{"DRVR", 3, driver, kOddName}}));
+  // The stand-in's own name text holds bytes above 0x7F and control bytes too.
+  WriteFileBytes("lib.rlb",
+                 BuildLibrary({{"DRVR", 3, StandInDriverBytes(3, kOddName), "RB-6 Driver"}}));
   CommandResult r = Rlb({"show", "lib.rlb", "DRVR", "3", "--json"});
   ASSERT_EQ(r.status, 0) << r.err;
   const Json doc = Parse(r);
   EXPECT_EQ(doc["record"], "driver image");
-  EXPECT_EQ(doc["data"].get<std::string>().size(), 240u);
+  bool found = false;
+  for (const Json& field : doc["fields"]) {
+    if (field["label"] != "stand-in name at 80") continue;
+    found = true;
+    EXPECT_EQ(field["value"], "\"" + kOddNameEscaped + "\"");
+  }
+  EXPECT_TRUE(found) << r.out;
+  const std::string data = doc["data"];
+  EXPECT_EQ(data.substr(160, 2 * kOddName.size()), kOddNameHex);
 }
 
 std::vector<FixtureRes> OldLibrary() {
