@@ -1,7 +1,7 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 
-.PHONY: all build run test check clang bench fuzz install clean
+.PHONY: all build run test check clang bench fuzz install deb clean
 
 PREFIX ?= /usr/local
 
@@ -53,11 +53,19 @@ fuzz:
 	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds
 	@for t in $(FUZZ_TARGETS); do fuzz/run.sh build/fuzz $$t $(FUZZ_SECONDS) || exit 1; done
 
-# The programs and their manual pages alone: no tests, no GoogleTest, warnings not fatal.
+# The programs, their manual pages, bash completions and documents: no tests, no GoogleTest,
+# warnings not fatal.
 install:
 	cmake --preset install >/dev/null
 	cmake --build --preset install -j $(JOBS)
 	cmake --install build/install --prefix $(PREFIX)
+
+# The Debian package build/deb/kvt_VERSION_ARCH.deb: the programs, manual pages, completions
+# and documents under /usr; like install, no tests and no GoogleTest.
+deb:
+	cmake --preset deb >/dev/null
+	cmake --build --preset deb -j $(JOBS)
+	cd build/deb && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "json.h"
 #include "platform/support.h"
 #include "reslib/format.h"
 #include "reslib/ldrfile.h"
@@ -137,28 +138,24 @@ std::string Summary(const Snapshot& s) {
 
 // The lines show prints for the record's fields, without its heading and indentation.
 std::vector<std::string> FieldLines(const Snapshot& s) {
-  const std::string text = ShowResource(s.line.type, s.line.id, s.data.data(), s.data.size());
-  std::vector<std::string> lines;
-  size_t pos = text.find('\n');
-  while (pos != std::string::npos && pos + 1 < text.size()) {
-    const size_t end = text.find('\n', pos + 1);
-    std::string line = text.substr(pos + 1, end - pos - 1);
-    if (line.compare(0, 2, "  ") == 0) line.erase(0, 2);
-    lines.push_back(std::move(line));
-    pos = end;
-  }
-  return lines;
+  return DecodeResource(s.line.type, s.line.id, s.data.data(), s.data.size()).lines;
 }
 
-// Lines that differ at the same position: the old one after "-", the new one after "+".
-void DifferingLines(const std::vector<std::string>& before, const std::vector<std::string>& after,
-                    std::string* out) {
+// Lines that differ at the same position, old and new; a line one side lacks is null there.
+struct LinePair {
+  const std::string* before = nullptr;
+  const std::string* after = nullptr;
+};
+
+std::vector<LinePair> DifferingLines(const std::vector<std::string>& before,
+                                     const std::vector<std::string>& after) {
+  std::vector<LinePair> pairs;
   for (size_t i = 0; i < before.size() || i < after.size(); ++i) {
     const bool inBefore = i < before.size(), inAfter = i < after.size();
     if (inBefore && inAfter && before[i] == after[i]) continue;
-    if (inBefore) *out += "  - " + before[i] + "\n";
-    if (inAfter) *out += "  + " + after[i] + "\n";
+    pairs.push_back({inBefore ? &before[i] : nullptr, inAfter ? &after[i] : nullptr});
   }
+  return pairs;
 }
 
 std::vector<std::string> HexRows(const std::vector<uint8_t>& data) {
@@ -175,32 +172,37 @@ std::string NameChange(const ResLine& before, const ResLine& after) {
   return "name " + NameText(before) + " -> " + NameText(after);
 }
 
-// The report of one resource both libraries hold; empty when nothing differs.
-std::string Compare(const Snapshot& before, const Snapshot& after, bool bytes) {
-  std::vector<std::string> parts;
-  const bool dataChanged = before.data != after.data;
-  if (dataChanged) {
-    parts.push_back(before.data.size() == after.data.size()
-                        ? "data"
-                        : "data, " + Bytes(before.data.size()) + " -> " + Bytes(after.data.size()));
-  }
-  if (before.line.named != after.line.named || before.line.name != after.line.name) {
-    parts.push_back(NameChange(before.line, after.line));
-  }
-  if (before.line.preload != after.line.preload) {
-    parts.push_back(after.line.preload ? "preload mark added" : "preload mark removed");
-  }
-  if (parts.empty()) return {};
-  std::string text = "changed " + What(after) + ": " + parts[0];
-  for (size_t i = 1; i < parts.size(); ++i) text += "; " + parts[i];
-  text += "\n";
-  if (!dataChanged) return text;
+// One difference: a resource only the new library has (before is null), only the old one has
+// (after is null), or one that both hold and that differs. The lines of the fields and of the
+// bytes are those of the resource as each library holds it.
+struct Change {
+  const Snapshot* before = nullptr;
+  const Snapshot* after = nullptr;
+  bool data = false;
+  bool name = false;
+  bool preload = false;
+  std::vector<std::string> fieldsBefore, fieldsAfter;
+  std::vector<std::string> rowsBefore, rowsAfter;
+};
+
+// The change of a resource both libraries hold; false when nothing differs.
+bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* change) {
+  change->before = &before;
+  change->after = &after;
+  change->data = before.data != after.data;
+  change->name = before.line.named != after.line.named || before.line.name != after.line.name;
+  change->preload = before.line.preload != after.line.preload;
+  if (!change->data) return change->name || change->preload;
   if (KnownRecord(before.line.type, before.line.id, before.data.size()) &&
       KnownRecord(after.line.type, after.line.id, after.data.size())) {
-    DifferingLines(FieldLines(before), FieldLines(after), &text);
+    change->fieldsBefore = FieldLines(before);
+    change->fieldsAfter = FieldLines(after);
   }
-  if (bytes) DifferingLines(HexRows(before.data), HexRows(after.data), &text);
-  return text;
+  if (bytes) {
+    change->rowsBefore = HexRows(before.data);
+    change->rowsAfter = HexRows(after.data);
+  }
+  return true;
 }
 
 // Type, id and place among the resources with that type and id.
@@ -216,8 +218,8 @@ std::map<Key, size_t> Index(const std::vector<Snapshot>& library) {
   return index;
 }
 
-std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapshot>& after,
-                   bool bytes) {
+std::vector<Change> Changes(const std::vector<Snapshot>& before, const std::vector<Snapshot>& after,
+                            bool bytes) {
   const std::map<Key, size_t> beforeIndex = Index(before);
   const std::map<Key, size_t> afterIndex = Index(after);
   std::vector<std::string> types;
@@ -228,21 +230,115 @@ std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapsh
       }
     }
   }
-  std::string text;
+  std::vector<Change> changes;
   for (const std::string& type : types) {
     for (const Snapshot& s : after) {
       if (s.line.type != type) continue;
       auto found = beforeIndex.find(KeyOf(s));
-      text += found == beforeIndex.end() ? "added " + What(s) + " " + Summary(s) + "\n"
-                                         : Compare(before[found->second], s, bytes);
+      Change change;
+      if (found == beforeIndex.end()) {
+        change.after = &s;
+        changes.push_back(std::move(change));
+      } else if (Compare(before[found->second], s, bytes, &change)) {
+        changes.push_back(std::move(change));
+      }
     }
     for (const Snapshot& s : before) {
       if (s.line.type == type && afterIndex.count(KeyOf(s)) == 0) {
-        text += "removed " + What(s) + " " + Summary(s) + "\n";
+        Change change;
+        change.before = &s;
+        changes.push_back(std::move(change));
       }
     }
   }
+  return changes;
+}
+
+void PairLines(const std::vector<LinePair>& pairs, std::string* out) {
+  for (const LinePair& p : pairs) {
+    if (p.before != nullptr) *out += "  - " + *p.before + "\n";
+    if (p.after != nullptr) *out += "  + " + *p.after + "\n";
+  }
+}
+
+std::string ChangeText(const Change& c) {
+  if (c.before == nullptr) return "added " + What(*c.after) + " " + Summary(*c.after) + "\n";
+  if (c.after == nullptr) return "removed " + What(*c.before) + " " + Summary(*c.before) + "\n";
+  std::vector<std::string> parts;
+  if (c.data) {
+    const size_t was = c.before->data.size(), is = c.after->data.size();
+    parts.push_back(was == is ? "data" : "data, " + Bytes(was) + " -> " + Bytes(is));
+  }
+  if (c.name) parts.push_back(NameChange(c.before->line, c.after->line));
+  if (c.preload)
+    parts.push_back(c.after->line.preload ? "preload mark added" : "preload mark removed");
+  std::string text = "changed " + What(*c.after) + ": " + parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) text += "; " + parts[i];
+  text += "\n";
+  PairLines(DifferingLines(c.fieldsBefore, c.fieldsAfter), &text);
+  PairLines(DifferingLines(c.rowsBefore, c.rowsAfter), &text);
   return text;
+}
+
+std::string Report(const std::vector<Change>& changes) {
+  std::string text;
+  for (const Change& c : changes) text += ChangeText(c);
+  return text;
+}
+
+Json SideJson(const Snapshot* s) {
+  if (s == nullptr) return nullptr;
+  ResLine line = s->line;
+  line.size = static_cast<uint16_t>(s->data.size());
+  Json j = ResourceJson(line);
+  j.erase("type");
+  j.erase("type_hex");
+  j.erase("id");
+  return j;
+}
+
+Json PairsJson(const std::vector<LinePair>& pairs) {
+  Json list = Json::array();
+  for (const LinePair& p : pairs) {
+    Json pair;
+    pair["old"] = p.before != nullptr ? Json(*p.before) : Json(nullptr);
+    pair["new"] = p.after != nullptr ? Json(*p.after) : Json(nullptr);
+    list.push_back(std::move(pair));
+  }
+  return list;
+}
+
+Json ChangeJson(const Change& c, bool bytes) {
+  const Snapshot& s = c.after != nullptr ? *c.after : *c.before;
+  Json j;
+  j["change"] = c.before == nullptr ? "added" : c.after == nullptr ? "removed" : "changed";
+  j["what"] = What(s);
+  j["type"] = TypeJsonText(s.line.type);
+  j["type_hex"] = HexText(s.line.type);
+  j["id"] = s.line.id;
+  j["place"] = s.ordinal + 1;
+  Json parts = Json::array();
+  if (c.data) parts.push_back("data");
+  if (c.name) parts.push_back("name");
+  if (c.preload) parts.push_back("preload");
+  j["changed"] = std::move(parts);
+  j["old"] = SideJson(c.before);
+  j["new"] = SideJson(c.after);
+  j["fields"] = PairsJson(DifferingLines(c.fieldsBefore, c.fieldsAfter));
+  if (bytes) j["rows"] = PairsJson(DifferingLines(c.rowsBefore, c.rowsAfter));
+  return j;
+}
+
+std::string ReportJson(const Invocation& inv, const std::vector<Change>& changes) {
+  const bool bytes = inv.Has("--bytes");
+  Json list = Json::array();
+  for (const Change& c : changes) list.push_back(ChangeJson(c, bytes));
+  Json document;
+  document["old_file"] = PathJson(inv.args[0].text);
+  document["new_file"] = PathJson(inv.args[1].text);
+  document["differ"] = !changes.empty();
+  document["changes"] = std::move(list);
+  return JsonText(document);
 }
 
 }  // namespace
@@ -252,12 +348,12 @@ int RunDiff(const Invocation& inv, Console& console) {
   std::vector<Snapshot> after;
   if (!TakeSnapshot(console, inv.args[0].text, &before)) return kExitTrouble;
   if (!TakeSnapshot(console, inv.args[1].text, &after)) return kExitTrouble;
-  const std::string report = Report(before, after, inv.Has("--bytes"));
-  console.out << report;
+  const std::vector<Change> changes = Changes(before, after, inv.Has("--bytes"));
+  console.out << (inv.Has("--json") ? ReportJson(inv, changes) : Report(changes));
   console.out.flush();
   if (!console.out) {
     (void)ReportFailure(console, "standard output", "cannot be written");
     return kExitTrouble;
   }
-  return report.empty() ? kExitOk : kExitFailure;
+  return changes.empty() ? kExitOk : kExitFailure;
 }

@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "datafile.h"
+#include "json.h"
 #include "library.h"
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
@@ -17,6 +18,16 @@ int RunList(const Invocation& inv, Console& console) {
   CloseResFile(handle);
   if (rc != 0) return ReportCode(console, path, rc);
 
+  if (inv.Has("--json")) {
+    Json resources = Json::array();
+    for (const ResLine& line : lines) resources.push_back(ResourceJson(line));
+    Json document;
+    document["file"] = PathJson(path);
+    document["resources"] = std::move(resources);
+    console.out << JsonText(document);
+    console.out.flush();
+    return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
+  }
   const bool tsv = inv.Has("--tsv");
   if (!tsv) console.out << ListHeading() << "\n";
   for (const ResLine& line : lines)
@@ -80,7 +91,8 @@ int RunShow(const Invocation& inv, Console& console) {
   uint16_t size = 0;
   int status = LoadForReading(console, subject, type, id, &data, &size);
   if (status == kExitOk) {
-    console.out << ShowResource(type, id, data, size);
+    console.out << (inv.Has("--json") ? JsonText(ShowJson(path, type, id, data, size))
+                                      : ShowResource(type, id, data, size));
     console.out.flush();
     if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
   }

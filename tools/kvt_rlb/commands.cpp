@@ -18,11 +18,15 @@ constexpr Positional kReplaceArgs[] = {{"FILE", ArgKind::Path},
 constexpr Positional kDiffArgs[] = {{"OLD", ArgKind::Path}, {"NEW", ArgKind::Path}};
 
 constexpr Option kListOptions[] = {
-    {"--tsv", nullptr, ArgKind::Flag, "tab-separated lines without a heading"}};
+    {"--tsv", nullptr, ArgKind::Flag, "tab-separated lines without a heading", "--json"},
+    {"--json", nullptr, ArgKind::Flag, "one JSON document (see kvt_rlb(1))", "--tsv"}};
+constexpr Option kShowOptions[] = {
+    {"--json", nullptr, ArgKind::Flag, "the fields and the bytes as one JSON document"}};
 constexpr Option kExtractOptions[] = {
     {"-o", "OUT", ArgKind::Path, "write the bytes to OUT instead of standard output"}};
 constexpr Option kDiffOptions[] = {
-    {"--bytes", nullptr, ArgKind::Flag, "also show the rows of changed bytes in hexadecimal"}};
+    {"--bytes", nullptr, ArgKind::Flag, "also show the rows of changed bytes in hexadecimal"},
+    {"--json", nullptr, ArgKind::Flag, "the changes as one JSON document"}};
 constexpr Option kAddOptions[] = {
     {"--name", "NAME", ArgKind::Name, "give the resource a name (at most 64 characters)"},
     {"--preload", nullptr, ArgKind::Flag, "mark the resource to be read when the library opens"}};
@@ -33,10 +37,11 @@ constexpr Option kRenameOptions[] = {
     {"--no-name", nullptr, ArgKind::Flag, "remove the resource's name", "--name"}};
 
 constexpr Command kCommands[] = {
-    {"list", "FILE [--tsv]", "list the resources of a library",
+    {"list", "FILE [--tsv | --json]", "list the resources of a library",
      "Lists every resource in the order of the library's maps: type, id, size, whether it is\n"
      "preloaded, and its name. Bytes outside printable ASCII in types and names are shown as\n"
-     "\\xHH, a backslash as \\\\.",
+     "\\xHH, a backslash as \\\\. --json prints one document for scripts, with each type\n"
+     "and name also in hexadecimal; kvt_rlb(1) describes its fields.",
      kFile, kListOptions, RunList},
     {"verify",
      "FILE",
@@ -50,24 +55,22 @@ constexpr Command kCommands[] = {
      "Writes the resource's data to OUT, or to standard output without -o (or with -o -).\n"
      "Resources larger than 30000 bytes cannot be loaded by the library and are refused.",
      kFileTypeId, kExtractOptions, RunExtract},
-    {"show",
-     "FILE TYPE ID",
-     "decode a resource field by field",
+    {"show", "FILE TYPE ID [--json]", "decode a resource field by field",
      "Decodes the records of KVT.RLB field by field: CARD 1, any DRVR (its header and its\n"
      "stand-in descriptor), DCFG 3, 10, 15, 20 and 50, any CCIO of 8 or 28 bytes and DTBL 1.\n"
      "Anything else is shown as a hexadecimal dump. Resources larger than 30000 bytes cannot\n"
-     "be loaded by the library and are refused.",
-     kFileTypeId,
-     {},
-     RunShow},
-    {"diff", "OLD NEW [--bytes]", "show what changed between two libraries",
+     "be loaded by the library and are refused. --json prints the record's name, its fields\n"
+     "as label and value, and its bytes in hexadecimal as one document.",
+     kFileTypeId, kShowOptions, RunShow},
+    {"diff", "OLD NEW [--bytes] [--json]", "show what changed between two libraries",
      "Compares two libraries resource by resource, by type and id (where ids repeat, the k-th\n"
      "resource with a type and id in OLD is matched with the k-th in NEW, and named with #k),\n"
      "and prints one line for each resource that was added, removed, or changed in its data,\n"
      "name or preload mark, in the new library's map order (resources only OLD has follow\n"
      "those of their type). The fields of a changed record that show decodes are listed old\n"
      "(-) and new (+); --bytes adds the rows of changed bytes. Exits 0 when nothing differs, 1\n"
-     "when something does, and 2 when a library cannot be read or on a usage error.",
+     "when something does, and 2 when a library cannot be read or on a usage error. --json\n"
+     "prints the changes as one document, with the same exit statuses.",
      kDiffArgs, kDiffOptions, RunDiff},
     {"create",
      "FILE",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "config/records.h"
 #include "output.h"
@@ -42,9 +43,9 @@ std::string DriveTypeText(uint16_t type) {
 struct View {
   const uint8_t* data;
   size_t size;
-  std::string text;
+  std::vector<std::string> lines;
 
-  void Line(const std::string& line) { text += "  " + line + "\n"; }
+  void Line(const std::string& line) { lines.push_back(line); }
   void Note(size_t expected, const char* what) {
     if (size != expected) {
       Line("note: " + std::to_string(size) + " bytes; " + what + " " + std::to_string(expected));
@@ -331,12 +332,22 @@ std::string HexDump(const uint8_t* data, size_t size) {
   return out;
 }
 
+ShowFields DecodeResource(const std::string& type, int16_t id, const uint8_t* data, size_t size) {
+  const Known* known = FindKnown(type, id, size);
+  if (known == nullptr) return {};
+  View v{data, size, {}};
+  known->decode(v);
+  return {known->what, std::move(v.lines)};
+}
+
 std::string ShowResource(const std::string& type, int16_t id, const uint8_t* data, size_t size) {
   std::string heading = Escaped(type) + " " + std::to_string(id) + ", " + std::to_string(size) +
                         (size == 1 ? " byte" : " bytes");
-  const Known* known = FindKnown(type, id, size);
-  if (known == nullptr) return heading + ": no known record; its bytes:\n" + HexDump(data, size);
-  View v{data, size, {}};
-  known->decode(v);
-  return heading + ": " + known->what + "\n" + v.text;
+  const ShowFields fields = DecodeResource(type, id, data, size);
+  if (fields.what == nullptr) {
+    return heading + ": no known record; its bytes:\n" + HexDump(data, size);
+  }
+  std::string text = heading + ": " + fields.what + "\n";
+  for (const std::string& line : fields.lines) text += "  " + line + "\n";
+  return text;
 }

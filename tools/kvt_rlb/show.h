@@ -13,6 +13,15 @@
 #include <string>
 #include <vector>
 
+// What show decodes of a resource: the record it is (null when show does not know it) and one
+// line per field, "label: value", without indentation or line feed.
+struct ShowFields {
+  const char* what = nullptr;
+  std::vector<std::string> lines;
+};
+[[nodiscard]] ShowFields DecodeResource(const std::string& type, int16_t id, const uint8_t* data,
+                                        size_t size);
+
 // The lines describing the resource's data, each ended by a line feed; the first names the
 // record and its size.
 [[nodiscard]] std::string ShowResource(const std::string& type, int16_t id, const uint8_t* data,
