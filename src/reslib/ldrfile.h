@@ -22,6 +22,7 @@ struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
+  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };

@@ -165,4 +165,89 @@ TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
   MemFree(block);
 }
 
+// Renumbering every entry in map order by a small step, up and then down, as an update carries
+// old tables: each lookup after each step finds what a scan finds, duplicates included.
+TEST_F(LookupTest, RenumberingEveryEntryByASmallStepKeepsTheLookups) {
+  for (int step : {5, -5, 8, -8, 1}) {
+    Model model = WriteShuffled(120, static_cast<uint32_t>(40 + step));
+    ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+    ExpectLookups(model, -110, 280, "before");
+    for (size_t i = 0; i < model.entries.size(); ++i) {
+      const std::string where = "step " + std::to_string(step) + ", entry " + std::to_string(i);
+      const int16_t id = model.entries[i].first;
+      // The library renumbers the first entry with the id; the model follows it.
+      size_t first = 0;
+      while (model.entries[first].first != id) ++first;
+      ResEntry e;
+      ASSERT_EQ(GetResInfo("XTBL", id, &e), 0) << where;
+      e.id = static_cast<int16_t>(id + step);
+      const int16_t rc = SetResInfo("XTBL", id, &e);
+      if (model.Find(e.id) >= 0) {
+        ASSERT_EQ(rc, ID_IN_USE) << where;
+      } else {
+        ASSERT_EQ(rc, 0) << where;
+        model.entries[first].first = e.id;
+      }
+      ExpectLookups(model, -110, 280, where);
+    }
+    ASSERT_EQ(CloseResFile(1), 0);
+  }
+}
+
+// Types are found by code in libraries of many types, also where a type appears twice in the
+// map (the first one is found), after types are added and removed, and without memory for the
+// type index.
+TEST_F(LookupTest, ManyTypesAreFoundByCodeAfterEveryChange) {
+  std::vector<FixtureRes> res;
+  std::vector<std::string> types;
+  for (int t = 0; t < 40; ++t) {
+    // Codes out of order: the first character varies least.
+    const std::string type = {static_cast<char>('A' + t % 5), static_cast<char>('a' + t / 5), 'X',
+                              'T'};
+    types.push_back(type);
+    for (int r = 0; r <= t % 3; ++r)
+      res.push_back({type, static_cast<int16_t>(r), Fill(static_cast<uint16_t>(t + 1), 1)});
+  }
+  res.push_back({types[7], 9, Fill(99, 2)});  // types[7] again, after all others
+  WriteFileBytes("lib.rlb", BuildLibraryInRuns(res).bytes);
+  struct Case {
+    std::string type;
+    int16_t count;  // CountRes: the first entry's count, or TYPE_NOT_FOUND
+    int16_t id;     // an id the first entry holds
+  };
+  std::vector<Case> cases;
+  for (int t = 0; t < 40; ++t) cases.push_back({types[t], static_cast<int16_t>(t % 3 + 1), 0});
+  cases.push_back({"ZZZZ", TYPE_NOT_FOUND, 0});
+  cases.push_back({"AaX", TYPE_NOT_FOUND, 0});
+  cases.push_back({"", TYPE_NOT_FOUND, 0});
+  auto expectAll = [&](const std::string& where) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(CountRes(1, c.type.c_str()), c.count) << where << ": " << c.type;
+      if (c.count > 0) {
+        ResEntry e;
+        ASSERT_EQ(GetResInfo(c.type.c_str(), c.id, &e), 0) << where << ": " << c.type;
+      }
+    }
+  };
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  ASSERT_EQ(CountTypes(1), 41);
+  MemFaultsPlan(1, true);
+  expectAll("without memory");
+  MemFaultsReset();
+  expectAll("opened");
+  EXPECT_EQ(DataOf(types[7].c_str(), 9), Bytes{});  // the second entry of the type is not seen
+  uint8_t block[4] = {1, 2, 3, 4};
+  ASSERT_EQ(AddRes("AAAA", 1, nullptr, block, 4), 0);
+  cases.push_back({"AAAA", 1, 1});
+  expectAll("a type added");
+  ASSERT_EQ(DelRes(types[0].c_str(), 0), 0);  // its only resource: the type goes
+  cases[0].count = TYPE_NOT_FOUND;
+  expectAll("a type removed");
+  ASSERT_EQ(DelRes(types[7].c_str(), 0), 0);
+  cases[7].count = 1;
+  cases[7].id = 1;
+  expectAll("a resource removed");
+  ASSERT_EQ(CloseResFile(1), 0);
+}
+
 }  // namespace

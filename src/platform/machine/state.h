@@ -70,7 +70,7 @@ struct OpenDevice {
 struct MachineState {
   bool built = false;
   MachineSpec spec;
-  std::vector<uint8_t> memory;  // kMemorySize bytes once built
+  std::vector<uint8_t> memory;  // kMemorySize bytes from its first use (MachineMemory)
   uint32_t romStart = 0xA0000;  // writes at or above are ignored
 
   // Devices.
@@ -99,14 +99,18 @@ struct MachineState {
 
 // The one machine, built on first use.
 MachineState& Machine();
-// Rebuilds memory and devices from spec, keeping the trace.
+// Rebuilds the devices from spec, keeping the trace; the address space is filled in at its
+// first use, so that a program that reaches no hardware does not pay for it.
 void BuildMachine(MachineState& m, const MachineSpec& spec);
+// The 1 MiB address space, built at the first call after BuildMachine.
+[[nodiscard]] uint8_t* MachineMemory(MachineState& m);
 
 void TraceLine(const std::string& line);
 void CloseTrace(MachineState& m);
 
 // Moves the counter in memory to where the clock stands (real clock only).
 void ClockCatchUp(MachineState& m);
+// Starts the clock at its first use (the machine's build does not); later calls do nothing.
 void ClockStart(MachineState& m);
 
 // Port models.
@@ -116,4 +120,4 @@ void PortWrite(MachineState& m, uint16_t port, uint8_t value);
 // Little-endian access to the address space.
 void MemWrite8(MachineState& m, uint32_t address, uint8_t value);
 void MemWrite16(MachineState& m, uint32_t address, uint16_t value);
-[[nodiscard]] uint16_t MemRead16(const MachineState& m, uint32_t address);
+[[nodiscard]] uint16_t MemRead16(MachineState& m, uint32_t address);
