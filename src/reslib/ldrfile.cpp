@@ -492,6 +492,11 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
   return nullptr;
 }
 
+int16_t ReadEntryData(ResFile* lib, const ResEntry& entry, uint8_t* buffer) {
+  if (lib->header.fileHandle == -1) return READ_ERROR;
+  return LibReadAt(lib, entry.dataOffset, buffer, entry.size);
+}
+
 void UnloadRes(const char* type, int16_t id) {
   SetResError(0);
   if (state.front == nullptr) {

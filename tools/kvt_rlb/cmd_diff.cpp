@@ -51,8 +51,8 @@ std::string TypeText(uint32_t type) {
 // The data of one entry of an open library. Loading by type and id would give the first of
 // resources that share them, so the entry's own data is taken: from memory when it is loaded,
 // otherwise from the library's file at the entry's offset, read as LoadRes reads it.
-int ReadEntryData(Console& console, const std::string& subject, const ResFile& library,
-                  const ResEntry& entry, std::vector<uint8_t>* data) {
+int ReadEntryBytes(Console& console, const std::string& subject, ResFile& library,
+                   const ResEntry& entry, std::vector<uint8_t>* data) {
   if ((entry.attributes & kResLoaded) != 0) {
     if (entry.data != nullptr) data->assign(entry.data, entry.data + entry.size);
     return kExitOk;
@@ -63,13 +63,9 @@ int ReadEntryData(Console& console, const std::string& subject, const ResFile& l
                       "the resource holds " + std::to_string(entry.size) +
                           " bytes; the library loads at most " + std::to_string(kMaxReadCount));
   }
-  const int file = library.header.fileHandle;
-  if (file == -1 || FileSeek(file, entry.dataOffset) != 0) {
-    return ReportCode(console, subject, SEEK_ERROR);
-  }
+  if (library.header.fileHandle == -1) return ReportCode(console, subject, SEEK_ERROR);
   data->resize(entry.size);
-  uint16_t got = 0;
-  if (FileRead(file, data->data(), entry.size, &got) != 0 || got != entry.size) {
+  if (ReadEntryData(&library, entry, data->data()) != 0) {
     return ReportCode(console, subject, READ_ERROR);
   }
   return kExitOk;
@@ -96,7 +92,7 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
       s.line.named = e.name != nullptr;
       if (e.name != nullptr) s.line.name = e.name;
       s.ordinal = seen[{s.line.type, e.id}]++;
-      if (ReadEntryData(console, path + ": " + What(s), library, e, &s.data) != kExitOk) {
+      if (ReadEntryBytes(console, path + ": " + What(s), library, e, &s.data) != kExitOk) {
         ok = false;
         return 0;
       }
