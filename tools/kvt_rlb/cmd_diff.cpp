@@ -51,22 +51,24 @@ std::string TypeText(uint32_t type) {
 // The data of one entry of an open library. Loading by type and id would give the first of
 // resources that share them, so the entry's own data is taken: from memory when it is loaded,
 // otherwise from the library's file at the entry's offset, read as LoadRes reads it.
-int ReadEntryBytes(Console& console, const std::string& subject, ResFile& library,
+int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s, ResFile& library,
                    const ResEntry& entry, std::vector<uint8_t>* data) {
+  // Named only when something is reported.
+  const auto subject = [&] { return path + ": " + What(s); };
   if ((entry.attributes & kResLoaded) != 0) {
     if (entry.data != nullptr) data->assign(entry.data, entry.data + entry.size);
     return kExitOk;
   }
   if (entry.size == 0) return kExitOk;
   if (entry.size > kMaxReadCount) {
-    return ReportCode(console, subject, READ_ERROR,
+    return ReportCode(console, subject(), READ_ERROR,
                       "the resource holds " + std::to_string(entry.size) +
                           " bytes; the library loads at most " + std::to_string(kMaxReadCount));
   }
-  if (library.header.fileHandle == -1) return ReportCode(console, subject, SEEK_ERROR);
+  if (library.header.fileHandle == -1) return ReportCode(console, subject(), SEEK_ERROR);
   data->resize(entry.size);
   if (ReadEntryData(&library, entry, data->data()) != 0) {
-    return ReportCode(console, subject, READ_ERROR);
+    return ReportCode(console, subject(), READ_ERROR);
   }
   return kExitOk;
 }
@@ -80,7 +82,7 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
     return false;
   }
   bool ok = true;
-  std::map<std::pair<std::string, int16_t>, size_t> seen;
+  std::map<std::pair<uint32_t, int16_t>, size_t> seen;
   const int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
@@ -91,8 +93,8 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
       s.line.preload = (e.attributes & kResPreload) != 0;
       s.line.named = e.name != nullptr;
       if (e.name != nullptr) s.line.name = e.name;
-      s.ordinal = seen[{s.line.type, e.id}]++;
-      if (ReadEntryBytes(console, path + ": " + What(s), library, e, &s.data) != kExitOk) {
+      s.ordinal = seen[{type.type, e.id}]++;
+      if (ReadEntryBytes(console, path, s, library, e, &s.data) != kExitOk) {
         ok = false;
         return 0;
       }
@@ -200,10 +202,15 @@ std::string Compare(const Snapshot& before, const Snapshot& after, bool bytes) {
 }
 
 // Type, id and place among the resources with that type and id.
-using Key = std::tuple<std::string, int16_t, size_t>;
+// The type is taken as its code (its four characters, the first in the low byte): a number is
+// compared more quickly than a text.
+using Key = std::tuple<uint32_t, int16_t, size_t>;
 
 Key KeyOf(const Snapshot& s) {
-  return Key{s.line.type, s.line.id, s.ordinal};
+  uint32_t code = 0;
+  for (size_t i = 0; i < s.line.type.size() && i < 4; ++i)
+    code |= uint32_t{static_cast<uint8_t>(s.line.type[i])} << (8 * i);
+  return Key{code, s.line.id, s.ordinal};
 }
 
 std::map<Key, size_t> Index(const std::vector<Snapshot>& library) {
@@ -224,16 +231,31 @@ std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapsh
       }
     }
   }
+  // Each library's resources by type, in their order: one pass over each, however many types.
+  const auto byType = [&types](const std::vector<Snapshot>& library) {
+    std::vector<std::vector<size_t>> lists(types.size());
+    size_t last = 0;
+    for (size_t i = 0; i < library.size(); ++i) {
+      if (types[last] != library[i].line.type)
+        last = static_cast<size_t>(std::find(types.begin(), types.end(), library[i].line.type) -
+                                   types.begin());
+      lists[last].push_back(i);
+    }
+    return lists;
+  };
+  const std::vector<std::vector<size_t>> afterByType = byType(after);
+  const std::vector<std::vector<size_t>> beforeByType = byType(before);
   std::string text;
-  for (const std::string& type : types) {
-    for (const Snapshot& s : after) {
-      if (s.line.type != type) continue;
+  for (size_t t = 0; t < types.size(); ++t) {
+    for (size_t i : afterByType[t]) {
+      const Snapshot& s = after[i];
       auto found = beforeIndex.find(KeyOf(s));
       text += found == beforeIndex.end() ? "added " + What(s) + " " + Summary(s) + "\n"
                                          : Compare(before[found->second], s, bytes);
     }
-    for (const Snapshot& s : before) {
-      if (s.line.type == type && afterIndex.count(KeyOf(s)) == 0) {
+    for (size_t i : beforeByType[t]) {
+      const Snapshot& s = before[i];
+      if (afterIndex.count(KeyOf(s)) == 0) {
         text += "removed " + What(s) + " " + Summary(s) + "\n";
       }
     }
