@@ -69,7 +69,7 @@ void PlainEnvironment() {
 }
 
 constexpr char kDurable[] =
-    "copying the new library to a new file, fsync, rename over, fsync of the directory (C)";
+    "copying the new library to a new file, fsync, rename over it, fsync of the directory (C)";
 
 // ---- kvt_updt -u ----
 
@@ -105,24 +105,34 @@ std::vector<FixtureRes> Installed(uint8_t seed, int xtbl, bool withVers) {
   return r;
 }
 
+// Writes a fixture file and flushes it, so that its writing is not left to the flushes of
+// the run that follows.
+void WriteFlushed(const std::string& path, const Bytes& bytes) {
+  WriteFileBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
 // kvt_updt -u OLD NEW, the new library written anew before each run, against the durable copy
-// of the same new library.
+// of the same new library over itself: both replace the same freshly written file.
 void CompareUpdate(benchmark::State& state, const char* figure, const TempDir& dir,
                    const Bytes& oldBytes, const Bytes& newBytes, double goal) {
   if (!Built(state, figure, kUpdater) || !Built(state, figure, kCopy)) return;
   PlainEnvironment();
   const std::string oldPath = dir / "OLD.RLB";
   const std::string newPath = dir / "KVT.RLB";
-  const std::string copyPath = dir / "COPY.RLB";
-  WriteFileBytes(oldPath, oldBytes);
+  WriteFlushed(oldPath, oldBytes);
   Pairs pairs;
   auto update = [&] {
-    WriteFileBytes(newPath, newBytes);
+    WriteFlushed(newPath, newBytes);
     return Run({kUpdater, "-u", oldPath, newPath});
   };
   auto copy = [&] {
-    WriteFileBytes(newPath, newBytes);
-    return Run({kCopy, newPath, copyPath});
+    WriteFlushed(newPath, newBytes);
+    return Run({kCopy, newPath, newPath});
   };
   if (bench::TimePairs(state, &pairs, update, copy))
     bench::ReportRatio(state, figure, kDurable, pairs, goal);
@@ -169,7 +179,7 @@ void BM_WholeVerify(benchmark::State& state) {
   if (!Built(state, figure, kTool) || !Built(state, figure, kRead)) return;
   TempDir dir(false);
   const std::string lib = dir / "lib.rlb";
-  WriteFileBytes(lib, ManySmall(0));
+  WriteFlushed(lib, ManySmall(0));
   Pairs pairs;
   if (bench::TimePairs(
           state, &pairs,
@@ -188,8 +198,8 @@ void BM_WholeDiff(benchmark::State& state) {
   TempDir dir(false);
   const std::string a = dir / "a.rlb";
   const std::string b = dir / "b.rlb";
-  WriteFileBytes(a, ManySmall(0));
-  WriteFileBytes(b, ManySmall(1));
+  WriteFlushed(a, ManySmall(0));
+  WriteFlushed(b, ManySmall(1));
   Pairs pairs;
   // diff answers 1: the libraries differ.
   if (bench::TimePairs(
@@ -214,8 +224,8 @@ void BM_WholeReplace16MB(benchmark::State& state) {
   }
   const std::string lib = dir / "big.rlb";
   const std::string data = dir / "data";
-  WriteFileBytes(lib, BuildLibrary(res).bytes);
-  WriteFileBytes(data, Filled(65535, 0x77));
+  WriteFlushed(lib, BuildLibrary(res).bytes);
+  WriteFlushed(data, Filled(65535, 0x77));
   Pairs pairs;
   if (bench::TimePairs(
           state, &pairs,
@@ -223,11 +233,11 @@ void BM_WholeReplace16MB(benchmark::State& state) {
             return Run({kTool, "replace", lib, "DRVR", "1", data});
           },
           [&] {
-            return Run({kCopy, "-r", lib, dir / "copy.rlb"});
+            return Run({kCopy, "-r", lib, lib});
           }))
     bench::ReportRatio(state, figure,
-                       "a durable copy of the library by copy_file_range, fsync, rename, fsync "
-                       "of the directory (C)",
+                       "a durable copy of the library over itself by copy_file_range, fsync, "
+                       "rename, fsync of the directory (C)",
                        pairs, 1.1);
 }
 
