@@ -321,20 +321,24 @@ void BM_Growth(benchmark::State& state) {
       std::printf("%10.3f", bench::Median(costs[t * std::size(kPerType) + r]) * 1e6);
     std::printf("\n");
   }
+  // The figures give the time per 1000 resources.
+  for (std::vector<double>& cell : costs) {
+    for (double& cost : cell) cost *= 1000;
+  }
   const size_t last = std::size(kPerType) - 1;
   for (size_t r = 0; r < std::size(kPerType); ++r) {
     Pairs pairs{costs[(std::size(kTypeCounts) - 1) * std::size(kPerType) + r], costs[r]};
-    bench::ReportRatio(
-        state,
-        "open and walk per resource, 1000 types vs 10, " + std::to_string(kPerType[r]) + " each",
-        "the same with 10 types (per resource)", pairs, 1.25);
+    bench::ReportRatio(state,
+                       "open and walk per 1000 resources, 1000 types vs 10, " +
+                           std::to_string(kPerType[r]) + " each",
+                       "the same with 10 types", pairs, 1.25);
   }
   for (size_t t = 0; t < std::size(kTypeCounts); ++t) {
     Pairs pairs{costs[t * std::size(kPerType) + last], costs[t * std::size(kPerType)]};
     bench::ReportRatio(state,
-                       "open and walk per resource, 1500 per type vs 100, " +
+                       "open and walk per 1000 resources, 1500 per type vs 100, " +
                            std::to_string(kTypeCounts[t]) + " types",
-                       "the same with 100 per type (per resource)", pairs, 1.25);
+                       "the same with 100 per type", pairs, 1.25);
   }
 }
 

@@ -197,7 +197,10 @@ void WindowsDrop(const ResFile* lib) {
   }
 }
 
-TypeEntry* FindType(ResFile* lib, uint32_t type) {
+namespace {
+
+// The first type with the code: through the index, made here when the library has none.
+TypeEntry* SearchType(ResFile* lib, uint32_t type) {
   ResFileHeader& h = lib->header;
   if (h.numTypes >= kIndexedTypeCount) {
     if (lib->typeIndex == nullptr) {
@@ -225,9 +228,21 @@ TypeEntry* FindType(ResFile* lib, uint32_t type) {
   return nullptr;
 }
 
+}  // namespace
+
+TypeEntry* FindType(ResFile* lib, uint32_t type) {
+  ResFileHeader& h = lib->header;
+  if (lib->lastType >= 0 && lib->lastType < h.numTypes && h.typeMap[lib->lastType].type == type)
+    return &h.typeMap[lib->lastType];
+  TypeEntry* found = SearchType(lib, type);
+  lib->lastType = found != nullptr ? static_cast<int32_t>(found - h.typeMap) : -1;
+  return found;
+}
+
 void TypeIndexDrop(ResFile* lib) {
   MemFree(lib->typeIndex);
   lib->typeIndex = nullptr;
+  lib->lastType = -1;
 }
 
 namespace {

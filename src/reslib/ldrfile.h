@@ -23,6 +23,7 @@ struct ResFile {
   char* fullPath = nullptr;
   FileStamp stamp;
   uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
+  int32_t lastType = -1;          // the place FindType found last, or -1 (libstate.h)
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };

@@ -60,9 +60,10 @@ inline int16_t HostFailure(int16_t code, int error) {
 void WindowsDrop(const ResFile* lib);
 
 [[nodiscard]] ResFile* FindLib(int16_t handle);
-// The first type of the map with the code, or null. In a library of kIndexedTypeCount or more
-// types a binary search of the type index, made by the first lookup; an index that cannot be
-// had means a scan, with the same result. Whatever adds or removes a type drops the index.
+// The first type of the map with the code, or null. The type found last is tried first; in a
+// library of kIndexedTypeCount or more types the lookup is a binary search of the type index,
+// made by the first lookup; an index that cannot be had means a scan, with the same result.
+// Whatever adds or removes a type drops the index and the type found last (TypeIndexDrop).
 inline constexpr uint16_t kIndexedTypeCount = 16;
 [[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);
 void TypeIndexDrop(ResFile* lib);
