@@ -1,6 +1,5 @@
 #include "platform/machine/machine.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,7 +60,7 @@ void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
 }
 
 void BuildRoms(MachineState& m, const MachineSpec& s) {
-  std::fill(m.memory.begin() + 0xC0000, m.memory.end(), uint8_t{0xFF});
+  std::memset(m.memory.data() + 0xC0000, 0xFF, kMemorySize - 0xC0000);
   uint32_t table = Linear(kConfigSegment, kConfigOffset);
   const uint8_t config[10] = {8,    0,
                               0xFC, static_cast<uint8_t>(s.microChannel ? 0x04 : 0x01),
@@ -120,7 +119,8 @@ uint8_t* MachineMemory(MachineState& m) {
   if (m.memory.empty()) {
     // The address space as the machine was built: zeroed RAM, the BIOS data area, the ROMs
     // and the tick counter where the clock started.
-    m.memory.assign(kMemorySize, 0);
+    m.memory.bytes.reset(static_cast<uint8_t*>(std::calloc(kMemorySize, 1)));
+    if (m.memory.empty()) std::abort();  // as a failed allocation of the C++ runtime ends
     BuildBiosDataArea(m, m.spec);
     BuildRoms(m, m.spec);
     ClockStart(m);

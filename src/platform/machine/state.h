@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,10 +69,22 @@ struct OpenDevice {
   bool open = false;
 };
 
+// The address space's bytes: zeroed memory of the host (calloc), whose pages become real only
+// where they are written, so that RAM the programs never touch costs nothing.
+struct MachineRam {
+  struct Release {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Release> bytes;
+  [[nodiscard]] bool empty() const { return bytes == nullptr; }
+  [[nodiscard]] uint8_t* data() { return bytes.get(); }
+  uint8_t& operator[](size_t at) { return bytes[at]; }
+};
+
 struct MachineState {
   bool built = false;
   MachineSpec spec;
-  std::vector<uint8_t> memory;  // kMemorySize bytes from its first use (MachineMemory)
+  MachineRam memory;            // kMemorySize bytes from its first use (MachineMemory)
   uint32_t romStart = 0xA0000;  // writes at or above are ignored
 
   // Devices.
