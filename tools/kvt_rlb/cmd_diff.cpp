@@ -8,9 +8,9 @@
 // order. Records that show decodes are compared field by field; --bytes adds the rows of changed
 // bytes.
 #include <algorithm>
-#include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,7 +82,8 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
     return false;
   }
   bool ok = true;
-  std::map<std::pair<uint32_t, int16_t>, size_t> seen;
+  // How many resources with a type code and an id came so far.
+  std::unordered_map<uint64_t, size_t> seen;
   const int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
@@ -93,7 +94,7 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
       s.line.preload = (e.attributes & kResPreload) != 0;
       s.line.named = e.name != nullptr;
       if (e.name != nullptr) s.line.name = e.name;
-      s.ordinal = seen[{type.type, e.id}]++;
+      s.ordinal = seen[uint64_t{type.type} << 16 | static_cast<uint16_t>(e.id)]++;
       if (ReadEntryBytes(console, path, s, library, e, &s.data) != kExitOk) {
         ok = false;
         return 0;
@@ -213,16 +214,30 @@ Key KeyOf(const Snapshot& s) {
   return Key{code, s.line.id, s.ordinal};
 }
 
-std::map<Key, size_t> Index(const std::vector<Snapshot>& library) {
-  std::map<Key, size_t> index;
-  for (size_t i = 0; i < library.size(); ++i) index.emplace(KeyOf(library[i]), i);
+// Each resource's key and place, sorted by key (keys are unique: the place among equals is
+// part of them).
+using Index = std::vector<std::pair<Key, size_t>>;
+
+Index IndexOf(const std::vector<Snapshot>& library) {
+  Index index;
+  index.reserve(library.size());
+  for (size_t i = 0; i < library.size(); ++i) index.emplace_back(KeyOf(library[i]), i);
+  std::sort(index.begin(), index.end());
   return index;
+}
+
+// The place of the resource with the key, or none.
+const size_t* Find(const Index& index, const Key& key) {
+  auto at =
+      std::lower_bound(index.begin(), index.end(), key,
+                       [](const std::pair<Key, size_t>& e, const Key& k) { return e.first < k; });
+  return at != index.end() && at->first == key ? &at->second : nullptr;
 }
 
 std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapshot>& after,
                    bool bytes) {
-  const std::map<Key, size_t> beforeIndex = Index(before);
-  const std::map<Key, size_t> afterIndex = Index(after);
+  const Index beforeIndex = IndexOf(before);
+  const Index afterIndex = IndexOf(after);
   std::vector<std::string> types;
   for (const std::vector<Snapshot>* library : {&after, &before}) {
     for (const Snapshot& s : *library) {
@@ -249,13 +264,13 @@ std::string Report(const std::vector<Snapshot>& before, const std::vector<Snapsh
   for (size_t t = 0; t < types.size(); ++t) {
     for (size_t i : afterByType[t]) {
       const Snapshot& s = after[i];
-      auto found = beforeIndex.find(KeyOf(s));
-      text += found == beforeIndex.end() ? "added " + What(s) + " " + Summary(s) + "\n"
-                                         : Compare(before[found->second], s, bytes);
+      const size_t* found = Find(beforeIndex, KeyOf(s));
+      text += found == nullptr ? "added " + What(s) + " " + Summary(s) + "\n"
+                               : Compare(before[*found], s, bytes);
     }
     for (size_t i : beforeByType[t]) {
       const Snapshot& s = before[i];
-      if (afterIndex.count(KeyOf(s)) == 0) {
+      if (Find(afterIndex, KeyOf(s)) == nullptr) {
         text += "removed " + What(s) + " " + Summary(s) + "\n";
       }
     }
