@@ -36,9 +36,12 @@ int main(int argc, char** argv) {
   char dir[4096];
   snprintf(dir, sizeof dir, "%s", to);
   char* slash = strrchr(dir, '/');
-  if (slash == NULL) strcpy(dir, ".");
-  else if (slash == dir) dir[1] = '\0';
-  else *slash = '\0';
+  if (slash == NULL)
+    strcpy(dir, ".");
+  else if (slash == dir)
+    dir[1] = '\0';
+  else
+    *slash = '\0';
   int d = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0 || fsync(d) != 0) return 1;
   close(d);
