@@ -290,7 +290,20 @@ void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
 
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
   if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
-    uint16_t at = OrderBound(type, id);
+    // The place found last and the one after it are tried first, so that a lookup repeated and
+    // lookups in id order find their place at once. A place is the one sought when its entry
+    // has the id and the place before it a smaller one (the order is sorted by id, then by
+    // position, so that is the first entry with the id in map order).
+    const uint16_t* order = type->order;
+    const ResEntry* map = type->map;
+    const auto first = [&](uint32_t k) {
+      return k < type->count && map[order[k]].id == id && (k == 0 || map[order[k - 1]].id < id);
+    };
+    const uint16_t hint = type->orderHint;
+    uint16_t at = first(hint)                 ? hint
+                  : first(uint32_t{hint} + 1) ? static_cast<uint16_t>(hint + 1)
+                                              : OrderBound(type, id);
+    type->orderHint = at;
     if (at < type->count && type->map[type->order[at]].id == id) {
       return &type->map[type->order[at]];
     }

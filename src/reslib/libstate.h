@@ -72,7 +72,8 @@ void TypeIndexDrop(ResFile* lib);
 
 // The lookup order of a type: the positions of its map sorted by id (equal ids by position),
 // made by the first FindResId in a type of kOrderedTypeSize or more resources and kept up to
-// date by the changes below, so that a lookup in a large type is a binary search. It is memory
+// date by the changes below, so that a lookup in a large type is a binary search; the place
+// found last and the next one are tried before it. It is memory
 // of the allocation service; when it cannot be had or grown, it is dropped and lookups scan
 // the map, with the same results.
 inline constexpr uint16_t kOrderedTypeSize = 16;

@@ -250,4 +250,54 @@ TEST_F(LookupTest, ManyTypesAreFoundByCodeAfterEveryChange) {
   ASSERT_EQ(CloseResFile(1), 0);
 }
 
+// A lookup repeated after a change in front of the place it found, or after a change of the
+// entries with its id, finds the first entry with the id in map order again.
+TEST_F(LookupTest, ALookupRepeatedAfterAChangeFindsTheFirstEntryAgain) {
+  // Ids 0 to 29, then 10, 10 and 20 again: sizes tell the entries apart.
+  std::vector<FixtureRes> res;
+  for (int i = 0; i < 30; ++i) res.push_back({"XTBL", static_cast<int16_t>(i), Fill(1 + i, 1)});
+  for (int i : {10, 10, 20}) res.push_back({"XTBL", static_cast<int16_t>(i), Fill(100 + i, 2)});
+  struct Case {
+    const char* change;
+    int16_t (*apply)();
+    int16_t id;       // looked up before and after the change
+    uint16_t before;  // the size found before
+    uint16_t after;   // the size found after (0: none)
+  };
+  const Case cases[] = {
+      {"an entry in front deleted", [] { return DelRes("XTBL", 3); }, 10, 11, 11},
+      {"the first of the id deleted", [] { return DelRes("XTBL", 10); }, 10, 11, 110},
+      {"the first of the id renumbered away",
+       [] {
+         ResEntry e;
+         int16_t rc = GetResInfo("XTBL", 20, &e);
+         e.id = 200;
+         return rc != 0 ? rc : SetResInfo("XTBL", 20, &e);
+       },
+       20, 21, 120},
+      {"an entry in front renumbered behind",
+       [] {
+         ResEntry e;
+         int16_t rc = GetResInfo("XTBL", 5, &e);
+         e.id = 300;
+         return rc != 0 ? rc : SetResInfo("XTBL", 5, &e);
+       },
+       10, 11, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Write("lib.rlb", res);
+    ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+    ResEntry e;
+    ASSERT_EQ(GetResInfo("XTBL", c.id, &e), 0);
+    EXPECT_EQ(e.size, c.before);
+    ASSERT_EQ(c.apply(), 0);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      ASSERT_EQ(GetResInfo("XTBL", c.id, &e), c.after == 0 ? RES_NOT_FOUND : 0);
+      EXPECT_EQ(e.size, c.after);
+    }
+    ASSERT_EQ(CloseResFile(1), 0);
+  }
+}
+
 }  // namespace
