@@ -7,7 +7,7 @@ namespace bench {
 
 namespace {
 
-enum class Kind { Ratio, Share, NotBuilt, NotMeasured, Failed };
+enum class Kind { Ratio, Memory, Share, NotBuilt, NotMeasured, Failed };
 
 struct Figure {
   Kind kind = Kind::Ratio;
@@ -60,6 +60,19 @@ void Print() {
                     result);
         std::printf("    against %s; medians of %zu runs each\n", f.baseline.c_str(), f.runs);
         break;
+      case Kind::Memory: {
+        std::snprintf(ratio, sizeof ratio, "%.2fx", f.value);
+        std::snprintf(goal, sizeof goal, "<= %.2fx", f.goal);
+        result = f.value <= f.goal ? "met" : "NOT MET";
+        char candidate[32], base[32];
+        std::snprintf(candidate, sizeof candidate, "%.2f MiB", f.candidate / 1024);
+        std::snprintf(base, sizeof base, "%.2f MiB", f.base / 1024);
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), candidate, base, ratio, goal,
+                    result);
+        std::printf("    against %s; peak resident memory, medians of %zu runs each\n",
+                    f.baseline.c_str(), f.runs);
+        break;
+      }
       case Kind::Share:
         std::snprintf(ratio, sizeof ratio, "%.2f%%", f.value * 100);
         std::snprintf(goal, sizeof goal, "< %.0f%%", f.goal * 100);
@@ -119,6 +132,28 @@ void ReportRatio(benchmark::State& state, const std::string& figure, const std::
   state.counters["baseline_ms"] = f.base * 1000;
   state.counters["ratio"] = f.value;
   state.counters["goal"] = goal;
+}
+
+void ReportMemory(benchmark::State& state, const std::string& figure, const std::string& baseline,
+                  const std::vector<double>& candidateKb, const std::vector<double>& baselineKb,
+                  double goal) {
+  Figure f;
+  f.kind = Kind::Memory;
+  f.name = figure;
+  f.baseline = baseline;
+  f.candidate = Median(candidateKb);
+  f.base = Median(baselineKb);
+  f.runs = candidateKb.size();
+  if (f.runs == 0 || f.base <= 0) {
+    ReportFailed(state, figure, "no measurement");
+    return;
+  }
+  f.value = f.candidate / f.base;
+  f.goal = goal;
+  Record(f);
+  state.counters["candidate_kb"] = f.candidate;
+  state.counters["baseline_kb"] = f.base;
+  state.counters["memory_ratio"] = f.value;
 }
 
 void ReportShare(benchmark::State& state, const std::string& figure, double cpuSeconds,

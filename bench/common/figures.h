@@ -63,6 +63,11 @@ bool TimePairs(benchmark::State& state, Pairs* pairs, Candidate candidate, Basel
 // goal. Also sets the benchmark's counters.
 void ReportRatio(benchmark::State& state, const std::string& figure, const std::string& baseline,
                  const Pairs& pairs, double goal);
+// Records a memory figure: the ratio of the median peaks (in KiB) against the largest ratio
+// that meets the goal.
+void ReportMemory(benchmark::State& state, const std::string& figure, const std::string& baseline,
+                  const std::vector<double>& candidateKb, const std::vector<double>& baselineKb,
+                  double goal);
 // Records a share of one core (processor time over wall time) against the largest share that
 // meets the goal.
 void ReportShare(benchmark::State& state, const std::string& figure, double cpuSeconds,

@@ -39,6 +39,7 @@ constexpr double kQuiet = 0.15;  // seconds without output that end a screen
 constexpr double kTimeout = 10;  // seconds a program gets to draw its first screen
 constexpr double kIdleTime = 5;  // seconds the idle dialog is watched
 constexpr char kFigureStart[] = "kvt_cfg start-up to its first full screen";
+constexpr char kFigurePeak[] = "kvt_cfg peak memory at its first full screen";
 constexpr char kFigureIdle[] = "kvt_cfg idle, clock running";
 constexpr char kFigureTransfer[] = "kvt_cfg RBX card transfer";
 
@@ -169,6 +170,16 @@ class Session {
   }
 
   // The processor time the program has used so far, in seconds.
+  // The largest resident memory the program has had so far, in KiB (0 when not known).
+  double PeakKb() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6));
+    }
+    return 0;
+  }
+
   double CpuSeconds() const {
     std::ifstream schedstat("/proc/" + std::to_string(pid_) + "/schedstat");
     double nanoseconds = 0;
@@ -193,9 +204,13 @@ class Session {
 };
 
 // The time from start to the first full screen, or a negative value.
-double FirstScreen(const std::vector<std::string>& argv, const Installation& at) {
+// Seconds to the first full screen, or -1; the program's peak memory by then goes to *peaks.
+double FirstScreen(const std::vector<std::string>& argv, const Installation& at,
+                   std::vector<double>* peaks) {
   Session s(argv, at);
-  return s.started() ? s.UntilQuiet() : -1;
+  const double seconds = s.started() ? s.UntilQuiet() : -1;
+  if (seconds >= 0) peaks->push_back(s.PeakKb());
+  return seconds;
 }
 
 const char kNotBuilt[] =
@@ -221,12 +236,15 @@ void BM_EditorStartUp(benchmark::State& state) {
   Pairs pairs;
   const std::vector<std::string> editor = {Editor()};
   const std::vector<std::string> box = {dialog, "--msgbox", "Interface Options...", "8", "40"};
+  std::vector<double> editorPeaks, boxPeaks;
   if (bench::TimePairs(
-          state, &pairs, [&] { return FirstScreen(editor, at); },
-          [&] { return FirstScreen(box, at); })) {
+          state, &pairs, [&] { return FirstScreen(editor, at, &editorPeaks); },
+          [&] { return FirstScreen(box, at, &boxPeaks); })) {
     bench::ReportRatio(state, kFigureStart,
                        "dialog --msgbox in the same 80x25 terminal (first full screen)", pairs,
                        1.0);
+    bench::ReportMemory(state, kFigurePeak, "dialog --msgbox at its first full screen", editorPeaks,
+                        boxPeaks, 1.5);
   }
 }
 

@@ -308,7 +308,7 @@ std::string SelectedText(Ctl list) {
 }
 
 void Refresh(Ctl ctl) {
-  if (IsValid(ctl)) RenderNow();
+  if (IsValid(ctl) && Forms().presented) RenderNow();
 }
 
 void ChooseListItem(Ctl list, int16_t index) {

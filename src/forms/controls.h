@@ -56,6 +56,7 @@ std::string ListText(Ctl list, int32_t index);
 std::string SelectedText(Ctl list);
 
 // Draws the screen now, without taking input, so that a handler's changes show while it is
-// still running (progress during a long step). Nothing for an invalid handle, in text mode or
-// on a console-only screen.
+// still running (progress during a long step). Nothing for an invalid handle, in text mode, on
+// a console-only screen, or before the event loop has drawn its first screen (which then shows
+// what was changed meanwhile).
 void Refresh(Ctl ctl);

@@ -155,6 +155,7 @@ void RenderNow() {
   if (st.screen == nullptr || st.textMode) return;
   ComposeScreen(st.frame, st.cursor);
   st.screen->Present(st.frame, st.cursor);
+  st.presented = true;
 }
 
 FormsError SetFocus(Ctl ctl) {

@@ -79,6 +79,9 @@ struct FormsState {
   uint16_t nextGeneration = 1;
   CellGrid frame;  // the screen as last composed
   CursorState cursor;
+  // The event loop has drawn its first screen: until then a Refresh draws nothing, so that
+  // the forms a program loads and fills before its loop starts appear in one drawing.
+  bool presented = false;
 };
 
 FormsState& Forms();

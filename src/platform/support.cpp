@@ -195,6 +195,25 @@ int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
   return 0;
 }
 
+int FileReadAt(int handle, uint32_t position, void* buffer, uint16_t count, uint16_t* countRead) {
+  Injected fault = Count(FileCall::Read);
+  *countRead = 0;
+  if (count > kMaxReadCount) return EINVAL;
+  if (fault == Injected::Fail) return EIO;
+  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t done = 0;
+  while (done < want) {
+    ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, want - done,
+                        static_cast<off_t>(position) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return ErrorNumber();
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  *countRead = static_cast<uint16_t>(done);
+  return 0;
+}
+
 int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written) {
   Injected fault = Count(FileCall::Write);
   *written = 0;

@@ -1,14 +1,14 @@
 // Host file primitives and environment lookup.
 //
 // Every file access of the resource library and of the programs goes through the five
-// primitives below (open, close, read, write, seek) plus delete, rename, exists, a copy from
-// file to file inside the host, the two flushes a durable save needs, and what a save needs to be
-// safe beside other programs: the target of a symbolic link, advisory locks on a file or its
-// directory, whether two names are one file, the stamp that shows another program's change of
-// an open file, whether a file may be written, and a rename that never replaces a file. Each
-// returns 0 on success and otherwise a positive error number (the copy may also answer that it is
-// unsupported); callers map any non-zero result to their own codes. A test can make the N-th call
-// of a kind fail or transfer fewer bytes (see support_faults.h).
+// primitives below (open, close, read, write, seek), a read at a position, plus delete, rename,
+// exists, a copy from file to file inside the host, the two flushes a durable save needs, and what
+// a save needs to be safe beside other programs: the target of a symbolic link, advisory locks on a
+// file or its directory, whether two names are one file, the stamp that shows another program's
+// change of an open file, whether a file may be written, and a rename that never replaces a file.
+// Each returns 0 on success and otherwise a positive error number (the copy may also answer that it
+// is unsupported); callers map any non-zero result to their own codes. A test can make the N-th
+// call of a kind fail or transfer fewer bytes (see support_faults.h).
 #pragma once
 
 #include <cstddef>
@@ -53,6 +53,11 @@ inline constexpr size_t kMaxPathLength = 4095;
 int FileClose(int handle);
 // Reads up to count bytes; fewer bytes (end of file) is not an error.
 [[nodiscard]] int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead);
+// Reads up to count bytes (at most kMaxReadCount) at an absolute position of the file, in one
+// call of the host, without moving the file's position. Fewer bytes (end of file) is not an
+// error. A fault plan counts it as a read.
+[[nodiscard]] int FileReadAt(int handle, uint32_t position, void* buffer, uint16_t count,
+                             uint16_t* countRead);
 // Writes up to count bytes; fewer bytes written is not an error here, callers compare counts.
 [[nodiscard]] int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written);
 // One piece of a gathered write.

@@ -84,6 +84,7 @@ struct TypeEntry {
   uint16_t count = 0;
   uint16_t checksum = 0;
   uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (libstate.h)
+  uint16_t orderHint = 0;     // memory: the place in the order found last (libstate.h)
 };
 
 // The header, decoded. For an open library it is the library's record.

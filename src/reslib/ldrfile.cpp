@@ -21,6 +21,8 @@ void CopyPath(ResFileHeader* header, const char* path) {
 // Releases everything the library holds, including the record; the file stays open.
 void ReleaseLib(ResFile* lib) {
   ResFileHeader& h = lib->header;
+  WindowsDrop(lib);
+  TypeIndexDrop(lib);
   if (h.typeMap != nullptr) {
     for (uint16_t t = 0; t < h.numTypes; ++t) {
       TypeEntry& type = h.typeMap[t];
@@ -83,7 +85,6 @@ void Unlink(ResFile* lib) {
 // Reads the maps, the preloaded data and the name list of a library whose header is read.
 int16_t ReadMaps(ResFile* lib) {
   ResFileHeader& h = lib->header;
-  int fh = h.fileHandle;
   uint8_t raw[kMaxReadCount];
 
   size_t typeBytes = size_t{h.numTypes} * kTypeEntrySize;
@@ -93,8 +94,7 @@ int16_t ReadMaps(ResFile* lib) {
     return NO_MEMORY;
   }
   for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
-  int& error = state.hostError;
-  if (int16_t rc = ReadAt(fh, h.typeMapOffset, raw, typeBytes, &error)) return rc;
+  if (int16_t rc = LibReadAt(lib, h.typeMapOffset, raw, typeBytes)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
   for (uint16_t t = 0; t < h.numTypes; ++t)
     DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
@@ -106,7 +106,7 @@ int16_t ReadMaps(ResFile* lib) {
     for (uint16_t r = 0; r < type.count; ++r) new (&map[r]) ResEntry{};
     type.map = map;
     size_t mapBytes = size_t{type.count} * kResEntrySize;
-    if (int16_t rc = ReadAt(fh, type.mapOffset, raw, mapBytes, &error)) return rc;
+    if (int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes)) return rc;
     if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
@@ -115,7 +115,7 @@ int16_t ReadMaps(ResFile* lib) {
       if (!(e.attributes & kResPreload)) continue;
       uint8_t* block = static_cast<uint8_t*>(MemAlloc(e.size));
       if (block == nullptr) return NO_MEMORY;
-      if (int16_t rc = ReadAt(fh, e.dataOffset, block, e.size, &error)) {
+      if (int16_t rc = LibReadAt(lib, e.dataOffset, block, e.size)) {
         MemFree(block);
         return rc;
       }
@@ -127,7 +127,7 @@ int16_t ReadMaps(ResFile* lib) {
   if (h.nameListSize != 0) {
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
-    if (int16_t rc = ReadAt(fh, h.nameListOffset, h.nameList, h.nameListSize, &error)) return rc;
+    if (int16_t rc = LibReadAt(lib, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
     h.nameList[h.nameListSize] = '\0';
     FixNames(lib);
   }
@@ -153,12 +153,96 @@ ResFile* FindLib(int16_t handle) {
   return nullptr;
 }
 
-TypeEntry* FindType(ResFile* lib, uint32_t type) {
+int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {
+  state.hostError = 0;
+  if (size > kMaxReadCount) return READ_ERROR;
+  if (size == 0) return 0;
+  const uint64_t end = uint64_t{position} + size;
+  for (int i = 0; i < 2; ++i) {
+    const ReadWindow& w = state.windows[i];
+    if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
+        w.stamp == lib->stamp) {
+      std::memcpy(buffer, w.bytes + (position - w.start), size);
+      state.lastWindow = i;
+      return 0;
+    }
+  }
+  // What does not fit a window well, or lies beyond the file as stamped, is read as asked.
+  const int fh = lib->header.fileHandle;
+  if (size > kMaxReadCount / 2 || end > lib->stamp.size) {
+    return ReadAt(fh, position, buffer, size, &state.hostError);
+  }
+  const int i = 1 - state.lastWindow;
+  ReadWindow& w = state.windows[i];
+  w.lib = nullptr;
+  const auto want =
+      static_cast<uint16_t>(std::min<uint64_t>(kMaxReadCount, lib->stamp.size - position));
+  uint16_t got = 0;
+  if (int error = FileReadAt(fh, position, w.bytes, want, &got); error != 0 || got != want) {
+    state.hostError = error;
+    return READ_ERROR;
+  }
+  w.lib = lib;
+  w.stamp = lib->stamp;
+  w.start = position;
+  w.size = want;
+  state.lastWindow = i;
+  std::memcpy(buffer, w.bytes, size);
+  return 0;
+}
+
+void WindowsDrop(const ResFile* lib) {
+  for (ReadWindow& w : state.windows) {
+    if (w.lib == lib) w.lib = nullptr;
+  }
+}
+
+namespace {
+
+// The first type with the code: through the index, made here when the library has none.
+TypeEntry* SearchType(ResFile* lib, uint32_t type) {
   ResFileHeader& h = lib->header;
+  if (h.numTypes >= kIndexedTypeCount) {
+    if (lib->typeIndex == nullptr) {
+      auto* index = static_cast<uint16_t*>(MemAlloc(size_t{h.numTypes} * sizeof(uint16_t)));
+      if (index != nullptr) {
+        for (uint16_t t = 0; t < h.numTypes; ++t) index[t] = t;
+        const TypeEntry* map = h.typeMap;
+        std::sort(index, index + h.numTypes, [map](uint16_t a, uint16_t b) {
+          return map[a].type != map[b].type ? map[a].type < map[b].type : a < b;
+        });
+        lib->typeIndex = index;
+      }
+    }
+    if (const uint16_t* index = lib->typeIndex) {
+      const TypeEntry* map = h.typeMap;
+      const uint16_t* at =
+          std::lower_bound(index, index + h.numTypes, type,
+                           [map](uint16_t p, uint32_t code) { return map[p].type < code; });
+      return at != index + h.numTypes && map[*at].type == type ? &h.typeMap[*at] : nullptr;
+    }
+  }
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     if (h.typeMap[t].type == type) return &h.typeMap[t];
   }
   return nullptr;
+}
+
+}  // namespace
+
+TypeEntry* FindType(ResFile* lib, uint32_t type) {
+  ResFileHeader& h = lib->header;
+  if (lib->lastType >= 0 && lib->lastType < h.numTypes && h.typeMap[lib->lastType].type == type)
+    return &h.typeMap[lib->lastType];
+  TypeEntry* found = SearchType(lib, type);
+  lib->lastType = found != nullptr ? static_cast<int32_t>(found - h.typeMap) : -1;
+  return found;
+}
+
+void TypeIndexDrop(ResFile* lib) {
+  MemFree(lib->typeIndex);
+  lib->typeIndex = nullptr;
+  lib->lastType = -1;
 }
 
 namespace {
@@ -206,7 +290,20 @@ void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
 
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
   if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
-    uint16_t at = OrderBound(type, id);
+    // The place found last and the one after it are tried first, so that a lookup repeated and
+    // lookups in id order find their place at once. A place is the one sought when its entry
+    // has the id and the place before it a smaller one (the order is sorted by id, then by
+    // position, so that is the first entry with the id in map order).
+    const uint16_t* order = type->order;
+    const ResEntry* map = type->map;
+    const auto first = [&](uint32_t k) {
+      return k < type->count && map[order[k]].id == id && (k == 0 || map[order[k - 1]].id < id);
+    };
+    const uint16_t hint = type->orderHint;
+    uint16_t at = first(hint)                 ? hint
+                  : first(uint32_t{hint} + 1) ? static_cast<uint16_t>(hint + 1)
+                                              : OrderBound(type, id);
+    type->orderHint = at;
     if (at < type->count && type->map[type->order[at]].id == id) {
       return &type->map[type->order[at]];
     }
@@ -257,8 +354,23 @@ void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
     OrderDrop(type);  // not where it should be: start afresh at the next lookup
     return;
   }
-  std::memmove(order + at, order + at + 1, (type->count - at - 1) * sizeof(uint16_t));
-  OrderInsert(type, static_cast<uint16_t>(type->count - 1), position);
+  // The entry moves to its new place, and only the entries between the two places shift: a
+  // renumbering by a small step moves few of them, however large the type.
+  const int16_t id = map[position].id;
+  const auto before = [map, id, position](uint16_t p) {
+    return map[p].id != id ? map[p].id < id : p < position;
+  };
+  if (at > 0 && !before(order[at - 1])) {
+    const uint16_t* to = std::partition_point(order, order + at, before);
+    const auto shift = static_cast<size_t>(order + at - to);
+    std::memmove(order + (to - order) + 1, to, shift * sizeof(uint16_t));
+    order[to - order] = position;
+  } else if (at + 1 < type->count && before(order[at + 1])) {
+    const uint16_t* to = std::partition_point(order + at + 1, order + type->count, before);
+    const auto shift = static_cast<size_t>(to - (order + at + 1));
+    std::memmove(order + at, order + at + 1, shift * sizeof(uint16_t));
+    order[at + shift] = position;
+  }
 }
 
 void OrderDrop(TypeEntry* type) {
@@ -398,8 +510,7 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
         return nullptr;
       }
     }
-    if (int16_t rc =
-            ReadAt(lib->header.fileHandle, e->dataOffset, block, e->size, &state.hostError)) {
+    if (int16_t rc = LibReadAt(lib, e->dataOffset, block, e->size)) {
       if (buffer == nullptr) MemFree(block);
       SetResError(rc);
       return nullptr;
@@ -412,6 +523,11 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
   }
   SetResError(RES_NOT_FOUND);
   return nullptr;
+}
+
+int16_t ReadEntryData(ResFile* lib, const ResEntry& entry, uint8_t* buffer) {
+  if (lib->header.fileHandle == -1) return READ_ERROR;
+  return LibReadAt(lib, entry.dataOffset, buffer, entry.size);
 }
 
 void UnloadRes(const char* type, int16_t id) {

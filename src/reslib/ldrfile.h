@@ -22,6 +22,8 @@ struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
+  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
+  int32_t lastType = -1;          // the place FindType found last, or -1 (libstate.h)
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };
@@ -49,6 +51,10 @@ int16_t SetResFile(int16_t handle);
 // RES_CHANGED (READ_ERROR when the file's state cannot be had).
 [[nodiscard]] uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer);
 void UnloadRes(const char* type, int16_t id);
+// Reads one entry's data from its library's file (entry.size bytes, at most 30000, at its data
+// offset) into buffer, as LoadRes reads it, but records nothing and does not look at the file's
+// stamp: for a caller that walks the maps itself. 0, or READ_ERROR (ResHostError tells why).
+[[nodiscard]] int16_t ReadEntryData(ResFile* lib, const ResEntry& entry, uint8_t* buffer);
 // Hands a loaded resource's data to the caller, who owns it from then on; the entry becomes
 // not loaded. Null on failure, with the code (NO_RES_FILE, TYPE_NOT_FOUND, RES_NOT_FOUND or
 // NOT_LOADED) in ResError; a loaded resource without data also gives null, with ResError 0.

@@ -6,6 +6,17 @@
 
 #include "reslib/ldrfile.h"
 
+// Bytes of a library's file read ahead of what was asked, so that the maps, the names and the
+// data that lie together in the file are read in few calls of the host. The bytes are those of
+// the file whose stamp the library holds; a window of another stamp is not used.
+struct ReadWindow {
+  const ResFile* lib = nullptr;  // null: the window is empty
+  FileStamp stamp;
+  uint32_t start = 0;
+  uint32_t size = 0;
+  uint8_t bytes[kMaxReadCount];
+};
+
 struct ResLibState {
   ResFile* front = nullptr;  // the current library
   ResFile* back = nullptr;
@@ -16,6 +27,8 @@ struct ResLibState {
   int tempLeftError = 0;  // and the host's reason
   char nameBuffer[kMaxNameLength + 1] = {};
   char typeBuffer[kMaxTypeLength + 1] = {};
+  ReadWindow windows[2];
+  int lastWindow = 0;  // the window used last; a new read replaces the other
 };
 
 ResLibState& ResLib();
@@ -38,14 +51,29 @@ inline int16_t HostFailure(int16_t code, int error) {
 // state cannot be had.
 [[nodiscard]] int16_t CheckUnchanged(const ResFile* lib, int16_t failure);
 
+// Reads exactly size bytes of the library's file at position, as ReadAt does (0 or
+// READ_ERROR, the host's error number in the state), through the read windows: bytes already
+// read are copied, otherwise up to 30000 bytes from position on, as far as the file's stamp
+// reaches, are read in one call and kept. The caller has checked the stamp where it must.
+[[nodiscard]] int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size);
+// Forgets the windows that hold bytes of lib.
+void WindowsDrop(const ResFile* lib);
+
 [[nodiscard]] ResFile* FindLib(int16_t handle);
+// The first type of the map with the code, or null. The type found last is tried first; in a
+// library of kIndexedTypeCount or more types the lookup is a binary search of the type index,
+// made by the first lookup; an index that cannot be had means a scan, with the same result.
+// Whatever adds or removes a type drops the index and the type found last (TypeIndexDrop).
+inline constexpr uint16_t kIndexedTypeCount = 16;
 [[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);
+void TypeIndexDrop(ResFile* lib);
 // The first entry of the type's map, in map order, that has the id, or null.
 [[nodiscard]] ResEntry* FindResId(TypeEntry* type, int16_t id);
 
 // The lookup order of a type: the positions of its map sorted by id (equal ids by position),
 // made by the first FindResId in a type of kOrderedTypeSize or more resources and kept up to
-// date by the changes below, so that a lookup in a large type is a binary search. It is memory
+// date by the changes below, so that a lookup in a large type is a binary search; the place
+// found last and the next one are tried before it. It is memory
 // of the allocation service; when it cannot be had or grown, it is dropped and lookups scan
 // the map, with the same results.
 inline constexpr uint16_t kOrderedTypeSize = 16;

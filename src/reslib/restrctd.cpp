@@ -1,5 +1,6 @@
 #include "reslib/restrctd.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,10 +11,21 @@
 
 namespace {
 
+// Bytes of the open file read ahead of what was asked, so that the entries of the maps and the
+// names are read in few calls of the host. Fixed memory: this access obtains none.
+struct RestrictedWindow {
+  uint32_t start = 0;
+  uint32_t size = 0;  // 0: empty
+  uint8_t bytes[4096];
+};
+
 struct RestrictedState {
   ResFileHeader* open = nullptr;
   int16_t lastError = 0;
   char nameBuffer[kMaxNameLength + 1] = {};
+  uint64_t fileLength = 0;  // of the open file when it was opened; 0: no read-ahead
+  RestrictedWindow windows[2];
+  int lastWindow = 0;  // the window used last; a new read replaces the other
 };
 
 RestrictedState restricted;
@@ -22,12 +34,48 @@ int16_t Fail(int16_t code) {
   return restricted.lastError = code;
 }
 
+void DropWindows() {
+  for (RestrictedWindow& w : restricted.windows) w.size = 0;
+}
+
+// Reads exactly size bytes at position, as ReadAt does: from a window that holds them, or, for
+// what lies within the file as it was opened and is small, by reading a window from position
+// on; anything else as asked.
+int16_t ReadThroughWindows(uint32_t position, void* buffer, size_t size) {
+  RestrictedState& r = restricted;
+  const uint64_t end = uint64_t{position} + size;
+  for (int i = 0; i < 2; ++i) {
+    const RestrictedWindow& w = r.windows[i];
+    if (w.size != 0 && position >= w.start && end <= uint64_t{w.start} + w.size) {
+      std::memcpy(buffer, w.bytes + (position - w.start), size);
+      r.lastWindow = i;
+      return 0;
+    }
+  }
+  const int fh = r.open->fileHandle;
+  if (size == 0 || size > sizeof(RestrictedWindow::bytes) / 2 || end > r.fileLength) {
+    return ReadAt(fh, position, buffer, size);
+  }
+  const int i = 1 - r.lastWindow;
+  RestrictedWindow& w = r.windows[i];
+  w.size = 0;
+  const auto want = static_cast<uint16_t>(
+      std::min<uint64_t>(sizeof(RestrictedWindow::bytes), r.fileLength - position));
+  uint16_t got = 0;
+  if (FileReadAt(fh, position, w.bytes, want, &got) != 0 || got != want) return READ_ERROR;
+  w.start = position;
+  w.size = want;
+  r.lastWindow = i;
+  std::memcpy(buffer, w.bytes, size);
+  return 0;
+}
+
 // Reads size bytes at base + offset. Offsets are 32-bit: a position past them is SEEK_ERROR,
 // never a read from where the sum wraps to.
 int16_t ReadAtOffset(uint32_t base, uint64_t offset, void* buffer, size_t size) {
   uint64_t position = uint64_t{base} + offset;
   if (position > UINT32_MAX) return SEEK_ERROR;
-  return ReadAt(restricted.open->fileHandle, static_cast<uint32_t>(position), buffer, size);
+  return ReadThroughWindows(static_cast<uint32_t>(position), buffer, size);
 }
 
 // Reads the map entry of type and id from the open file.
@@ -95,6 +143,8 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
   header->typeMap = nullptr;
   header->handle = 1;
   restricted.open = header;
+  DropWindows();
+  if (FileLength(fh, &restricted.fileLength) != 0) restricted.fileLength = 0;
   return 1;
 }
 
@@ -106,7 +156,7 @@ uint8_t* RestrictedLoadRes(const char* type, int16_t id, uint8_t* buffer) {
   }
   ResEntry entry;
   int16_t rc = FindEntry(type, id, &entry);
-  if (rc == 0) rc = ReadAt(restricted.open->fileHandle, entry.dataOffset, buffer, entry.size);
+  if (rc == 0) rc = ReadThroughWindows(entry.dataOffset, buffer, entry.size);
   if (rc != 0) {
     Fail(rc);
     return nullptr;
@@ -145,6 +195,7 @@ void RestrictedCloseResFile() {
   // Closed whatever the host says; a failure it reports is kept as the last error.
   if (FileClose(restricted.open->fileHandle) != 0) Fail(WRITE_ERROR);
   restricted.open = nullptr;
+  DropWindows();
 }
 
 int16_t RestrictedResError() {

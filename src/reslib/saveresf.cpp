@@ -145,6 +145,7 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
     t = new (&map[h.numTypes]) TypeEntry{};
     t->type = code;
     ++h.numTypes;
+    TypeIndexDrop(lib);
     lib->header.flags |= kFileChanged;
   }
   if (t->count == 0xFFFF) return NO_MEMORY;
@@ -179,6 +180,7 @@ int16_t DelRes(const char* type, int16_t id) {
     size_t typeIndex = static_cast<size_t>(t.type - h.typeMap);
     std::memmove(t.type, t.type + 1, (h.numTypes - typeIndex - 1) * sizeof(TypeEntry));
     --h.numTypes;
+    TypeIndexDrop(t.lib);
     if (h.numTypes == 0) {
       MemFree(h.typeMap);
       h.typeMap = nullptr;

@@ -39,7 +39,8 @@ CarryFailure Failure(const char* procedure, int place, int16_t code, const char*
   failure.procedure = procedure;
   failure.place = place;
   failure.code = code;
-  std::strncpy(failure.type, type, kMaxTypeLength);
+  // At most four characters; the record's last byte stays the terminator.
+  for (size_t i = 0; i < kMaxTypeLength && type[i] != '\0'; ++i) failure.type[i] = type[i];
   failure.id = id;
   failure.text = text;
   return failure;

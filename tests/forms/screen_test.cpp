@@ -322,6 +322,26 @@ TEST_F(FormsTest, WithoutATerminalTheKitStartsAndPrintsButShowsNoBox) {
   EXPECT_TRUE(work.fullScreen);
 }
 
+// What a program shows and fills before its event loop starts (a Load handler that sets the
+// help line) is drawn once, by the loop's first screen: a Refresh before it draws nothing.
+TEST_F(FormsTest, RefreshBeforeTheFirstScreenWaitsForIt) {
+  Ctl status = Form(kTestStatusBar);
+  Check(Show(status));
+  Ctl help = Find(status, "lblHelpText");
+  for (const char* text : {"Loading", "Loaded"}) {
+    Check(SetCaption(help, text));
+    Refresh(help);
+  }
+  EXPECT_EQ(screen_.Presents(), 0);
+  Pump();
+  EXPECT_EQ(screen_.Presents(), 1);
+  EXPECT_EQ(screen_.Row(23).substr(1, 6), "Loaded");
+  Check(SetCaption(help, "Again"));
+  Refresh(help);  // from now on at once
+  EXPECT_EQ(screen_.Presents(), 2);
+  EXPECT_EQ(screen_.Row(23).substr(1, 6), "Again ");
+}
+
 TEST_F(FormsTest, RefreshDrawsAtOnceWhileTheHandlerRuns) {
   OpenDialog();
   Ctl status = Form(kTestStatusBar);

@@ -7,6 +7,7 @@
 
 #include "platform/machine/machine.h"
 #include "platform/machine/services.h"
+#include "platform/machine/state.h"
 #include "support/reset.h"
 
 namespace {
@@ -237,6 +238,46 @@ TEST_F(Devices, RomIsReadOnlyRamIsNot) {
   EXPECT_EQ(MachinePeek(0xCA00, 0x9A), 'L');
   MachinePoke(0x1000, 0, 0x12);
   EXPECT_EQ(MachinePeek(0x1000, 0), 0x12);
+}
+
+// The address space is filled in at its first use, whatever that use is, and then holds what
+// the machine holds from its start: a program that reaches no hardware never pays for it.
+TEST_F(Devices, TheAddressSpaceIsSetUpAtItsFirstUseAsItWouldHaveBeenAtOnce) {
+  struct Case {
+    const char* name;
+    uint32_t (*firstUse)();
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"counter read", [] { return MachineReadTickCounter(); }, 1},
+      {"counter peek", [] { return MachinePeekDword(0x40, 0x6C); }, 0},
+      {"equipment word", [] { return uint32_t{MachinePeekWord(0x40, 0x10)}; }, 0x4025},
+      {"option ROM area", [] { return uint32_t{MachinePeek(0xD000, 0)}; }, 0xFF},
+      {"ROM text", [] { return uint32_t{MachinePeek(0xCA00, 0x9A)}; }, 'L'},
+      {"RAM write and read",
+       [] {
+         MachinePoke(0x1000, 0, 0x12);
+         return uint32_t{MachinePeek(0x1000, 0)};
+       },
+       0x12},
+      {"shift keys",
+       [] {
+         MachineSetShiftKeys(true, false);
+         return uint32_t{MachinePeek(0x40, 0x17)};
+       },
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Use("lpt1 = 0x378\n[lmq]\n");
+    EXPECT_TRUE(Machine().memory.empty());
+    (void)MachineIn(0x379);  // a port answers without memory
+    EXPECT_TRUE(Machine().memory.empty());
+    EXPECT_EQ(c.firstUse(), c.expected);
+    EXPECT_FALSE(Machine().memory.empty());
+    EXPECT_EQ(MachinePeekWord(0x40, 0x08), 0x378);
+    EXPECT_EQ(MachinePeek(0xF000, 0xFFFE), 0xFC);
+  }
 }
 
 }  // namespace

@@ -193,6 +193,57 @@ TEST_F(SupportTest, FaultPlansFailOrShortenTheNthCall) {
   }
 }
 
+// A read at a position takes the bytes from there, leaves the file's position alone, stops at
+// the end of the file, refuses more than 30000 bytes and counts as a read for a fault plan.
+TEST_F(SupportTest, AReadAtAPositionLeavesThePositionAndCountsAsARead) {
+  Bytes bytes(40000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+  WriteFileBytes("f", bytes);
+  struct Case {
+    uint32_t position;
+    uint16_t count;
+    FileFaultPlan plan;
+    int result;
+    uint16_t got;
+  };
+  const Case cases[] = {
+      {0, 16, {}, 0, 16},
+      {39990, 16, {}, 0, 10},  // the end of the file
+      {50000, 16, {}, 0, 0},   // beyond it
+      {100, 30000, {}, 0, 30000},
+      {100, 30001, {}, EINVAL, 0},
+      {7, 16, {FileCall::Read, 1, FaultMode::Fail, false}, EIO, 0},
+      {7, 16, {FileCall::Read, 1, FaultMode::Short, false}, 0, 8},
+      {7, 16, {FileCall::Seek, 2, FaultMode::Fail, true}, 0, 16},  // it makes no seek
+  };
+  static uint8_t buf[30001];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.count));
+    FileFaultsReset();
+    FileFaultsPlan(c.plan);
+    int h = -1;
+    ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
+    ASSERT_EQ(FileSeek(h, 3), 0);
+    uint16_t n = 99;
+    EXPECT_EQ(FileReadAt(h, c.position, buf, c.count, &n), c.result);
+    EXPECT_EQ(n, c.got);
+    for (uint16_t i = 0; i < n; ++i) ASSERT_EQ(buf[i], bytes[c.position + i]) << i;
+    EXPECT_EQ(FileCallCount(FileCall::Read), 1);
+    // The file's own position is where the seek put it.
+    uint8_t next = 0;
+    FileFaultsReset();
+    ASSERT_EQ(FileRead(h, &next, 1, &n), 0);
+    EXPECT_EQ(next, bytes[3]);
+    EXPECT_EQ(FileClose(h), 0);
+  }
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  uint16_t n = 0;
+  EXPECT_EQ(FileReadAt(fds[0], 0, buf, 1, &n), ESPIPE);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 TEST_F(SupportTest, RenameReplacesTheTarget) {
   WriteFileBytes("a", {1});
   WriteFileBytes("b", {2});

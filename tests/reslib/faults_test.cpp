@@ -40,6 +40,11 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
     counts[k] = FileCallCount(FileCall(k));
   ResLibReset();
 
+  // An open opens, takes the stamp and reads (the header, then the maps, the preloaded data
+  // and the names in as few reads as their places allow).
+  for (FileCall kind : {FileCall::Open, FileCall::Stat, FileCall::Read})
+    EXPECT_GT(counts[static_cast<int>(kind)], 0) << FileCallName(kind);
+  EXPECT_GT(counts[static_cast<int>(FileCall::Read)], 2);
   int walked = 0;
   for (const Fault& f : kFaults) {
     for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n, ++walked) {
@@ -56,7 +61,7 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
       EXPECT_EQ(MemLiveBlocks(), live_) << FileCallName(f.call) << " #" << n;
     }
   }
-  EXPECT_GT(walked, 10);
+  EXPECT_GE(walked, 10);
 
   FileFaultsReset();
   MemFaultsReset();

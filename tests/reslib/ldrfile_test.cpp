@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "fixture.h"
@@ -45,26 +46,61 @@ TEST_F(LdrFileTest, HandlesAreTheSmallestFreeNumberAndTheLastOpenedIsCurrent) {
   EXPECT_EQ(CountRes(9, "DRVR"), BAD_RES_REF);
 }
 
+// A load into a caller buffer fills it anew every time, each time after a look at the file's
+// stamp; the file's bytes are read once, ahead, for every load that follows. A load without a
+// buffer keeps the data, and later loads neither read nor look at the file.
 TEST_F(LdrFileTest, LoadResCachesWithoutBufferAndRereadsWithOne) {
   ASSERT_EQ(LoadResFile("a.rlb"), 1);
   uint8_t buffer[40];
-  int reads = FileCallCount(FileCall::Read);
+  const int reads = FileCallCount(FileCall::Read);
+  const int stats = FileCallCount(FileCall::Stat);
   ASSERT_EQ(LoadRes("DRVR", 3, buffer), buffer);
   EXPECT_EQ(Bytes(buffer, buffer + 40), Fill(40, 1));
   ResEntry e;
   ASSERT_EQ(GetResInfo("DRVR", 3, &e), 0);
   EXPECT_EQ(e.attributes & kResLoaded, 0);  // a caller buffer is not recorded
+  std::fill(buffer, buffer + 40, uint8_t{0});
   ASSERT_EQ(LoadRes("DRVR", 3, buffer), buffer);
-  EXPECT_EQ(FileCallCount(FileCall::Read), reads + 2);
+  EXPECT_EQ(Bytes(buffer, buffer + 40), Fill(40, 1));
+  EXPECT_EQ(FileCallCount(FileCall::Stat), stats + 2);
+  EXPECT_EQ(FileCallCount(FileCall::Read), reads + 1);
 
   uint8_t* first = LoadRes("DRVR", 3, nullptr);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(LoadRes("DRVR", 3, nullptr), first);
   EXPECT_EQ(LoadRes("DRVR", 3, buffer), first);  // loaded data wins over a buffer
-  EXPECT_EQ(FileCallCount(FileCall::Read), reads + 3);
+  EXPECT_EQ(FileCallCount(FileCall::Stat), stats + 3);
+  EXPECT_EQ(FileCallCount(FileCall::Read), reads + 1);
   ASSERT_EQ(GetResInfo("DRVR", 3, &e), 0);
   EXPECT_EQ(e.attributes, kResLoaded | kResOwned);
   EXPECT_EQ(e.data, first);
+}
+
+// Bytes read ahead belong to one library's file as it stands: two libraries with their data
+// at the same offsets each read their own, and after a save, which moves the data, the loads
+// read the new file.
+TEST_F(LdrFileTest, BytesReadAheadAreTheLibrarysFileAsItStands) {
+  Write("c.rlb", {{"DRVR", 3, Fill(40, 7), "RB6 Driver"},
+                  {"CARD", 1, Fill(28, 8), ""},
+                  {"DRVR", 10, Fill(30, 9), "RBX Driver"}});
+  ASSERT_EQ(LoadResFile("a.rlb"), 1);
+  ASSERT_EQ(LoadResFile("c.rlb"), 2);
+  uint8_t buffer[40];
+  for (int16_t h : {2, 1, 2, 1}) {
+    SCOPED_TRACE(h);
+    ASSERT_EQ(SetResFile(h), 0);
+    ASSERT_EQ(LoadRes("DRVR", 10, buffer), buffer);
+    EXPECT_EQ(Bytes(buffer, buffer + 30), Fill(30, h == 1 ? 3 : 9));
+    ASSERT_EQ(LoadRes("CARD", 1, buffer), buffer);
+    EXPECT_EQ(Bytes(buffer, buffer + 28), Fill(28, h == 1 ? 2 : 8));
+  }
+  ASSERT_EQ(SetResFile(1), 0);
+  ASSERT_EQ(ChangeResData("DRVR", 3, Fill(60, 4).data(), 60), 0);
+  ASSERT_EQ(SaveResFile(1), 0);
+  ASSERT_EQ(LoadRes("DRVR", 10, buffer), buffer);
+  EXPECT_EQ(Bytes(buffer, buffer + 30), Fill(30, 3));
+  ASSERT_EQ(LoadRes("CARD", 1, buffer), buffer);
+  EXPECT_EQ(Bytes(buffer, buffer + 28), Fill(28, 2));
 }
 
 TEST_F(LdrFileTest, LoadResSearchesEveryLibraryButGetResInfoOnlyTheCurrent) {

@@ -165,4 +165,139 @@ TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
   MemFree(block);
 }
 
+// Renumbering every entry in map order by a small step, up and then down, as an update carries
+// old tables: each lookup after each step finds what a scan finds, duplicates included.
+TEST_F(LookupTest, RenumberingEveryEntryByASmallStepKeepsTheLookups) {
+  for (int step : {5, -5, 8, -8, 1}) {
+    Model model = WriteShuffled(120, static_cast<uint32_t>(40 + step));
+    ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+    ExpectLookups(model, -110, 280, "before");
+    for (size_t i = 0; i < model.entries.size(); ++i) {
+      const std::string where = "step " + std::to_string(step) + ", entry " + std::to_string(i);
+      const int16_t id = model.entries[i].first;
+      // The library renumbers the first entry with the id; the model follows it.
+      size_t first = 0;
+      while (model.entries[first].first != id) ++first;
+      ResEntry e;
+      ASSERT_EQ(GetResInfo("XTBL", id, &e), 0) << where;
+      e.id = static_cast<int16_t>(id + step);
+      const int16_t rc = SetResInfo("XTBL", id, &e);
+      if (model.Find(e.id) >= 0) {
+        ASSERT_EQ(rc, ID_IN_USE) << where;
+      } else {
+        ASSERT_EQ(rc, 0) << where;
+        model.entries[first].first = e.id;
+      }
+      ExpectLookups(model, -110, 280, where);
+    }
+    ASSERT_EQ(CloseResFile(1), 0);
+  }
+}
+
+// Types are found by code in libraries of many types, also where a type appears twice in the
+// map (the first one is found), after types are added and removed, and without memory for the
+// type index.
+TEST_F(LookupTest, ManyTypesAreFoundByCodeAfterEveryChange) {
+  std::vector<FixtureRes> res;
+  std::vector<std::string> types;
+  for (int t = 0; t < 40; ++t) {
+    // Codes out of order: the first character varies least.
+    const std::string type = {static_cast<char>('A' + t % 5), static_cast<char>('a' + t / 5), 'X',
+                              'T'};
+    types.push_back(type);
+    for (int r = 0; r <= t % 3; ++r)
+      res.push_back({type, static_cast<int16_t>(r), Fill(static_cast<uint16_t>(t + 1), 1)});
+  }
+  res.push_back({types[7], 9, Fill(99, 2)});  // types[7] again, after all others
+  WriteFileBytes("lib.rlb", BuildLibraryInRuns(res).bytes);
+  struct Case {
+    std::string type;
+    int16_t count;  // CountRes: the first entry's count, or TYPE_NOT_FOUND
+    int16_t id;     // an id the first entry holds
+  };
+  std::vector<Case> cases;
+  for (int t = 0; t < 40; ++t) cases.push_back({types[t], static_cast<int16_t>(t % 3 + 1), 0});
+  cases.push_back({"ZZZZ", TYPE_NOT_FOUND, 0});
+  cases.push_back({"AaX", TYPE_NOT_FOUND, 0});
+  cases.push_back({"", TYPE_NOT_FOUND, 0});
+  auto expectAll = [&](const std::string& where) {
+    for (const Case& c : cases) {
+      EXPECT_EQ(CountRes(1, c.type.c_str()), c.count) << where << ": " << c.type;
+      if (c.count > 0) {
+        ResEntry e;
+        ASSERT_EQ(GetResInfo(c.type.c_str(), c.id, &e), 0) << where << ": " << c.type;
+      }
+    }
+  };
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  ASSERT_EQ(CountTypes(1), 41);
+  MemFaultsPlan(1, true);
+  expectAll("without memory");
+  MemFaultsReset();
+  expectAll("opened");
+  EXPECT_EQ(DataOf(types[7].c_str(), 9), Bytes{});  // the second entry of the type is not seen
+  uint8_t block[4] = {1, 2, 3, 4};
+  ASSERT_EQ(AddRes("AAAA", 1, nullptr, block, 4), 0);
+  cases.push_back({"AAAA", 1, 1});
+  expectAll("a type added");
+  ASSERT_EQ(DelRes(types[0].c_str(), 0), 0);  // its only resource: the type goes
+  cases[0].count = TYPE_NOT_FOUND;
+  expectAll("a type removed");
+  ASSERT_EQ(DelRes(types[7].c_str(), 0), 0);
+  cases[7].count = 1;
+  cases[7].id = 1;
+  expectAll("a resource removed");
+  ASSERT_EQ(CloseResFile(1), 0);
+}
+
+// A lookup repeated after a change in front of the place it found, or after a change of the
+// entries with its id, finds the first entry with the id in map order again.
+TEST_F(LookupTest, ALookupRepeatedAfterAChangeFindsTheFirstEntryAgain) {
+  // Ids 0 to 29, then 10, 10 and 20 again: sizes tell the entries apart.
+  std::vector<FixtureRes> res;
+  for (int i = 0; i < 30; ++i) res.push_back({"XTBL", static_cast<int16_t>(i), Fill(1 + i, 1)});
+  for (int i : {10, 10, 20}) res.push_back({"XTBL", static_cast<int16_t>(i), Fill(100 + i, 2)});
+  struct Case {
+    const char* change;
+    int16_t (*apply)();
+    int16_t id;       // looked up before and after the change
+    uint16_t before;  // the size found before
+    uint16_t after;   // the size found after (0: none)
+  };
+  const Case cases[] = {
+      {"an entry in front deleted", [] { return DelRes("XTBL", 3); }, 10, 11, 11},
+      {"the first of the id deleted", [] { return DelRes("XTBL", 10); }, 10, 11, 110},
+      {"the first of the id renumbered away",
+       [] {
+         ResEntry e;
+         int16_t rc = GetResInfo("XTBL", 20, &e);
+         e.id = 200;
+         return rc != 0 ? rc : SetResInfo("XTBL", 20, &e);
+       },
+       20, 21, 120},
+      {"an entry in front renumbered behind",
+       [] {
+         ResEntry e;
+         int16_t rc = GetResInfo("XTBL", 5, &e);
+         e.id = 300;
+         return rc != 0 ? rc : SetResInfo("XTBL", 5, &e);
+       },
+       10, 11, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    Write("lib.rlb", res);
+    ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+    ResEntry e;
+    ASSERT_EQ(GetResInfo("XTBL", c.id, &e), 0);
+    EXPECT_EQ(e.size, c.before);
+    ASSERT_EQ(c.apply(), 0);
+    for (int repeat = 0; repeat < 2; ++repeat) {
+      ASSERT_EQ(GetResInfo("XTBL", c.id, &e), c.after == 0 ? RES_NOT_FOUND : 0);
+      EXPECT_EQ(e.size, c.after);
+    }
+    ASSERT_EQ(CloseResFile(1), 0);
+  }
+}
+
 }  // namespace

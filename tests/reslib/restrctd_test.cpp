@@ -4,6 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -61,6 +63,42 @@ TEST_F(RestrictedTest, ReadsEntriesAndDataStraightFromTheFile) {
   EXPECT_EQ(RestrictedResError(), BAD_ACCESS);
   EXPECT_EQ(RestrictedLoadRes("CARD", 1, buffer), nullptr);
   EXPECT_EQ(RestrictedResError(), BAD_ACCESS);
+}
+
+// The entries, names and small data are read ahead: looking up and loading every resource of a
+// library of 60, twice, reads the file a few times, and every answer is the file's, also for
+// a library rewritten between two openings.
+TEST_F(RestrictedTest, LookupsReadAheadAndAnswerWhatTheFileHolds) {
+  const char* const types[] = {"DRVR", "DCFG", "CCIO", "XTBL"};
+  std::vector<FixtureRes> res;
+  for (int i = 0; i < 60; ++i) {
+    res.push_back({types[i % 4], static_cast<int16_t>(i), Fill(static_cast<size_t>(20 + i), i),
+                   i % 3 ? "Resource " + std::to_string(i) : ""});
+  }
+  for (Layout layout : {Layout::AsSaved, Layout::Scattered}) {
+    for (uint8_t seed : {0, 7}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(layout)) + " " + std::to_string(seed));
+      std::vector<FixtureRes> now = res;
+      for (FixtureRes& r : now) r.data = Fill(r.data.size(), static_cast<uint8_t>(r.id + seed));
+      WriteFileBytes("KVT.RLB", BuildLibrary(now, layout).bytes);
+      FileFaultsReset();
+      ASSERT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
+      for (int round = 0; round < 2; ++round) {
+        for (const FixtureRes& r : now) {
+          ResEntry e;
+          ASSERT_EQ(RestrictedGetResInfo(r.type.c_str(), r.id, &e), 0) << r.id;
+          EXPECT_EQ(e.size, r.data.size());
+          EXPECT_EQ(e.name == nullptr ? std::string() : std::string(e.name), r.name);
+          uint8_t buffer[100];
+          ASSERT_EQ(RestrictedLoadRes(r.type.c_str(), r.id, buffer), buffer) << r.id;
+          EXPECT_EQ(Bytes(buffer, buffer + e.size), r.data) << r.id;
+        }
+      }
+      // A scattered file's pieces lie apart: still fewer reads than lookups.
+      EXPECT_LE(FileCallCount(FileCall::Read), layout == Layout::AsSaved ? 8 : 60);
+      RestrictedCloseResFile();
+    }
+  }
 }
 
 TEST_F(RestrictedTest, AFailedCloseIsKeptAsTheLastError) {

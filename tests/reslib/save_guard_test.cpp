@@ -71,6 +71,11 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
       int16_t h = LoadResFile("lib.rlb");
       ASSERT_GT(h, 0);
       ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+      // The file's bytes read ahead for this load are of no use once the file is rewritten.
+      Bytes before(3000);
+      if (!save) {
+        ASSERT_EQ(LoadRes("DRVR", 3, before.data()), before.data());
+      }
       // Only the change time tells a rewrite that keeps size and times; it moves on with the
       // host's clock, which may be coarse.
       if (c.keepsTimes) std::this_thread::sleep_for(std::chrono::milliseconds(30));

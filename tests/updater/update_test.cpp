@@ -486,16 +486,18 @@ TEST(Update, FileFailuresAtEveryCall) {
   const Bytes updated = ReadFileBytes(libs.newPath);
   const ParsedLibrary lib = ParseLibrary(updated);
   ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
-  const FileCall kinds[] = {FileCall::Open, FileCall::Close,  FileCall::Read,   FileCall::Write,
-                            FileCall::Seek, FileCall::Delete, FileCall::Rename, FileCall::Sync,
-                            FileCall::Lock, FileCall::Resolve};
-  for (FileCall kind : kinds) {
+  int walked = 0;
+  for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k) {
+    const FileCall kind = FileCall(k);
     for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
-      if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write) continue;
+      if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write &&
+          kind != FileCall::Copy)
+        continue;
       WriteFileBytes(libs.newPath, libs.newBytes);
       FileFaultsReset();
       ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
       const int calls = FileCallCount(kind);
+      if (calls > 0) ++walked;
       for (int n = 1; n <= calls; ++n) {
         SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind)) + " number " +
                      std::to_string(n) + (mode == FaultMode::Short ? " short" : ""));
@@ -515,6 +517,9 @@ TEST(Update, FileFailuresAtEveryCall) {
       }
     }
   }
+  // Every kind an update makes, and each way a read, a write and a copy can go wrong: open,
+  // close, read (2), write (2), seek, delete, rename, sync, lock, resolve, copy (2) and stat.
+  EXPECT_EQ(walked, 15);
   FileFaultsReset();
 }
 

@@ -8,9 +8,9 @@
 // order. Records that show decodes are compared field by field; --bytes adds the rows of changed
 // bytes.
 #include <algorithm>
-#include <map>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -52,26 +52,24 @@ std::string TypeText(uint32_t type) {
 // The data of one entry of an open library. Loading by type and id would give the first of
 // resources that share them, so the entry's own data is taken: from memory when it is loaded,
 // otherwise from the library's file at the entry's offset, read as LoadRes reads it.
-int ReadEntryData(Console& console, const std::string& subject, const ResFile& library,
-                  const ResEntry& entry, std::vector<uint8_t>* data) {
+int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s, ResFile& library,
+                   const ResEntry& entry, std::vector<uint8_t>* data) {
+  // Named only when something is reported.
+  const auto subject = [&] { return path + ": " + What(s); };
   if ((entry.attributes & kResLoaded) != 0) {
     if (entry.data != nullptr) data->assign(entry.data, entry.data + entry.size);
     return kExitOk;
   }
   if (entry.size == 0) return kExitOk;
   if (entry.size > kMaxReadCount) {
-    return ReportCode(console, subject, READ_ERROR,
+    return ReportCode(console, subject(), READ_ERROR,
                       "the resource holds " + std::to_string(entry.size) +
                           " bytes; the library loads at most " + std::to_string(kMaxReadCount));
   }
-  const int file = library.header.fileHandle;
-  if (file == -1 || FileSeek(file, entry.dataOffset) != 0) {
-    return ReportCode(console, subject, SEEK_ERROR);
-  }
+  if (library.header.fileHandle == -1) return ReportCode(console, subject(), SEEK_ERROR);
   data->resize(entry.size);
-  uint16_t got = 0;
-  if (FileRead(file, data->data(), entry.size, &got) != 0 || got != entry.size) {
-    return ReportCode(console, subject, READ_ERROR);
+  if (ReadEntryData(&library, entry, data->data()) != 0) {
+    return ReportCode(console, subject(), READ_ERROR);
   }
   return kExitOk;
 }
@@ -85,7 +83,8 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
     return false;
   }
   bool ok = true;
-  std::map<std::pair<std::string, int16_t>, size_t> seen;
+  // How many resources with a type code and an id came so far.
+  std::unordered_map<uint64_t, size_t> seen;
   const int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
@@ -96,8 +95,8 @@ bool TakeSnapshot(Console& console, const std::string& path, std::vector<Snapsho
       s.line.preload = (e.attributes & kResPreload) != 0;
       s.line.named = e.name != nullptr;
       if (e.name != nullptr) s.line.name = e.name;
-      s.ordinal = seen[{s.line.type, e.id}]++;
-      if (ReadEntryData(console, path + ": " + What(s), library, e, &s.data) != kExitOk) {
+      s.ordinal = seen[uint64_t{type.type} << 16 | static_cast<uint16_t>(e.id)]++;
+      if (ReadEntryBytes(console, path, s, library, e, &s.data) != kExitOk) {
         ok = false;
         return 0;
       }
@@ -206,22 +205,41 @@ bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* 
 }
 
 // Type, id and place among the resources with that type and id.
-using Key = std::tuple<std::string, int16_t, size_t>;
+// The type is taken as its code (its four characters, the first in the low byte): a number is
+// compared more quickly than a text.
+using Key = std::tuple<uint32_t, int16_t, size_t>;
 
 Key KeyOf(const Snapshot& s) {
-  return Key{s.line.type, s.line.id, s.ordinal};
+  uint32_t code = 0;
+  for (size_t i = 0; i < s.line.type.size() && i < 4; ++i)
+    code |= uint32_t{static_cast<uint8_t>(s.line.type[i])} << (8 * i);
+  return Key{code, s.line.id, s.ordinal};
 }
 
-std::map<Key, size_t> Index(const std::vector<Snapshot>& library) {
-  std::map<Key, size_t> index;
-  for (size_t i = 0; i < library.size(); ++i) index.emplace(KeyOf(library[i]), i);
+// Each resource's key and place, sorted by key (keys are unique: the place among equals is
+// part of them).
+using Index = std::vector<std::pair<Key, size_t>>;
+
+Index IndexOf(const std::vector<Snapshot>& library) {
+  Index index;
+  index.reserve(library.size());
+  for (size_t i = 0; i < library.size(); ++i) index.emplace_back(KeyOf(library[i]), i);
+  std::sort(index.begin(), index.end());
   return index;
+}
+
+// The place of the resource with the key, or none.
+const size_t* Find(const Index& index, const Key& key) {
+  auto at =
+      std::lower_bound(index.begin(), index.end(), key,
+                       [](const std::pair<Key, size_t>& e, const Key& k) { return e.first < k; });
+  return at != index.end() && at->first == key ? &at->second : nullptr;
 }
 
 std::vector<Change> Changes(const std::vector<Snapshot>& before, const std::vector<Snapshot>& after,
                             bool bytes) {
-  const std::map<Key, size_t> beforeIndex = Index(before);
-  const std::map<Key, size_t> afterIndex = Index(after);
+  const Index beforeIndex = IndexOf(before);
+  const Index afterIndex = IndexOf(after);
   std::vector<std::string> types;
   for (const std::vector<Snapshot>* library : {&after, &before}) {
     for (const Snapshot& s : *library) {
@@ -230,21 +248,36 @@ std::vector<Change> Changes(const std::vector<Snapshot>& before, const std::vect
       }
     }
   }
+  // Each library's resources by type, in their order: one pass over each, however many types.
+  const auto byType = [&types](const std::vector<Snapshot>& library) {
+    std::vector<std::vector<size_t>> lists(types.size());
+    size_t last = 0;
+    for (size_t i = 0; i < library.size(); ++i) {
+      if (types[last] != library[i].line.type)
+        last = static_cast<size_t>(std::find(types.begin(), types.end(), library[i].line.type) -
+                                   types.begin());
+      lists[last].push_back(i);
+    }
+    return lists;
+  };
+  const std::vector<std::vector<size_t>> afterByType = byType(after);
+  const std::vector<std::vector<size_t>> beforeByType = byType(before);
   std::vector<Change> changes;
-  for (const std::string& type : types) {
-    for (const Snapshot& s : after) {
-      if (s.line.type != type) continue;
-      auto found = beforeIndex.find(KeyOf(s));
+  for (size_t t = 0; t < types.size(); ++t) {
+    for (size_t i : afterByType[t]) {
+      const Snapshot& s = after[i];
+      const size_t* found = Find(beforeIndex, KeyOf(s));
       Change change;
-      if (found == beforeIndex.end()) {
+      if (found == nullptr) {
         change.after = &s;
         changes.push_back(std::move(change));
-      } else if (Compare(before[found->second], s, bytes, &change)) {
+      } else if (Compare(before[*found], s, bytes, &change)) {
         changes.push_back(std::move(change));
       }
     }
-    for (const Snapshot& s : before) {
-      if (s.line.type == type && afterIndex.count(KeyOf(s)) == 0) {
+    for (size_t i : beforeByType[t]) {
+      const Snapshot& s = before[i];
+      if (Find(afterIndex, KeyOf(s)) == nullptr) {
         Change change;
         change.before = &s;
         changes.push_back(std::move(change));

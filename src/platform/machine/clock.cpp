@@ -42,36 +42,37 @@ timespec NextTickTime(const MachineState& m, const timespec& now) {
 }
 
 void StoreCounter(MachineState& m, uint32_t value) {
+  uint8_t* memory = MachineMemory(m);
   for (uint32_t i = 0; i < 4; ++i)
-    m.memory[kTickAddress + i] = static_cast<uint8_t>(value >> (8 * i));
+    memory[kTickAddress + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-uint32_t StoredCounter(const MachineState& m) {
+uint32_t StoredCounter(MachineState& m) {
+  const uint8_t* memory = MachineMemory(m);
   uint32_t v = 0;
-  for (uint32_t i = 0; i < 4; ++i)
-    v |= static_cast<uint32_t>(m.memory[kTickAddress + i]) << (8 * i);
+  for (uint32_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(memory[kTickAddress + i]) << (8 * i);
   return v;
 }
 
 }  // namespace
 
+// The clock starts at its first use; the counter's first value goes into memory when memory
+// is built (MachineMemory). Later calls change nothing.
 void ClockStart(MachineState& m) {
+  if (m.clockStarted) return;
   m.clockStarted = true;
-  if (m.spec.fastClock) {
-    StoreCounter(m, 0);
-    return;
-  }
+  if (m.spec.fastClock) return;
   clock_gettime(CLOCK_MONOTONIC, &m.clockStart);
   time_t wall = time(nullptr);
   tm local;
   localtime_r(&wall, &local);
   uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
   m.clockBase = static_cast<uint32_t>(seconds * kTimerHz / kTimerDivisor);
-  StoreCounter(m, m.clockBase);
 }
 
 void ClockCatchUp(MachineState& m) {
   if (m.spec.fastClock) return;
+  ClockStart(m);
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   StoreCounter(m, RealCounter(m, now));
@@ -79,6 +80,7 @@ void ClockCatchUp(MachineState& m) {
 
 uint32_t MachineReadTickCounter() {
   MachineState& m = Machine();
+  ClockStart(m);
   uint32_t value = 0;
   if (m.spec.fastClock) {
     value = (StoredCounter(m) + 1) % kTicksPerDay;
@@ -94,6 +96,7 @@ uint32_t MachineReadTickCounter() {
 void MachineAwaitNextTick() {
   MachineState& m = Machine();
   if (m.spec.fastClock) return;
+  ClockStart(m);
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   const timespec until = NextTickTime(m, now);

@@ -61,7 +61,7 @@ void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
 }
 
 void BuildRoms(MachineState& m, const MachineSpec& s) {
-  for (uint32_t a = 0xC0000; a < kMemorySize; ++a) m.memory[a] = 0xFF;
+  std::memset(m.memory.data() + 0xC0000, 0xFF, kMemorySize - 0xC0000);
   uint32_t table = Linear(kConfigSegment, kConfigOffset);
   const uint8_t config[10] = {8,    0,
                               0xFC, static_cast<uint8_t>(s.microChannel ? 0x04 : 0x01),
@@ -105,10 +105,7 @@ void BuildMachine(MachineState& m, const MachineSpec& spec) {
   m.recorded = std::move(recorded);
   m.built = true;
   m.spec = spec;
-  m.memory.assign(kMemorySize, 0);
   m.romStart = 0xC0000;
-  BuildBiosDataArea(m, spec);
-  BuildRoms(m, spec);
   for (uint16_t base : spec.lpt) {
     if (base == 0) continue;
     PrinterPortModel p;
@@ -117,7 +114,22 @@ void BuildMachine(MachineState& m, const MachineSpec& spec) {
       if (d == base) p.dead = true;
     m.printers.push_back(p);
   }
-  ClockStart(m);
+}
+
+uint8_t* MachineMemory(MachineState& m) {
+  if (m.memory.empty()) {
+    // The address space as the machine was built: zeroed RAM, the BIOS data area, the ROMs
+    // and the tick counter where the clock started.
+    m.memory.bytes.reset(static_cast<uint8_t*>(std::calloc(kMemorySize, 1)));
+    if (m.memory.empty()) std::abort();  // as a failed allocation of the C++ runtime ends
+    BuildBiosDataArea(m, m.spec);
+    BuildRoms(m, m.spec);
+    ClockStart(m);
+    const uint32_t ticks = m.spec.fastClock ? 0 : m.clockBase;
+    MemWrite16(m, kBda + 0x6C, static_cast<uint16_t>(ticks & 0xFFFF));
+    MemWrite16(m, kBda + 0x6E, static_cast<uint16_t>(ticks >> 16));
+  }
+  return m.memory.data();
 }
 
 void MachineReset() {
@@ -199,7 +211,7 @@ std::string MachineStartFromEnvironment() {
 // ---- Memory ----
 
 void MemWrite8(MachineState& m, uint32_t address, uint8_t value) {
-  m.memory[address % kMemorySize] = value;
+  MachineMemory(m)[address % kMemorySize] = value;
 }
 
 void MemWrite16(MachineState& m, uint32_t address, uint16_t value) {
@@ -207,9 +219,10 @@ void MemWrite16(MachineState& m, uint32_t address, uint16_t value) {
   MemWrite8(m, address + 1, static_cast<uint8_t>(value >> 8));
 }
 
-uint16_t MemRead16(const MachineState& m, uint32_t address) {
-  return static_cast<uint16_t>(m.memory[address % kMemorySize] |
-                               (m.memory[(address + 1) % kMemorySize] << 8));
+uint16_t MemRead16(MachineState& m, uint32_t address) {
+  const uint8_t* memory = MachineMemory(m);
+  return static_cast<uint16_t>(memory[address % kMemorySize] |
+                               (memory[(address + 1) % kMemorySize] << 8));
 }
 
 namespace {
@@ -220,7 +233,7 @@ bool TouchesTicks(uint32_t address, uint32_t size) {
 }
 
 uint8_t ReadByte(MachineState& m, uint32_t address) {
-  return m.memory[address % kMemorySize];
+  return MachineMemory(m)[address % kMemorySize];
 }
 
 }  // namespace
@@ -251,7 +264,7 @@ uint32_t MachinePeekDword(uint16_t segment, uint16_t offset) {
 void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value) {
   MachineState& m = Machine();
   uint32_t a = Linear(segment, offset);
-  if (a < m.romStart) m.memory[a] = value;
+  if (a < m.romStart) MachineMemory(m)[a] = value;
 }
 
 void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value) {

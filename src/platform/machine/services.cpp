@@ -66,10 +66,11 @@ void MachineMouseTrack(int column, int row) {
 
 void MachineSetShiftKeys(bool leftShift, bool rightShift) {
   MachineState& m = Machine();
-  uint8_t flags = static_cast<uint8_t>(m.memory[kKeyboardFlags] & ~3);
+  uint8_t* memory = MachineMemory(m);
+  uint8_t flags = static_cast<uint8_t>(memory[kKeyboardFlags] & ~3);
   if (rightShift) flags |= 1;
   if (leftShift) flags |= 2;
-  m.memory[kKeyboardFlags] = flags;
+  memory[kKeyboardFlags] = flags;
 }
 
 bool MachineMonochrome() {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,10 +74,22 @@ struct OpenDevice {
   bool open = false;
 };
 
+// The address space's bytes: zeroed memory of the host (calloc), whose pages become real only
+// where they are written, so that RAM the programs never touch costs nothing.
+struct MachineRam {
+  struct Release {
+    void operator()(uint8_t* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<uint8_t[], Release> bytes;
+  [[nodiscard]] bool empty() const { return bytes == nullptr; }
+  [[nodiscard]] uint8_t* data() { return bytes.get(); }
+  uint8_t& operator[](size_t at) { return bytes[at]; }
+};
+
 struct MachineState {
   bool built = false;
   MachineSpec spec;
-  std::vector<uint8_t> memory;  // kMemorySize bytes once built
+  MachineRam memory;            // kMemorySize bytes from its first use (MachineMemory)
   uint32_t romStart = 0xA0000;  // writes at or above are ignored
 
   // Devices.
@@ -104,14 +118,18 @@ struct MachineState {
 
 // The one machine, built on first use.
 MachineState& Machine();
-// Rebuilds memory and devices from spec, keeping the trace.
+// Rebuilds the devices from spec, keeping the trace; the address space is filled in at its
+// first use, so that a program that reaches no hardware does not pay for it.
 void BuildMachine(MachineState& m, const MachineSpec& spec);
+// The 1 MiB address space, built at the first call after BuildMachine.
+[[nodiscard]] uint8_t* MachineMemory(MachineState& m);
 
 void TraceLine(const std::string& line);
 void CloseTrace(MachineState& m);
 
 // Moves the counter in memory to where the clock stands (real clock only).
 void ClockCatchUp(MachineState& m);
+// Starts the clock at its first use (the machine's build does not); later calls do nothing.
 void ClockStart(MachineState& m);
 
 // Port models.
@@ -121,4 +139,4 @@ void PortWrite(MachineState& m, uint16_t port, uint8_t value);
 // Little-endian access to the address space.
 void MemWrite8(MachineState& m, uint32_t address, uint8_t value);
 void MemWrite16(MachineState& m, uint32_t address, uint16_t value);
-[[nodiscard]] uint16_t MemRead16(const MachineState& m, uint32_t address);
+[[nodiscard]] uint16_t MemRead16(MachineState& m, uint32_t address);

@@ -128,9 +128,14 @@ class NcursesScreen : public Screen {
 
   void Present(const CellGrid& grid, const CursorState& cursor) override {
     if (!g_state.curses) return;
-    if (grid == last_ && cursor == lastCursor_ && LINES == lastRows_ && COLS == lastCols_) return;
+    const bool sameSize = LINES == lastRows_ && COLS == lastCols_ && grid.rows == last_.rows &&
+                          grid.cols == last_.cols;
+    if (sameSize && grid == last_ && cursor == lastCursor_) return;
+    // Only the cells that changed since the last grid go to curses; after a resize, a return
+    // from text mode or at the start, every cell does.
     for (int r = 0; r < LINES && r < grid.rows; ++r)
-      for (int c = 0; c < COLS && c < grid.cols; ++c) PutCell(r, c, grid.At(r, c));
+      for (int c = 0; c < COLS && c < grid.cols; ++c)
+        if (!sameSize || !(grid.At(r, c) == last_.At(r, c))) PutCell(r, c, grid.At(r, c));
     if (cursor.visible && cursor.row < LINES && cursor.col < COLS) {
       move(cursor.row, cursor.col);
       curs_set(1);

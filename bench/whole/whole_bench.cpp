@@ -1,0 +1,352 @@
+// Whole-program figures: kvt_updt and kvt_rlb are started as processes and timed from their
+// start to their exit, against small C programs (base_durable_copy, base_read_files) that do
+// the least the same job needs, started and timed the same way, in alternation. And the growth
+// of opening and walking a library with the number of its types and of its resources per type,
+// measured inside this program.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/figures.h"
+#include "reslib/ldrfile.h"
+#include "support/libwriter.h"
+#include "support/tempdir.h"
+#include "updater/rlb_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::Clock;
+using bench::Pairs;
+using bench::SecondsSince;
+
+const std::string kUpdater = BuildPath("src/updater/kvt_updt");
+const std::string kTool = BuildPath("tools/kvt_rlb/kvt_rlb");
+const std::string kCopy = BuildPath("bench/base_durable_copy");
+const std::string kRead = BuildPath("bench/base_read_files");
+
+// Starts argv with empty input and its output thrown away and waits for it. Seconds from the
+// start to the end, or -1 when it could not start or ended with another status than status.
+double Run(const std::vector<std::string>& argv, int status = 0) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  const Clock::time_point start = Clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int raw = 0;
+  if (::waitpid(pid, &raw, 0) != pid) return -1;
+  const double seconds = SecondsSince(start);
+  return WIFEXITED(raw) && WEXITSTATUS(raw) == status ? seconds : -1;
+}
+
+bool Built(benchmark::State& state, const char* figure, const std::string& program) {
+  if (::access(program.c_str(), X_OK) == 0) return true;
+  bench::ReportNotBuilt(figure, program + " does not exist");
+  state.SkipWithError("not built");
+  return false;
+}
+
+// The programs see no machine file: the default PC, as on a host without one.
+void PlainEnvironment() {
+  ::unsetenv("KVT_MACHINE");
+  ::unsetenv("KVT_MACHINE_TRACE");
+}
+
+constexpr char kDurable[] =
+    "copying the new library to a new file, fsync, rename over it, fsync of the directory (C)";
+
+// ---- kvt_updt -u ----
+
+Bytes Driver(size_t size, uint8_t seed) {
+  Bytes d = Filled(size, seed);
+  PutLe16(d, 0, 0xFDEC);
+  PutLe16(d, 2, 0x90CB);
+  PutLe16(d, 4, 2);
+  return d;
+}
+
+// A library as installed, with XTBL tables of 200 bytes with ids 1 to xtbl; without VERS it is
+// of the old style, whose tables an update renumbers.
+std::vector<FixtureRes> Installed(uint8_t seed, int xtbl, bool withVers) {
+  std::vector<FixtureRes> r;
+  if (withVers) r.push_back({"VERS", 1, Bytes{4, 0}, "", 0});
+  Bytes card(28, 0);
+  PutLe16(card, 0, 10);
+  r.push_back({"CARD", 1, card, "", 0});
+  size_t size = 6000;
+  for (int id : {3, 4, 5, 10, 15, 20, 50}) {
+    r.push_back({"DRVR", static_cast<int16_t>(id), Driver(size, seed), "Driver", 0});
+    size += 2000;
+  }
+  r.push_back({"DCFG", 3, Filled(50, seed), "RB6_QM/3 Configuration Table", 0});
+  r.push_back({"DCFG", 10, Filled(50, seed), "RBX Configuration Table", 0});
+  r.push_back({"DCFG", 20, Filled(256, seed), "LMQ Configuration Table", 0});
+  r.push_back({"DTBL", 1, Filled(512, seed), "", 0});
+  for (int id = 1; id <= xtbl; ++id) {
+    r.push_back(
+        {"XTBL", static_cast<int16_t>(id), Filled(200, static_cast<uint8_t>(seed + id)), "", 0});
+  }
+  return r;
+}
+
+// Writes a fixture file and flushes it, so that its writing is not left to the flushes of
+// the run that follows.
+void WriteFlushed(const std::string& path, const Bytes& bytes) {
+  WriteFileBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// kvt_updt -u OLD NEW, the new library written anew before each run, against the durable copy
+// of the same new library over itself: both replace the same freshly written file.
+void CompareUpdate(benchmark::State& state, const char* figure, const TempDir& dir,
+                   const Bytes& oldBytes, const Bytes& newBytes, double goal) {
+  if (!Built(state, figure, kUpdater) || !Built(state, figure, kCopy)) return;
+  PlainEnvironment();
+  const std::string oldPath = dir / "OLD.RLB";
+  const std::string newPath = dir / "KVT.RLB";
+  WriteFlushed(oldPath, oldBytes);
+  Pairs pairs;
+  auto update = [&] {
+    WriteFlushed(newPath, newBytes);
+    return Run({kUpdater, "-u", oldPath, newPath});
+  };
+  auto copy = [&] {
+    WriteFlushed(newPath, newBytes);
+    return Run({kCopy, newPath, newPath});
+  };
+  if (bench::TimePairs(state, &pairs, update, copy))
+    bench::ReportRatio(state, figure, kDurable, pairs, goal);
+}
+
+void BM_WholeUpdateDemo(benchmark::State& state) {
+  const char* figure = "kvt_updt -u on the demo library (whole program)";
+  if (!Built(state, figure, kTool)) return;
+  TempDir dir(false);
+  if (Run({kTool, "demo", dir / "demo"}) < 0) {
+    bench::ReportFailed(state, figure, "kvt_rlb demo failed");
+    return;
+  }
+  const Bytes demo = ReadFileBytes(dir / "demo/KVT.RLB");
+  CompareUpdate(state, figure, dir, demo, demo, 1.25);
+}
+
+void BM_WholeUpdateManyTables(benchmark::State& state) {
+  TempDir dir(false);
+  CompareUpdate(state, "kvt_updt -u, 1500 XTBL (whole program)", dir,
+                BuildLibrary(Installed(0x20, 1498, false)).bytes,
+                BuildLibrary(Installed(0x40, 1500, true)).bytes, 1.5);
+}
+
+// ---- kvt_rlb ----
+
+// 1500 named resources of 32 bytes in ten types, every tenth one preloaded; seed changes the
+// data of every 50th.
+Bytes ManySmall(uint8_t seed) {
+  static const char* const kTypes[] = {"DRVR", "DCFG", "CCIO", "XTBL", "DTBL",
+                                       "TYP1", "TYP2", "TYP3", "TYP4", "TYP5"};
+  std::vector<FixtureRes> res;
+  for (int i = 0; i < 1500; ++i) {
+    const uint16_t preload = i % 10 == 0 ? kResPreload : 0;
+    const auto data = static_cast<uint8_t>(i % 50 == 0 ? i + seed : i);
+    res.push_back({kTypes[i % 10], static_cast<int16_t>(i / 10), Filled(32, data),
+                   "Resource " + std::to_string(i), preload});
+  }
+  return BuildLibrary(res).bytes;
+}
+
+void BM_WholeVerify(benchmark::State& state) {
+  const char* figure = "kvt_rlb verify, 1500 resources (whole program)";
+  if (!Built(state, figure, kTool) || !Built(state, figure, kRead)) return;
+  TempDir dir(false);
+  const std::string lib = dir / "lib.rlb";
+  WriteFlushed(lib, ManySmall(0));
+  Pairs pairs;
+  if (bench::TimePairs(
+          state, &pairs,
+          [&] {
+            return Run({kTool, "verify", lib});
+          },
+          [&] {
+            return Run({kRead, lib});
+          }))
+    bench::ReportRatio(state, figure, "opening the file and reading it whole (C)", pairs, 1.5);
+}
+
+void BM_WholeDiff(benchmark::State& state) {
+  const char* figure = "kvt_rlb diff, two of 1500 resources (whole program)";
+  if (!Built(state, figure, kTool) || !Built(state, figure, kRead)) return;
+  TempDir dir(false);
+  const std::string a = dir / "a.rlb";
+  const std::string b = dir / "b.rlb";
+  WriteFlushed(a, ManySmall(0));
+  WriteFlushed(b, ManySmall(1));
+  Pairs pairs;
+  // diff answers 1: the libraries differ.
+  if (bench::TimePairs(
+          state, &pairs,
+          [&] {
+            return Run({kTool, "diff", a, b}, 1);
+          },
+          [&] {
+            return Run({kRead, a, b});
+          }))
+    bench::ReportRatio(state, figure, "opening both files and reading them whole (C)", pairs, 2.0);
+}
+
+void BM_WholeReplace16MB(benchmark::State& state) {
+  const char* figure = "kvt_rlb replace in a 16 MB library (whole program)";
+  if (!Built(state, figure, kTool) || !Built(state, figure, kCopy)) return;
+  TempDir dir(false);
+  std::vector<FixtureRes> res;
+  for (int i = 0; i < 256; ++i) {
+    res.push_back({i % 2 ? "DRVR" : "DATA", static_cast<int16_t>(i),
+                   Filled(65535, static_cast<uint8_t>(i)), "", 0});
+  }
+  const std::string lib = dir / "big.rlb";
+  const std::string data = dir / "data";
+  WriteFlushed(lib, BuildLibrary(res).bytes);
+  WriteFlushed(data, Filled(65535, 0x77));
+  Pairs pairs;
+  if (bench::TimePairs(
+          state, &pairs,
+          [&] {
+            return Run({kTool, "replace", lib, "DRVR", "1", data});
+          },
+          [&] {
+            return Run({kCopy, "-r", lib, lib});
+          }))
+    bench::ReportRatio(state, figure,
+                       "a durable copy of the library over itself by copy_file_range, fsync, "
+                       "rename, fsync of the directory (C)",
+                       pairs, 1.1);
+}
+
+// ---- Growth ----
+
+constexpr int kTypeCounts[] = {10, 100, 1000};
+constexpr int kPerType[] = {100, 500, 1500};
+
+// A library of types x perType resources of 4 bytes, without names.
+Bytes Grid(int types, int perType) {
+  std::vector<FixtureRes> res;
+  res.reserve(static_cast<size_t>(types) * perType);
+  for (int t = 0; t < types; ++t) {
+    const std::string type = {'T', static_cast<char>('0' + t / 100 % 10),
+                              static_cast<char>('0' + t / 10 % 10),
+                              static_cast<char>('0' + t % 10)};
+    for (int r = 0; r < perType; ++r)
+      res.push_back({type, static_cast<int16_t>(r), Filled(4, static_cast<uint8_t>(r)), "", 0});
+  }
+  return BuildLibrary(res).bytes;
+}
+
+// Opens the library, loads every resource of every type by its type and id while iterating,
+// and closes it: seconds per resource, or -1.
+double OpenAndWalk(const std::string& path, int resources) {
+  const Clock::time_point start = Clock::now();
+  const int16_t h = LoadResFile(path.c_str());
+  if (h < 0) return -1;
+  bool ok = true;
+  (void)IterateTypes(h, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    char text[kMaxTypeLength + 1];
+    for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type.type >> (8 * i));
+    text[kMaxTypeLength] = '\0';
+    (void)IterateRes(h, text, [&](const ResEntry& entry, ResFile&) -> int16_t {
+      ok = ok && LoadRes(text, entry.id, nullptr) != nullptr;
+      return 1;
+    });
+    return 1;
+  });
+  (void)CloseResFile(h);
+  return ok ? SecondsSince(start) / resources : -1;
+}
+
+// Every cell of the table, run in turn (forwards, then backwards) five times; the figures
+// compare the median cost per resource of the largest with the smallest along each axis.
+void BM_Growth(benchmark::State& state) {
+  TempDir dir(false);
+  std::vector<std::string> paths;
+  std::vector<int> sizes;
+  for (int types : kTypeCounts) {
+    for (int perType : kPerType) {
+      paths.push_back(dir / ("grid" + std::to_string(types) + "x" + std::to_string(perType)));
+      WriteFileBytes(paths.back(), Grid(types, perType));
+      sizes.push_back(types * perType);
+    }
+  }
+  const size_t cells = paths.size();
+  std::vector<std::vector<double>> costs(cells);
+  for (auto _ : state) {
+    for (int round = 0; round < 5; ++round) {
+      for (size_t k = 0; k < cells; ++k) {
+        const size_t i = round % 2 ? cells - 1 - k : k;
+        const double cost = OpenAndWalk(paths[i], sizes[i]);
+        if (cost < 0) {
+          bench::ReportFailed(state, "open and walk", "the library could not be walked");
+          return;
+        }
+        costs[i].push_back(cost);
+      }
+    }
+    state.SetIterationTime(1);
+  }
+  std::printf("\nopen and walk, microseconds per resource (medians of %zu runs)\n",
+              costs[0].size());
+  std::printf("%14s", "types \\ per type");
+  for (int perType : kPerType) std::printf("%10d", perType);
+  std::printf("\n");
+  for (size_t t = 0; t < std::size(kTypeCounts); ++t) {
+    std::printf("%16d", kTypeCounts[t]);
+    for (size_t r = 0; r < std::size(kPerType); ++r)
+      std::printf("%10.3f", bench::Median(costs[t * std::size(kPerType) + r]) * 1e6);
+    std::printf("\n");
+  }
+  // The figures give the time per 1000 resources.
+  for (std::vector<double>& cell : costs) {
+    for (double& cost : cell) cost *= 1000;
+  }
+  const size_t last = std::size(kPerType) - 1;
+  for (size_t r = 0; r < std::size(kPerType); ++r) {
+    Pairs pairs{costs[(std::size(kTypeCounts) - 1) * std::size(kPerType) + r], costs[r]};
+    bench::ReportRatio(state,
+                       "open and walk per 1000 resources, 1000 types vs 10, " +
+                           std::to_string(kPerType[r]) + " each",
+                       "the same with 10 types", pairs, 1.25);
+  }
+  for (size_t t = 0; t < std::size(kTypeCounts); ++t) {
+    Pairs pairs{costs[t * std::size(kPerType) + last], costs[t * std::size(kPerType)]};
+    bench::ReportRatio(state,
+                       "open and walk per 1000 resources, 1500 per type vs 100, " +
+                           std::to_string(kTypeCounts[t]) + " types",
+                       "the same with 100 per type", pairs, 1.25);
+  }
+}
+
+BENCHMARK(BM_WholeUpdateDemo)->UseManualTime()->Iterations(61)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeUpdateManyTables)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeVerify)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDiff)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeReplace16MB)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Growth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
