@@ -1,10 +1,11 @@
-// The resource library's state and the lookups its two halves share. Internal to reslib.
+// The resource library's state and what its two halves share. Internal to reslib.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "reslib/ldrfile.h"
+#include "reslib/lookup.h"
 
 // Bytes of a library's file read ahead of what was asked, so that the maps, the names and the
 // data that lie together in the file are read in few calls of the host. The bytes are those of
@@ -60,32 +61,6 @@ inline int16_t HostFailure(int16_t code, int error) {
 void WindowsDrop(const ResFile* lib);
 
 [[nodiscard]] ResFile* FindLib(int16_t handle);
-// The first type of the map with the code, or null. The type found last is tried first; in a
-// library of kIndexedTypeCount or more types the lookup is a binary search of the type index,
-// made by the first lookup; an index that cannot be had means a scan, with the same result.
-// Whatever adds or removes a type drops the index and the type found last (TypeIndexDrop).
-inline constexpr uint16_t kIndexedTypeCount = 16;
-[[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);
-void TypeIndexDrop(ResFile* lib);
-// The first entry of the type's map, in map order, that has the id, or null.
-[[nodiscard]] ResEntry* FindResId(TypeEntry* type, int16_t id);
-
-// The lookup order of a type: the positions of its map sorted by id (equal ids by position),
-// made by the first FindResId in a type of kOrderedTypeSize or more resources and kept up to
-// date by the changes below, so that a lookup in a large type is a binary search; the place
-// found last and the next one are tried before it. It is memory
-// of the allocation service; when it cannot be had or grown, it is dropped and lookups scan
-// the map, with the same results.
-inline constexpr uint16_t kOrderedTypeSize = 16;
-// The entry at position count - 1 was appended.
-void OrderAppended(TypeEntry* type);
-// The entry that was at position was removed; count is already the new one.
-void OrderRemoved(TypeEntry* type, uint16_t position);
-// The entry at position, which had id oldId, has a new id.
-void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId);
-// Releases the order (before the type goes).
-void OrderDrop(TypeEntry* type);
-
 // The name of an entry of lib, or null when it has none or its offset lies outside the name
 // list (which always ends in a terminator of its own, so every name found is terminated).
 [[nodiscard]] const char* EntryName(const ResFile* lib, const ResEntry& entry);
