@@ -2,10 +2,17 @@
 
 #include <cstring>
 
+#include "reslib/rescodes.h"
+
 uint16_t WordSum(const uint8_t* block, size_t size) {
   uint16_t sum = 0;
   for (size_t i = 0; i + 1 < size; i += 2) sum = static_cast<uint16_t>(sum + GetU16(block + i));
   return sum;
+}
+
+int16_t CheckHeaderBytes(const uint8_t* bytes) {
+  if (std::memcmp(bytes, kSignature, kSignatureSize) != 0) return NOT_RES_FILE;
+  return WordSum(bytes, kHeaderSize) != 0 ? FILE_DAMAGED : 0;
 }
 
 uint32_t StrToType(const char* text) {

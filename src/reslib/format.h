@@ -128,6 +128,10 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 // ignored.
 [[nodiscard]] uint16_t WordSum(const uint8_t* block, size_t size);
 
+// Whether the kHeaderSize bytes read from the start of a file are a library's header: 0, or
+// NOT_RES_FILE without the signature, or FILE_DAMAGED when the check word does not match.
+[[nodiscard]] int16_t CheckHeaderBytes(const uint8_t* bytes);
+
 // Four characters in reading order, low byte first: the text up to its end, then blanks up
 // to four; characters after the fourth are ignored.
 [[nodiscard]] uint32_t StrToType(const char* text);

@@ -232,11 +232,7 @@ int16_t LoadResFile(const char* path) {
     rc = HostFailure(READ_ERROR, error);
   } else if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize) {
     rc = HostFailure(READ_ERROR, error);
-  } else if (std::memcmp(raw, kSignature, kSignatureSize) != 0) {
-    rc = NOT_RES_FILE;
-  } else if (WordSum(raw, kHeaderSize) != 0) {
-    rc = FILE_DAMAGED;
-  } else {
+  } else if ((rc = CheckHeaderBytes(raw)) == 0) {
     DecodeHeader(raw, &lib->header);
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
     CopyPath(&lib->header, path);

@@ -126,10 +126,8 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
   int16_t rc = 0;
   if (FileRead(fh, raw, kHeaderSize, &got) != 0 || got != kHeaderSize) {
     rc = READ_ERROR;
-  } else if (std::memcmp(raw, kSignature, kSignatureSize) != 0) {
-    rc = NOT_RES_FILE;
-  } else if (WordSum(raw, kHeaderSize) != 0) {
-    rc = FILE_DAMAGED;
+  } else {
+    rc = CheckHeaderBytes(raw);
   }
   if (rc != 0) {
     (void)FileClose(fh);  // the failure that ended the open is the one reported
