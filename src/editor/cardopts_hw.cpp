@@ -22,8 +22,8 @@ void Dot(void*) {
 
 }  // namespace
 
-PortTable FindPrinterPorts(bool windowsRunning) {
-  PortTable table;
+PrinterPortScan FindPrinterPorts(bool windowsRunning) {
+  PrinterPortScan table;
   if (windowsRunning) {
     for (int i = 0; i < 4; ++i) {
       table.base[i] = MachinePrinterPortBase(i + 1);

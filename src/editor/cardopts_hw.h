@@ -7,16 +7,12 @@
 #include <cstdint>
 
 #include "config/config.h"
+#include "config/hwprobe.h"
 
-// Per BIOS entry LPT1 to LPT4: its number among the listed ports (0: not listed) and its base.
-struct PortTable {
-  uint16_t number[4] = {};
-  uint16_t base[4] = {};
-};
-
+// Per BIOS entry LPT1 to LPT4, its number among the listed ports (0: not listed) and its base.
 // With Windows running nothing is tested: every entry of the BIOS table with a base is listed
 // under its own number. Otherwise the ports are scanned and numbered in the order they answer.
-PortTable FindPrinterPorts(bool windowsRunning);
+PrinterPortScan FindPrinterPorts(bool windowsRunning);
 
 // Sends the block to the card through port 0x378, adding a dot to the help line (drawn at once)
 // at each step of the transfer.

@@ -56,7 +56,7 @@ int16_t getPPort() {
 
   const Ctl list = Dlg().cboList1;
   ClearList(list);
-  const PortTable ports = FindPrinterPorts(MachineWindowsRunning());
+  const PrinterPortScan ports = FindPrinterPorts(MachineWindowsRunning());
   int32_t match = -1;
   bool listed = false;
   for (int i = 0; i < 4; ++i) {
