@@ -199,6 +199,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)CloseResFile(handle);
   }
-  ResLibReset();
+  ResetResLib();
   return 0;
 }

@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Look(bytes, "CARD", 1);  // mostly absent: the failing lookups
     RestrictedCloseResFile();
   }
-  RestrictedReset();
+  ResetRestricted();
   return 0;
 }

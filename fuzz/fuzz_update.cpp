@@ -33,7 +33,7 @@ fuzz::Bytes DemoLibrary() {
   }
   if (SaveResFile(handle) != 0) std::abort();
   (void)CloseResFile(handle);
-  ResLibReset();
+  ResetResLib();
   fuzz::Bytes bytes = fuzz::ReadFile(path);
   std::remove(path.c_str());
   return bytes;
@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::TakeAsIs(data, size)) fuzz::FixLibrary(old);
   if (!fuzz::WriteFile(oldPath, old) || !fuzz::WriteFile(newPath, demo)) return 0;
 
-  UpdtStateReset();
-  gUpdt.oldPath = oldPath;
-  gUpdt.newPath = newPath;
-  gUpdt.verbose = old.size() > 87 && (old[87] & 1) ? 1 : 0;
+  ResetUpdt();
+  g_updt.oldPath = oldPath;
+  g_updt.newPath = newPath;
+  g_updt.verbose = old.size() > 87 && (old[87] & 1) ? 1 : 0;
   const int status = update();
   std::fflush(stdout);
   if (status != 0 && status != 1) std::abort();
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (handle <= 0) std::abort();  // an updated library opens
     (void)CloseResFile(handle);
   }
-  ResLibReset();
-  UpdtStateReset();
+  ResetResLib();
+  ResetUpdt();
   return 0;
 }

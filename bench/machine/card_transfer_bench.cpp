@@ -22,7 +22,7 @@ void CountDot(void* context) {
 template <typename Work>
 void MeasureOnRealClock(benchmark::State& state, Work work, const char* figure = nullptr,
                         double goal = 0) {
-  MachineReset();
+  ResetMachine();
   if (!MachineConfigure("[machine]\nclock = real\nlpt1 = 0x378\n[rbx]\n", "bench.m").empty()) {
     state.SkipWithError("machine file refused");
     return;
@@ -41,7 +41,7 @@ void MeasureOnRealClock(benchmark::State& state, Work work, const char* figure =
   state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
   state.counters["cpu_percent"] = wall > 0 ? 100.0 * cpu / wall : 0.0;
   if (figure != nullptr) bench::ReportShare(state, figure, cpu, wall, goal);
-  MachineReset();
+  ResetMachine();
 }
 
 void BM_RbxCardTransferRealClock(benchmark::State& state) {

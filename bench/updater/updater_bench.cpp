@@ -111,14 +111,14 @@ void Compare(benchmark::State& state, const char* figure, Files& files, double g
   Bytes buffer(files.newBytes.size() + 1);
   auto update = [&] {
     WriteFileBytes(files.newPath, files.newBytes);
-    ResLibReset();
-    UpdtStateReset();
-    gUpdt.oldPath = files.oldPath;
-    gUpdt.newPath = files.newPath;
+    ResetResLib();
+    ResetUpdt();
+    g_updt.oldPath = files.oldPath;
+    g_updt.newPath = files.newPath;
     const Clock::time_point start = Clock::now();
     const int status = ::update();
     const double seconds = SecondsSince(start);
-    ResLibReset();
+    ResetResLib();
     return status == 0 ? seconds : -1.0;
   };
   auto copy = [&] {

@@ -194,9 +194,9 @@ void DriverLibrarySet(std::string_view path) {
   access.libraryPath = path;
 }
 
-void DriverAccessReset() {
-  RestrictedReset();
-  DriverHostReset();
+void ResetDriverAccess() {
+  ResetRestricted();
+  ResetDriverHost();
   access.loadPending = 1;
   access.driverFailed = 0;
   access.selector = 0;

@@ -43,4 +43,4 @@ void UnloadDriver();
 void DriverLibrarySet(std::string_view path);
 
 // The state of a program that has not called a driver yet, for tests.
-void DriverAccessReset();
+void ResetDriverAccess();

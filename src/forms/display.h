@@ -34,7 +34,7 @@ bool EndedOnTooSmallScreen();
 // and this answers from that word.
 bool ScreenIsMonochrome();
 // Makes the BIOS equipment word monochrome when the attached screen shows no colours
-// (AttachScreen and KitStartup do it; after MachineReset a program may do it again).
+// (AttachScreen and KitStartup do it; after ResetMachine a program may do it again).
 void SyncMonochrome();
 
 // False when the attached screen is console-only (the program runs without a terminal):

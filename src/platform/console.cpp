@@ -16,7 +16,7 @@ ConsoleLinesState& ConsoleLines() {
   return g_lines;
 }
 
-void ConsoleLinesReset() {
+void ResetConsoleLines() {
   g_lines = ConsoleLinesState{};
 }
 

@@ -22,4 +22,4 @@ struct ConsoleLinesState {
   bool writeFailed = false;
 };
 ConsoleLinesState& ConsoleLines();
-void ConsoleLinesReset();
+void ResetConsoleLines();

@@ -4,7 +4,7 @@
 
 namespace {
 
-// The fault plan, cleared by MemFaultsReset.
+// The fault plan, cleared by ResetMemFaults.
 struct FaultPlan {
   int requests = 0;
   int failAt = 0;
@@ -17,10 +17,10 @@ struct MemoryState {
   long liveBlocks = 0;
 };
 
-MemoryState memory;
+MemoryState g_memory;
 
 bool Refused() {
-  FaultPlan& p = memory.plan;
+  FaultPlan& p = g_memory.plan;
   int n = ++p.requests;
   return p.failAt != 0 && (n == p.failAt || (p.persistent && n > p.failAt));
 }
@@ -30,7 +30,7 @@ bool Refused() {
 void* MemAlloc(size_t size) {
   if (Refused()) return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
-  if (block != nullptr) ++memory.liveBlocks;
+  if (block != nullptr) ++g_memory.liveBlocks;
   return block;
 }
 
@@ -42,23 +42,23 @@ void* MemResize(void* block, size_t size) {
 
 void MemFree(void* block) {
   if (block == nullptr) return;
-  --memory.liveBlocks;
+  --g_memory.liveBlocks;
   std::free(block);
 }
 
-void MemFaultsReset() {
-  memory.plan = FaultPlan{};
+void ResetMemFaults() {
+  g_memory.plan = FaultPlan{};
 }
 
 void MemFaultsPlan(int nth, bool persistent) {
-  memory.plan.failAt = nth;
-  memory.plan.persistent = persistent;
+  g_memory.plan.failAt = nth;
+  g_memory.plan.persistent = persistent;
 }
 
 int MemRequestCount() {
-  return memory.plan.requests;
+  return g_memory.plan.requests;
 }
 
 long MemLiveBlocks() {
-  return memory.liveBlocks;
+  return g_memory.liveBlocks;
 }

@@ -15,7 +15,7 @@ void MemFree(void* block);
 
 // Fault injection and accounting for tests. Requests (MemAlloc and MemResize) are counted
 // from the last reset; the nth one fails, and with persistent every later one too.
-void MemFaultsReset();
+void ResetMemFaults();
 void MemFaultsPlan(int nth, bool persistent = false);
 int MemRequestCount();
 // Blocks obtained and not yet released, counted since the process started.

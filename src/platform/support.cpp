@@ -25,7 +25,7 @@ static_assert(kStdInputHandle == STDIN_FILENO, "the host's standard input");
 namespace {
 
 struct SupportState {
-  // The fault state, cleared by FileFaultsReset.
+  // The fault state, cleared by ResetFileFaults.
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
   bool kernelCopy = true;
@@ -33,14 +33,14 @@ struct SupportState {
   std::string envValue;
 };
 
-SupportState support;
+SupportState g_support;
 
 // Counts the call and says which fault, if any, applies to it.
 enum class Injected { None, Fail, Short };
 
 Injected Count(FileCall call) {
-  int n = ++support.calls[static_cast<int>(call)];
-  const FileFaultPlan& p = support.plan;
+  int n = ++g_support.calls[static_cast<int>(call)];
+  const FileFaultPlan& p = g_support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
   if (n == p.nth || (p.persistent && n > p.nth)) {
     bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy;
@@ -84,22 +84,22 @@ const char* FileCallName(FileCall call) {
   return k < std::size(kNames) ? kNames[k] : "?";
 }
 
-void FileFaultsReset() {
-  std::fill(std::begin(support.calls), std::end(support.calls), 0);
-  support.plan = FileFaultPlan{};
-  support.kernelCopy = true;
+void ResetFileFaults() {
+  std::fill(std::begin(g_support.calls), std::end(g_support.calls), 0);
+  g_support.plan = FileFaultPlan{};
+  g_support.kernelCopy = true;
 }
 
 void FileFaultsKernelCopy(bool supported) {
-  support.kernelCopy = supported;
+  g_support.kernelCopy = supported;
 }
 
 void FileFaultsPlan(const FileFaultPlan& plan) {
-  support.plan = plan;
+  g_support.plan = plan;
 }
 
 int FileCallCount(FileCall call) {
-  return support.calls[static_cast<int>(call)];
+  return g_support.calls[static_cast<int>(call)];
 }
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
@@ -395,7 +395,7 @@ bool FileSamePath(const char* a, const char* b) {
 int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied) {
   Injected fault = Count(FileCall::Copy);
   *copied = 0;
-  if (!support.kernelCopy) return kFileCopyUnsupported;
+  if (!g_support.kernelCopy) return kFileCopyUnsupported;
   if (fault == Injected::Fail) return EIO;
   size_t want = fault == Injected::Short ? count / 2 : count;
   off64_t position = from;
@@ -513,8 +513,8 @@ const char* GetEnvValue(const char* name) {
     if (equals != text + nameLength) continue;
     const char* value = equals + 1;
     while (*value == ' ') ++value;
-    support.envValue = value;
-    return support.envValue.c_str();
+    g_support.envValue = value;
+    return g_support.envValue.c_str();
   }
   return nullptr;
 }

@@ -38,7 +38,7 @@ struct FileFaultPlan {
 };
 
 // Clears the counts and the plan, and makes the copy from file to file supported again.
-void FileFaultsReset();
+void ResetFileFaults();
 void FileFaultsPlan(const FileFaultPlan& plan);
 // With false, every FileCopyRange (still counted) reports kFileCopyUnsupported and copies
 // nothing, as on a host or file system without the copy.

@@ -11,7 +11,7 @@
 
 namespace {
 
-ResLibState state;
+ResLibState g_resLib;
 
 void CopyPath(ResFileHeader* header, const char* path) {
   std::strncpy(header->path, path, kMaxNameLength);
@@ -59,11 +59,11 @@ ResFile* NewRecord(const char* path) {
 
 void PushFront(ResFile* lib) {
   lib->previous = nullptr;
-  lib->next = state.front;
-  if (state.front != nullptr) state.front->previous = lib;
-  state.front = lib;
-  if (state.back == nullptr) state.back = lib;
-  ++state.count;
+  lib->next = g_resLib.front;
+  if (g_resLib.front != nullptr) g_resLib.front->previous = lib;
+  g_resLib.front = lib;
+  if (g_resLib.back == nullptr) g_resLib.back = lib;
+  ++g_resLib.count;
 }
 
 // Puts lib at the front with the smallest free handle and returns that handle.
@@ -76,10 +76,10 @@ int16_t LinkAtFront(ResFile* lib) {
 }
 
 void Unlink(ResFile* lib) {
-  (lib->previous ? lib->previous->next : state.front) = lib->next;
-  (lib->next ? lib->next->previous : state.back) = lib->previous;
+  (lib->previous ? lib->previous->next : g_resLib.front) = lib->next;
+  (lib->next ? lib->next->previous : g_resLib.back) = lib->previous;
   lib->previous = lib->next = nullptr;
-  --state.count;
+  --g_resLib.count;
 }
 
 // Reads the maps, the preloaded data and the name list of a library whose header is read.
@@ -137,7 +137,7 @@ int16_t ReadMaps(ResFile* lib) {
 }  // namespace
 
 ResLibState& ResLib() {
-  return state;
+  return g_resLib;
 }
 
 int16_t CheckUnchanged(const ResFile* lib, int16_t failure) {
@@ -147,52 +147,52 @@ int16_t CheckUnchanged(const ResFile* lib, int16_t failure) {
 }
 
 ResFile* FindLib(int16_t handle) {
-  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+  for (ResFile* lib = g_resLib.front; lib != nullptr; lib = lib->next) {
     if (lib->header.handle == static_cast<uint16_t>(handle)) return lib;
   }
   return nullptr;
 }
 
 int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {
-  state.hostError = 0;
+  g_resLib.hostError = 0;
   if (size > kMaxReadCount) return READ_ERROR;
   if (size == 0) return 0;
   const uint64_t end = uint64_t{position} + size;
   for (int i = 0; i < 2; ++i) {
-    const ReadWindow& w = state.windows[i];
+    const ReadWindow& w = g_resLib.windows[i];
     if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
         w.stamp == lib->stamp) {
       std::memcpy(buffer, w.bytes + (position - w.start), size);
-      state.lastWindow = i;
+      g_resLib.lastWindow = i;
       return 0;
     }
   }
   // What does not fit a window well, or lies beyond the file as stamped, is read as asked.
   const int fh = lib->header.fileHandle;
   if (size > kMaxReadCount / 2 || end > lib->stamp.size) {
-    return ReadAt(fh, position, buffer, size, &state.hostError);
+    return ReadAt(fh, position, buffer, size, &g_resLib.hostError);
   }
-  const int i = 1 - state.lastWindow;
-  ReadWindow& w = state.windows[i];
+  const int i = 1 - g_resLib.lastWindow;
+  ReadWindow& w = g_resLib.windows[i];
   w.lib = nullptr;
   const auto want =
       static_cast<uint16_t>(std::min<uint64_t>(kMaxReadCount, lib->stamp.size - position));
   uint16_t got = 0;
   if (int error = FileReadAt(fh, position, w.bytes, want, &got); error != 0 || got != want) {
-    state.hostError = error;
+    g_resLib.hostError = error;
     return READ_ERROR;
   }
   w.lib = lib;
   w.stamp = lib->stamp;
   w.start = position;
   w.size = want;
-  state.lastWindow = i;
+  g_resLib.lastWindow = i;
   std::memcpy(buffer, w.bytes, size);
   return 0;
 }
 
 void WindowsDrop(const ResFile* lib) {
-  for (ReadWindow& w : state.windows) {
+  for (ReadWindow& w : g_resLib.windows) {
     if (w.lib == lib) w.lib = nullptr;
   }
 }
@@ -216,7 +216,7 @@ void FixNames(ResFile* lib) {
 }
 
 int16_t LoadResFile(const char* path) {
-  state.hostError = 0;
+  g_resLib.hostError = 0;
   int fh = -1;
   if (int error = FileOpen(path, kOpenRead, &fh)) return HostFailure(BAD_PATH, error);
   ResFile* lib = NewRecord(path);
@@ -251,7 +251,7 @@ int16_t LoadResFile(const char* path) {
 }
 
 int16_t NewResFile(const char* path) {
-  state.hostError = 0;
+  g_resLib.hostError = 0;
   int fh = -1;
   const int opened = FileOpen(path, kOpenRead, &fh);
   if (opened == 0) (void)FileClose(fh);
@@ -268,7 +268,7 @@ int16_t NewResFile(const char* path) {
 }
 
 int16_t CloseResFile(int16_t handle) {
-  state.hostError = 0;
+  g_resLib.hostError = 0;
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   Unlink(lib);
@@ -288,7 +288,7 @@ int16_t SetResFile(int16_t handle) {
 }
 
 int16_t CurResFile() {
-  return state.front ? static_cast<int16_t>(state.front->header.handle) : 0;
+  return g_resLib.front ? static_cast<int16_t>(g_resLib.front->header.handle) : 0;
 }
 
 const char* ResFilePath(int16_t handle) {
@@ -298,12 +298,12 @@ const char* ResFilePath(int16_t handle) {
 
 uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
   SetResError(0);
-  if (state.front == nullptr) {
+  if (g_resLib.front == nullptr) {
     SetResError(NO_RES_FILE);
     return nullptr;
   }
   uint32_t code = StrToType(type);
-  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+  for (ResFile* lib = g_resLib.front; lib != nullptr; lib = lib->next) {
     TypeEntry* t = FindType(lib, code);
     ResEntry* e = t ? FindResId(t, id) : nullptr;
     if (e == nullptr) continue;
@@ -347,12 +347,12 @@ int16_t ReadEntryData(ResFile* lib, const ResEntry& entry, uint8_t* buffer) {
 
 void UnloadRes(const char* type, int16_t id) {
   SetResError(0);
-  if (state.front == nullptr) {
+  if (g_resLib.front == nullptr) {
     SetResError(NO_RES_FILE);
     return;
   }
   uint32_t code = StrToType(type);
-  for (ResFile* lib = state.front; lib != nullptr; lib = lib->next) {
+  for (ResFile* lib = g_resLib.front; lib != nullptr; lib = lib->next) {
     TypeEntry* t = FindType(lib, code);
     ResEntry* e = t ? FindResId(t, id) : nullptr;
     if (e == nullptr || !(e->attributes & kResLoaded)) continue;
@@ -366,7 +366,7 @@ void UnloadRes(const char* type, int16_t id) {
 
 uint8_t* DetachRes(const char* type, int16_t id) {
   SetResError(0);
-  ResFile* lib = state.front;
+  ResFile* lib = g_resLib.front;
   if (lib == nullptr) {
     SetResError(NO_RES_FILE);
     return nullptr;
@@ -393,7 +393,7 @@ uint8_t* DetachRes(const char* type, int16_t id) {
 
 int16_t GetResInfo(const char* type, int16_t id, ResEntry* entry) {
   SetResError(0);
-  ResFile* lib = state.front;
+  ResFile* lib = g_resLib.front;
   if (lib == nullptr) return NO_RES_FILE;
   TypeEntry* t = FindType(lib, StrToType(type));
   if (t == nullptr) return TYPE_NOT_FOUND;
@@ -402,9 +402,9 @@ int16_t GetResInfo(const char* type, int16_t id, ResEntry* entry) {
   *entry = *e;
   entry->name = nullptr;
   if (const char* name = EntryName(lib, *e)) {
-    std::strncpy(state.nameBuffer, name, kMaxNameLength);
-    state.nameBuffer[kMaxNameLength] = '\0';
-    entry->name = state.nameBuffer;
+    std::strncpy(g_resLib.nameBuffer, name, kMaxNameLength);
+    g_resLib.nameBuffer[kMaxNameLength] = '\0';
+    entry->name = g_resLib.nameBuffer;
   }
   return 0;
 }
@@ -455,23 +455,23 @@ int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback
 
 const char* TypeToStr(uint32_t type) {
   for (size_t i = 0; i < kMaxTypeLength; ++i) {
-    state.typeBuffer[i] = static_cast<char>(type >> (8 * i));
+    g_resLib.typeBuffer[i] = static_cast<char>(type >> (8 * i));
   }
-  state.typeBuffer[kMaxTypeLength] = '\0';
-  return state.typeBuffer;
+  g_resLib.typeBuffer[kMaxTypeLength] = '\0';
+  return g_resLib.typeBuffer;
 }
 
 int16_t ResError() {
-  return state.lastError;
+  return g_resLib.lastError;
 }
 
 int ResHostError() {
-  return state.hostError;
+  return g_resLib.hostError;
 }
 
-void ResLibReset() {
-  while (state.front != nullptr) {
-    (void)CloseResFile(static_cast<int16_t>(state.front->header.handle));
+void ResetResLib() {
+  while (g_resLib.front != nullptr) {
+    (void)CloseResFile(static_cast<int16_t>(g_resLib.front->header.handle));
   }
-  state = ResLibState{};
+  g_resLib = ResLibState{};
 }

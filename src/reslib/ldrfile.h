@@ -82,4 +82,4 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 [[nodiscard]] int ResHostError();
 
 // Closes every open library and clears the library's state, for tests.
-void ResLibReset();
+void ResetResLib();

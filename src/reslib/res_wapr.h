@@ -53,6 +53,6 @@ namespace res_wapr {
 [[nodiscard]] int16_t GetNextType(int16_t handle, int16_t index, ResTypeInfo* info);
 
 // Clears the position counters, for tests.
-void Reset();
+void ResetBinding();
 
 }  // namespace res_wapr

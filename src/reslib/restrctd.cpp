@@ -28,21 +28,21 @@ struct RestrictedState {
   int lastWindow = 0;  // the window used last; a new read replaces the other
 };
 
-RestrictedState restricted;
+RestrictedState g_restricted;
 
 int16_t Fail(int16_t code) {
-  return restricted.lastError = code;
+  return g_restricted.lastError = code;
 }
 
 void DropWindows() {
-  for (RestrictedWindow& w : restricted.windows) w.size = 0;
+  for (RestrictedWindow& w : g_restricted.windows) w.size = 0;
 }
 
 // Reads exactly size bytes at position, as ReadAt does: from a window that holds them, or, for
 // what lies within the file as it was opened and is small, by reading a window from position
 // on; anything else as asked.
 int16_t ReadThroughWindows(uint32_t position, void* buffer, size_t size) {
-  RestrictedState& r = restricted;
+  RestrictedState& r = g_restricted;
   const uint64_t end = uint64_t{position} + size;
   for (int i = 0; i < 2; ++i) {
     const RestrictedWindow& w = r.windows[i];
@@ -80,7 +80,7 @@ int16_t ReadAtOffset(uint32_t base, uint64_t offset, void* buffer, size_t size) 
 
 // Reads the map entry of type and id from the open file.
 int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
-  const ResFileHeader& h = *restricted.open;
+  const ResFileHeader& h = *g_restricted.open;
   uint32_t code = StrToType(type);
   uint8_t raw[kResEntrySize];
   for (uint32_t t = 0; t < h.numTypes; ++t) {
@@ -105,14 +105,14 @@ int16_t FindEntry(const char* type, int16_t id, ResEntry* entry) {
 }
 
 bool Usable(const void* buffer) {
-  return restricted.open != nullptr && buffer != nullptr &&
-         (restricted.open->flags & kFileReadOnly);
+  return g_restricted.open != nullptr && buffer != nullptr &&
+         (g_restricted.open->flags & kFileReadOnly);
 }
 
 }  // namespace
 
 int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
-  if (restricted.open != nullptr) return Fail(BAD_ACCESS);
+  if (g_restricted.open != nullptr) return Fail(BAD_ACCESS);
   int fh = -1;
   if (FileOpen(path, kOpenRead, &fh) != 0) {
     char dir[kMaxPathLength + 1];
@@ -140,14 +140,14 @@ int16_t RestrictedOpenResFile(const char* path, ResFileHeader* header) {
   header->flags = kFileReadOnly;
   header->typeMap = nullptr;
   header->handle = 1;
-  restricted.open = header;
+  g_restricted.open = header;
   DropWindows();
-  if (FileLength(fh, &restricted.fileLength) != 0) restricted.fileLength = 0;
+  if (FileLength(fh, &g_restricted.fileLength) != 0) g_restricted.fileLength = 0;
   return 1;
 }
 
 uint8_t* RestrictedLoadRes(const char* type, int16_t id, uint8_t* buffer) {
-  restricted.lastError = 0;
+  g_restricted.lastError = 0;
   if (!Usable(buffer)) {
     Fail(BAD_ACCESS);
     return nullptr;
@@ -163,9 +163,9 @@ uint8_t* RestrictedLoadRes(const char* type, int16_t id, uint8_t* buffer) {
 }
 
 int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry) {
-  restricted.lastError = 0;
+  g_restricted.lastError = 0;
   if (!Usable(entry)) return Fail(BAD_ACCESS);
-  const ResFileHeader& h = *restricted.open;
+  const ResFileHeader& h = *g_restricted.open;
   if (int16_t rc = FindEntry(type, id, entry)) return Fail(rc);
   entry->name = nullptr;
   if (entry->nameOffset == kNoName) return 0;
@@ -175,32 +175,32 @@ int16_t RestrictedGetResInfo(const char* type, int16_t id, ResEntry* entry) {
   if (size_t{h.nameListSize} - entry->nameOffset < length) {
     length = h.nameListSize - entry->nameOffset;
   }
-  std::memset(restricted.nameBuffer, 0, sizeof restricted.nameBuffer);
+  std::memset(g_restricted.nameBuffer, 0, sizeof g_restricted.nameBuffer);
   if (int16_t rc =
-          ReadAtOffset(h.nameListOffset, entry->nameOffset, restricted.nameBuffer, length)) {
+          ReadAtOffset(h.nameListOffset, entry->nameOffset, g_restricted.nameBuffer, length)) {
     return Fail(rc);
   }
-  restricted.nameBuffer[kMaxNameLength] = '\0';
-  entry->name = restricted.nameBuffer;
+  g_restricted.nameBuffer[kMaxNameLength] = '\0';
+  entry->name = g_restricted.nameBuffer;
   return 0;
 }
 
 void RestrictedCloseResFile() {
-  if (restricted.open == nullptr || !(restricted.open->flags & kFileReadOnly)) {
+  if (g_restricted.open == nullptr || !(g_restricted.open->flags & kFileReadOnly)) {
     Fail(BAD_ACCESS);
     return;
   }
   // Closed whatever the host says; a failure it reports is kept as the last error.
-  if (FileClose(restricted.open->fileHandle) != 0) Fail(WRITE_ERROR);
-  restricted.open = nullptr;
+  if (FileClose(g_restricted.open->fileHandle) != 0) Fail(WRITE_ERROR);
+  g_restricted.open = nullptr;
   DropWindows();
 }
 
 int16_t RestrictedResError() {
-  return restricted.lastError;
+  return g_restricted.lastError;
 }
 
-void RestrictedReset() {
-  if (restricted.open != nullptr) (void)FileClose(restricted.open->fileHandle);
-  restricted = RestrictedState{};
+void ResetRestricted() {
+  if (g_restricted.open != nullptr) (void)FileClose(g_restricted.open->fileHandle);
+  g_restricted = RestrictedState{};
 }

@@ -25,4 +25,4 @@ void RestrictedCloseResFile();
 [[nodiscard]] int16_t RestrictedResError();
 
 // Forgets the open library and the last error, closing its file, for tests.
-void RestrictedReset();
+void ResetRestricted();

@@ -98,7 +98,7 @@ uint16_t ResourceSize(const char* type, int16_t id) {
 CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t added) {
   if (added == 0) return {};
   if (added == ID_IN_USE) {
-    if (gUpdt.verbose) std::printf("Keeping stored resource DCFG:%d\n", id);
+    if (g_updt.verbose) std::printf("Keeping stored resource DCFG:%d\n", id);
     return {};
   }
   return Failure(procedure, place, added, "DCFG", id);
@@ -106,7 +106,7 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
 
 // 0, or the code of a renumbering that failed for another reason than a target id in use.
 int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta) {
-  if (!gUpdt.oldStyle) return 0;
+  if (!g_updt.oldStyle) return 0;
   // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
   // another resource (one that could not move), it would take this one's size, name and data
   // block, which this one still holds, so this one keeps its id instead.
@@ -358,20 +358,20 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
 
 int UpdateSecondPhase(int16_t oldHandle) {
   if (const CarryFailure prepared = PrepareOldLibrary(oldHandle); prepared.failed()) {
-    ReportCarryFailure(prepared, gUpdt.newPath.c_str());
+    ReportCarryFailure(prepared, g_updt.newPath.c_str());
     (void)CloseResFile(oldHandle);
     return 1;
   }
-  const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
+  const int16_t newHandle = LoadResFile(g_updt.newPath.c_str());
   if (newHandle <= 0) {
-    ReportResCode(gUpdt.newPath.c_str(), 1, newHandle);
-    ReportNotRegularFile(gUpdt.newPath.c_str(), newHandle);
+    ReportResCode(g_updt.newPath.c_str(), 1, newHandle);
+    ReportNotRegularFile(g_updt.newPath.c_str(), newHandle);
     (void)CloseResFile(oldHandle);
     return 1;
   }
   if (const CarryFailure carried = CarryResources(newHandle, oldHandle); carried.failed()) {
     // The new library is closed without saving: its file stays as it was.
-    ReportCarryFailure(carried, gUpdt.newPath.c_str());
+    ReportCarryFailure(carried, g_updt.newPath.c_str());
     (void)CloseResFile(oldHandle);
     (void)CloseResFile(newHandle);
     return 1;
@@ -382,7 +382,7 @@ int UpdateSecondPhase(int16_t oldHandle) {
     (void)CloseResFile(oldHandle);
     return 0;
   }
-  ReportSaveFailure(gUpdt.newPath.c_str(), 1, saved, ResHostError());
+  ReportSaveFailure(g_updt.newPath.c_str(), 1, saved, ResHostError());
   (void)CloseResFile(oldHandle);
   (void)CloseResFile(newHandle);
   return 1;

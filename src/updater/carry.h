@@ -49,7 +49,7 @@ struct CarryFailure {
 void ReportCarryFailure(const CarryFailure& failure, const char* newPath);
 
 // Prepares the old library (it becomes the current one), opens the new library again
-// (gUpdt.newPath), carries, saves the new library and closes both. Returns the exit status.
+// (g_updt.newPath), carries, saves the new library and closes both. Returns the exit status.
 [[nodiscard]] int UpdateSecondPhase(int16_t oldHandle);
 
 [[nodiscard]] CarryFailure PrepareOldLibrary(int16_t oldHandle);

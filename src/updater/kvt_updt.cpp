@@ -8,10 +8,10 @@
 #include "reslib/saveresf.h"
 #include "updater/carry.h"
 
-UpdtState gUpdt;
+UpdtState g_updt;
 
-void UpdtStateReset() {
-  gUpdt = UpdtState{};
+void ResetUpdt() {
+  g_updt = UpdtState{};
 }
 
 namespace {
@@ -37,7 +37,7 @@ UpdtCommand ReadCommandLine(int argc, const char* const* argv, std::string* getc
     const int following = argc - i - 1;
     switch (argument[1]) {
       case 'v':
-        gUpdt.verbose = 1;
+        g_updt.verbose = 1;
         break;
       case '?':
         return UpdtCommand::kUsage;
@@ -53,8 +53,8 @@ UpdtCommand ReadCommandLine(int argc, const char* const* argv, std::string* getc
           PrintError("Incorrect number of arguments for update command");
           return UpdtCommand::kUsage;
         }
-        gUpdt.oldPath = argv[i + 1];
-        gUpdt.newPath = argv[i + 2];
+        g_updt.oldPath = argv[i + 1];
+        g_updt.newPath = argv[i + 2];
         break;
       default:
         std::printf("Unknown command line option: %s\n", argument);
@@ -69,9 +69,9 @@ int GetcardExitStatus(int16_t result) {
 }
 
 uint8_t* LoadResTraced(const char* type, int16_t id) {
-  if (gUpdt.verbose) std::printf("Loading resource %s:%d --", type, id);
+  if (g_updt.verbose) std::printf("Loading resource %s:%d --", type, id);
   uint8_t* data = LoadRes(type, id, nullptr);
-  if (gUpdt.verbose) {
+  if (g_updt.verbose) {
     if (data != nullptr) {
       std::printf("OK\n");
     } else {
@@ -176,10 +176,10 @@ bool ReportResCode(const char* subject, int16_t number, int16_t code) {
 }
 
 int update() {
-  const int16_t newHandle = LoadResFile(gUpdt.newPath.c_str());
+  const int16_t newHandle = LoadResFile(g_updt.newPath.c_str());
   if (newHandle <= 0) {
-    ReportResCode(gUpdt.newPath.c_str(), newHandle, newHandle);
-    ReportNotRegularFile(gUpdt.newPath.c_str(), newHandle);
+    ReportResCode(g_updt.newPath.c_str(), newHandle, newHandle);
+    ReportNotRegularFile(g_updt.newPath.c_str(), newHandle);
     return 1;
   }
   ResEntry info;
@@ -198,19 +198,19 @@ int update() {
   // The save of the new library writes its temporary file first, which must not be the old
   // library it reads from.
   std::string target;
-  if (FileResolveLink(gUpdt.newPath.c_str(), &target) == 0 &&
-      FileSamePath(gUpdt.oldPath.c_str(), ResTempPath(target.c_str()).c_str())) {
-    std::printf("Can't update from %s: it is the temporary file of %s.\n", gUpdt.oldPath.c_str(),
-                gUpdt.newPath.c_str());
+  if (FileResolveLink(g_updt.newPath.c_str(), &target) == 0 &&
+      FileSamePath(g_updt.oldPath.c_str(), ResTempPath(target.c_str()).c_str())) {
+    std::printf("Can't update from %s: it is the temporary file of %s.\n", g_updt.oldPath.c_str(),
+                g_updt.newPath.c_str());
     return 1;
   }
 
-  const int16_t oldHandle = LoadResFile(gUpdt.oldPath.c_str());
+  const int16_t oldHandle = LoadResFile(g_updt.oldPath.c_str());
   if (oldHandle <= 0) {
-    ReportResCode(gUpdt.oldPath.c_str(), oldHandle, oldHandle);
-    ReportNotRegularFile(gUpdt.oldPath.c_str(), oldHandle);
+    ReportResCode(g_updt.oldPath.c_str(), oldHandle, oldHandle);
+    ReportNotRegularFile(g_updt.oldPath.c_str(), oldHandle);
     return 1;
   }
-  if (GetResInfo("VERS", 1, &info) != 0) gUpdt.oldStyle = 1;
+  if (GetResInfo("VERS", 1, &info) != 0) g_updt.oldStyle = 1;
   return UpdateSecondPhase(oldHandle);
 }

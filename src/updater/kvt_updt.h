@@ -17,8 +17,8 @@ struct UpdtState {
   std::string oldPath;   // the argument after -u
   std::string newPath;   // the second argument after -u
 };
-extern UpdtState gUpdt;
-void UpdtStateReset();
+extern UpdtState g_updt;
+void ResetUpdt();
 
 // What the command line asks for. The messages that precede the usage text have been printed
 // by the time ReadCommandLine returns kUsage; the caller prints the usage itself.
@@ -26,7 +26,7 @@ enum class UpdtCommand { kUsage, kGetcard, kUpdate };
 
 // Reads argv[1..argc-1] left to right. An argument is an option when it begins with "-"; its
 // second character alone selects it. For kGetcard, *getcardPath is the argument after -g; for
-// kUpdate the paths are in gUpdt.
+// kUpdate the paths are in g_updt.
 [[nodiscard]] UpdtCommand ReadCommandLine(int argc, const char* const* argv,
                                           std::string* getcardPath);
 
@@ -55,6 +55,6 @@ void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostE
 // FIFO, a device, a socket, a directory), a line that says what it is; nothing otherwise.
 void ReportNotRegularFile(const char* path, int16_t code);
 
-// The update command: checks both libraries (gUpdt.newPath, gUpdt.oldPath), then carries the
+// The update command: checks both libraries (g_updt.newPath, g_updt.oldPath), then carries the
 // settings over. Returns the exit status, 0 or 1. Every library it opened is closed again.
 [[nodiscard]] int update();

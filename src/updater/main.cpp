@@ -36,7 +36,7 @@ int StartMachine() {
 int main(int argc, char** argv) {
   const int machine = StartMachine();
   if (machine != 0) return machine;
-  UpdtStateReset();
+  ResetUpdt();
   std::string getcardPath;
   switch (ReadCommandLine(argc, argv, &getcardPath)) {
     case UpdtCommand::kGetcard:

@@ -68,7 +68,7 @@ class KvtTapeTest : public ::testing::Test {
   void SetUp() override {
     ResetAll();
     ASSERT_EQ(MachineConfigure(kMachine, "test.ini"), "");
-    DriverAccessReset();
+    ResetDriverAccess();
   }
   void TearDown() override { ResetAll(); }
   void Library(std::vector<FixtureRes> extra = {}, Bytes card = Card(10, 5)) {
@@ -179,7 +179,7 @@ TEST_F(KvtTapeTest, FailedLoadsAnswerMinusOneUntilALoadSucceeds) {
       {"no descriptor", [this] { Library({}, Card(8)); }, 0},
   };
   for (const Case& c : cases) {
-    DriverAccessReset();
+    ResetDriverAccess();
     std::remove("KVT.RLB");
     c.arrange();
     int32_t first = DriverCall(kReqFirstDrive, DataFarPointer(kCallerDataOffset), 0);
@@ -190,7 +190,7 @@ TEST_F(KvtTapeTest, FailedLoadsAnswerMinusOneUntilALoadSucceeds) {
     EXPECT_EQ(NameAt(DriverCall(kReqName, 0, 0)), "") << c.what;
   }
   // The failed load is tried again on the next request, and now succeeds.
-  DriverAccessReset();
+  ResetDriverAccess();
   std::remove("KVT.RLB");
   EXPECT_EQ(DriverCall(kReqInterfaceId, 0, 0), -1);
   Library();
@@ -304,7 +304,7 @@ TEST_F(KvtTapeTest, TheTraceShowsTheRequestsThatReachADriver) {
 // A CARD 1 of another length is read as its first 28 bytes, a short one padded with zeros.
 TEST_F(KvtTapeTest, CardOfAnotherLengthGivesItsFirst28Bytes) {
   for (size_t length : {28u, 40u, 6u}) {
-    DriverAccessReset();
+    ResetDriverAccess();
     Bytes card = Card(10, 5);
     card.resize(length, 0xD7);
     Library({}, card);

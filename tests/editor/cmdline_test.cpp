@@ -31,12 +31,12 @@ class CmdlineTest : public EditorTest {
     ResetMsgs();
     ResetMisc();
     Misc().programPath = "/nonexistent/bin/kvt_cfg";
-    FileFaultsReset();
-    MemFaultsReset();
+    ResetFileFaults();
+    ResetMemFaults();
   }
   void TearDown() override {
-    FileFaultsReset();
-    MemFaultsReset();
+    ResetFileFaults();
+    ResetMemFaults();
     ResetMsgs();
     ResetMisc();
     EditorTest::TearDown();
@@ -265,7 +265,7 @@ TEST_F(CmdlineTest, EachArgumentPrintsItsLinesAndLeavesOrRecordsTheDriver) {
     if (c.fault != nullptr) c.fault();
 
     EXPECT_EQ(Run(c.args), c.output);
-    FileFaultsReset();
+    ResetFileFaults();
     EXPECT_TRUE(Ended());
     EXPECT_EQ(CurResFile(), 0);  // closed also when a report ended the program
     EXPECT_EQ(Editor().exitStatus, c.exitStatus);
@@ -300,7 +300,7 @@ TEST_F(CmdlineTest, RunningOutOfMemoryAtAnyStepReportsThatStepAndLeavesTheFile) 
     WriteLibrary(resources);
     MemFaultsPlan(n);
     const std::string output = Run({"10"});
-    MemFaultsReset();
+    ResetMemFaults();
     if (Editor().exitStatus == kExitOk) {
       EXPECT_EQ(output, kChanged10);
       EXPECT_EQ(Le16(SavedRes("CARD", 1), 0), 10);

@@ -334,10 +334,10 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
     // The drive type table is in memory already, so that only the write asks for a block.
     uint8_t table[1056];
     ASSERT_EQ(res_wapr::LoadRes("DTBL", 1, table, sizeof table), 0);
-    MemFaultsReset();
+    ResetMemFaults();
     if (c.failMemory) MemFaultsPlan(1);
     c.act();
-    MemFaultsReset();
+    ResetMemFaults();
     EXPECT_TRUE(Seen(c.title));
     EXPECT_TRUE(Seen(c.message));
     EXPECT_EQ(Ended(), c.status != kOpen);

@@ -49,8 +49,8 @@ std::string Describe(const Fault& f, int n) {
 }
 
 void Arm(const Fault& f, int n) {
-  FileFaultsReset();
-  MemFaultsReset();
+  ResetFileFaults();
+  ResetMemFaults();
   if (f.memory) {
     MemFaultsPlan(n, f.persistent);
   } else {
@@ -64,8 +64,8 @@ bool Hit(const Fault& f, int n) {
 }
 
 void Disarm() {
-  FileFaultsReset();
-  MemFaultsReset();
+  ResetFileFaults();
+  ResetMemFaults();
 }
 
 // The code that reports a failing call of the fault's kind while a library is opened or one of

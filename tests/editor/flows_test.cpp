@@ -277,10 +277,10 @@ TEST_F(EditorTest, ADriveTypeBeyondTheTableKeepsTheEntryAndStoresTheNumber) {
 TEST_F(EditorTest, SavingFailsAtOkReportsAndLeavesTheFile) {
   StartOn(10);
   ChooseInterface(kIfQm3);
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Rename, 1, FaultMode::Fail, true});
   PressOk();
-  FileFaultsReset();
+  ResetFileFaults();
   ASSERT_TRUE(Ended());
   EXPECT_TRUE(Seen("Error: CARDOPTS.F>cmdOk_Click"));
   EXPECT_EQ(FileBytes(), Original());

@@ -62,7 +62,7 @@ TEST_F(FormsTest, AColourlessTerminalAndAMonoMachineFileGiveOneAnswer) {
   for (Case c : {Case{false, false, false}, Case{true, false, true}, Case{false, true, true},
                  Case{true, true, true}}) {
     AttachScreen(nullptr);
-    MachineReset();
+    ResetMachine();
     std::string file = c.machineMono ? "[machine]\ndisplay = mono\n" : "";
     ASSERT_EQ(MachineConfigure(file, "m.ini"), "");
     screen_.SetMonochrome(c.screenMono);

@@ -32,7 +32,7 @@ TEST(MachineDocs, ExamplesAreAccepted) {
   std::vector<std::string> examples = MachineExamples(std::string(doc.begin(), doc.end()));
   EXPECT_GE(examples.size(), 12u);
   for (const std::string& e : examples) EXPECT_EQ(MachineConfigure(e, "docs"), "") << e;
-  MachineReset();
+  ResetMachine();
 }
 
 }  // namespace

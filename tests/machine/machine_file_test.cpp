@@ -277,7 +277,7 @@ TEST_F(MachineFile, StartFromEnvironment) {
   EXPECT_EQ(MachineStartFromEnvironment(), "");
   MachineOut(0x42, 5);
   MachineOut(0x3BC, 0xAA);
-  MachineReset();
+  ResetMachine();
   unsetenv("KVT_MACHINE_TRACE");
   Bytes trace = ReadFileBytes(dir / "trace");
   EXPECT_EQ(std::string(trace.begin(), trace.end()), "out 0x042 0x05\nout 0x3bc 0xaa\n");

@@ -4,7 +4,7 @@
 
 TEST(MemoryTest, NthRequestFailsTransientOrPersistent) {
   long live = MemLiveBlocks();
-  MemFaultsReset();
+  ResetMemFaults();
   MemFaultsPlan(2);
   void* a = MemAlloc(8);
   EXPECT_NE(a, nullptr);
@@ -14,12 +14,12 @@ TEST(MemoryTest, NthRequestFailsTransientOrPersistent) {
   EXPECT_EQ(MemLiveBlocks(), live + 2);
   MemFree(a);
   MemFree(b);
-  MemFaultsReset();
+  ResetMemFaults();
   MemFaultsPlan(1, true);
   EXPECT_EQ(MemAlloc(1), nullptr);
   EXPECT_EQ(MemAlloc(1), nullptr);
   EXPECT_EQ(MemRequestCount(), 2);
-  MemFaultsReset();
+  ResetMemFaults();
   EXPECT_EQ(MemLiveBlocks(), live);
 }
 
@@ -27,11 +27,11 @@ TEST(MemoryTest, HeldBlocksAreCountedAcrossAReset) {
   long live = MemLiveBlocks();
   void* held = MemAlloc(4);
   ASSERT_NE(held, nullptr);
-  MemFaultsReset();
+  ResetMemFaults();
   EXPECT_EQ(MemLiveBlocks(), live + 1);
   held = MemResize(held, 64);
   ASSERT_NE(held, nullptr);
-  MemFaultsReset();
+  ResetMemFaults();
   EXPECT_EQ(MemLiveBlocks(), live + 1);
   MemFree(held);
   EXPECT_EQ(MemLiveBlocks(), live);

@@ -178,7 +178,7 @@ TEST_F(SupportTest, FaultPlansFailOrShortenTheNthCall) {
   };
   WriteFileBytes("f", Bytes(64, 1));
   for (const Case& c : cases) {
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan(c.plan);
     int h = -1;
     ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
@@ -219,7 +219,7 @@ TEST_F(SupportTest, AReadAtAPositionLeavesThePositionAndCountsAsARead) {
   static uint8_t buf[30001];
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.position) + " " + std::to_string(c.count));
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan(c.plan);
     int h = -1;
     ASSERT_EQ(FileOpen("f", kOpenRead, &h), 0);
@@ -231,7 +231,7 @@ TEST_F(SupportTest, AReadAtAPositionLeavesThePositionAndCountsAsARead) {
     EXPECT_EQ(FileCallCount(FileCall::Read), 1);
     // The file's own position is where the seek put it.
     uint8_t next = 0;
-    FileFaultsReset();
+    ResetFileFaults();
     ASSERT_EQ(FileRead(h, &next, 1, &n), 0);
     EXPECT_EQ(next, bytes[3]);
     EXPECT_EQ(FileClose(h), 0);
@@ -322,7 +322,7 @@ TEST_F(SupportTest, SeekAndReadFailWithTheHostsErrorNumber) {
   }
   ::close(fds[0]);
   ::close(fds[1]);
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Seek, 1, FaultMode::Fail, false});
   WriteFileBytes("f", {1});
   int h = -1;
@@ -352,7 +352,7 @@ TEST_F(SupportTest, AStampTellsTheFileAndEveryChangeOfIt) {
   ASSERT_EQ(FileGetStamp(h, &again), 0);
   EXPECT_NE(first, again);
   EXPECT_EQ(first.inode, again.inode);
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Stat, 1, FaultMode::Fail, false});
   EXPECT_EQ(FileGetStamp(h, &again), EIO);
   EXPECT_EQ(FileClose(h), 0);
@@ -389,7 +389,7 @@ TEST_F(SupportTest, MayWriteGivesTheHostsReasonForAFileTheUserMayNotWrite) {
   int refusal = -1;
   EXPECT_EQ(FileMayWrite("root's", &refusal), 0);
   EXPECT_EQ(refusal, 0);  // root may
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Stat, 1, FaultMode::Fail, false});
   EXPECT_EQ(FileMayWrite("root's", &refusal), EIO);
 }
@@ -432,7 +432,7 @@ TEST_F(SupportTest, ADirectoryLockIsHeldUntilItIsReleased) {
   int status = -1;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Lock, 1, FaultMode::Fail, false});
   EXPECT_EQ(DirLock("d/new", &lock), EIO);
   EXPECT_EQ(lock, -1);
@@ -463,7 +463,7 @@ TEST_F(SupportTest, APiecedWriteWritesThePiecesInOrderAndCountsAsAWrite) {
       {{FileCall::Write, 1, FaultMode::Short, false}, 0, total / 2},
   };
   for (const Case& c : cases) {
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan(c.plan);
     int h = -1;
     ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &h), 0);
@@ -521,7 +521,7 @@ TEST_F(SupportTest, TheHostsCopyFailsShortensOrIsUnsupportedOnRequest) {
   };
   WriteFileBytes("in", Bytes(2000, 9));
   for (const Case& c : cases) {
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan(c.plan);
     FileFaultsKernelCopy(c.supported);
     int in = -1, out = -1;
@@ -535,7 +535,7 @@ TEST_F(SupportTest, TheHostsCopyFailsShortensOrIsUnsupportedOnRequest) {
     EXPECT_EQ(FileClose(in), 0);
     EXPECT_EQ(ReadFileBytes("out"), Bytes(c.copied, 9));
   }
-  FileFaultsReset();
+  ResetFileFaults();
   // A reset makes the copy supported again.
   int in = -1, out = -1;
   ASSERT_EQ(FileOpen("in", kOpenRead, &in), 0);

@@ -33,12 +33,12 @@ class FaultsTest : public ResLibTest {};
 
 TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
   Write("lib.rlb", kLibrary);
-  FileFaultsReset();
+  ResetFileFaults();
   ASSERT_EQ(LoadResFile("lib.rlb"), 1);
   int counts[static_cast<int>(FileCall::Kinds)];
   for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k)
     counts[k] = FileCallCount(FileCall(k));
-  ResLibReset();
+  ResetResLib();
 
   // An open opens, takes the stamp and reads (the header, then the maps, the preloaded data
   // and the names in as few reads as their places allow).
@@ -48,7 +48,7 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
   int walked = 0;
   for (const Fault& f : kFaults) {
     for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n, ++walked) {
-      FileFaultsReset();
+      ResetFileFaults();
       FileFaultsPlan({f.call, n, f.mode, false});
       int16_t rc = LoadResFile("lib.rlb");
       int16_t expected = f.call == FileCall::Open   ? BAD_PATH
@@ -63,13 +63,13 @@ TEST_F(FaultsTest, EveryFailureOfAnOpenLeavesNothingBehind) {
   }
   EXPECT_GE(walked, 10);
 
-  FileFaultsReset();
-  MemFaultsReset();
+  ResetFileFaults();
+  ResetMemFaults();
   ASSERT_EQ(LoadResFile("lib.rlb"), 1);
   int requests = MemRequestCount();
-  ResLibReset();
+  ResetResLib();
   for (int n = 1; n <= requests; ++n) {
-    MemFaultsReset();
+    ResetMemFaults();
     MemFaultsPlan(n);
     EXPECT_EQ(LoadResFile("lib.rlb"), NO_MEMORY) << "allocation #" << n;
     EXPECT_EQ(CurResFile(), 0);
@@ -111,7 +111,7 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
 
   for (bool kernelCopy : {true, false}) {
     auto reset = [kernelCopy] {
-      FileFaultsReset();
+      ResetFileFaults();
       FileFaultsKernelCopy(kernelCopy);
     };
     WriteFileBytes("lib.rlb", original);
@@ -126,7 +126,7 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
     EXPECT_EQ(counts[static_cast<int>(FileCall::Copy)], kernelCopy ? 2 : 1);
     EXPECT_EQ(counts[static_cast<int>(FileCall::Read)] > 0, !kernelCopy);
     ExpectChangedContent(ReadFileBytes("lib.rlb"));
-    ResLibReset();
+    ResetResLib();
 
     for (const Fault& f : kFaults) {
       for (int n = 1; n <= counts[static_cast<int>(f.call)]; ++n) {
@@ -187,23 +187,23 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
           EXPECT_EQ(SaveResFile(h), 0) << where;
         }
         ExpectChangedContent(ReadFileBytes("lib.rlb"));
-        ResLibReset();
+        ResetResLib();
         EXPECT_EQ(MemLiveBlocks(), live_ + 1) << where;  // only the test's own block
       }
     }
   }
 
   // Allocations: the copy buffer falls back to smaller ones, down to a fixed one.
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsKernelCopy(false);
   WriteFileBytes("lib.rlb", original);
   int16_t h = OpenAndChange(added);
-  MemFaultsReset();
+  ResetMemFaults();
   MemFaultsPlan(1, true);
   EXPECT_EQ(SaveResFile(h), 0);
-  MemFaultsReset();
+  ResetMemFaults();
   ExpectChangedContent(ReadFileBytes("lib.rlb"));
-  ResLibReset();
+  ResetResLib();
   MemFree(added);
 }
 

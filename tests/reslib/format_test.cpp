@@ -44,7 +44,7 @@ TEST_F(FormatTest, ValidationCatchesDamageInHeaderAndMapsButNotInNamesOrData) {
     } else {
       EXPECT_EQ(rc, c.expected) << c.what;
     }
-    ResLibReset();
+    ResetResLib();
   }
 }
 
@@ -91,7 +91,7 @@ TEST_F(FormatTest, PreloadUpTo30000Bytes) {
     } else {
       EXPECT_EQ(rc, READ_ERROR);
     }
-    ResLibReset();
+    ResetResLib();
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(FormatTest, OffsetsBeyondTheFileAreReadErrorsNotCrashes) {
     c.damage(copy);
     WriteFileBytes("lib", copy.bytes);
     EXPECT_EQ(LoadResFile("lib"), c.open) << c.what;
-    ResLibReset();
+    ResetResLib();
   }
 }
 

@@ -150,13 +150,13 @@ TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
   ASSERT_EQ(LoadResFile("lib.rlb"), 1);
   MemFaultsPlan(1, true);
   ExpectLookups(model, -110, 100, "no memory from the start");
-  MemFaultsReset();
+  ResetMemFaults();
   ExpectLookups(model, -110, 100, "order made");
   // The order cannot grow with an added entry: it goes, and the next lookup makes it anew.
   auto* block = static_cast<uint8_t*>(MemAlloc(4000));
   MemFaultsPlan(2);  // the map grows first, then the order
   ASSERT_EQ(AddRes("XTBL", 500, nullptr, block, 4000), 0);
-  MemFaultsReset();
+  ResetMemFaults();
   model.entries.emplace_back(500, 4000);
   ExpectLookups(model, -110, 510, "after a failed growth");
   ASSERT_EQ(DelRes("XTBL", 500), 0);
@@ -233,7 +233,7 @@ TEST_F(LookupTest, ManyTypesAreFoundByCodeAfterEveryChange) {
   ASSERT_EQ(CountTypes(1), 41);
   MemFaultsPlan(1, true);
   expectAll("without memory");
-  MemFaultsReset();
+  ResetMemFaults();
   expectAll("opened");
   EXPECT_EQ(DataOf(types[7].c_str(), 9), Bytes{});  // the second entry of the type is not seen
   uint8_t block[4] = {1, 2, 3, 4};

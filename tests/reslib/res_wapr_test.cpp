@@ -25,7 +25,7 @@ TEST_F(BindingTest, StringLimits) {
     EXPECT_EQ(res_wapr::LoadResFile(path), BAD_PATH) << length;  // accepted, but not there
     EXPECT_EQ(res_wapr::NewResFile(path + "x"), length < kMaxPathLength ? 1 : STRING_TO_BIG)
         << length;
-    ResLibReset();
+    ResetResLib();
   }
   std::string tooLong(kMaxPathLength + 1, 'p');
   EXPECT_EQ(res_wapr::LoadResFile(tooLong), STRING_TO_BIG);

@@ -81,7 +81,7 @@ TEST_F(RestrictedTest, LookupsReadAheadAndAnswerWhatTheFileHolds) {
       std::vector<FixtureRes> now = res;
       for (FixtureRes& r : now) r.data = Fill(r.data.size(), static_cast<uint8_t>(r.id + seed));
       WriteFileBytes("KVT.RLB", BuildLibrary(now, layout).bytes);
-      FileFaultsReset();
+      ResetFileFaults();
       ASSERT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
       for (int round = 0; round < 2; ++round) {
         for (const FixtureRes& r : now) {
@@ -103,12 +103,12 @@ TEST_F(RestrictedTest, LookupsReadAheadAndAnswerWhatTheFileHolds) {
 
 TEST_F(RestrictedTest, AFailedCloseIsKeptAsTheLastError) {
   ASSERT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Close, 1, FaultMode::Fail, false});
   RestrictedCloseResFile();
   EXPECT_EQ(RestrictedResError(), WRITE_ERROR);
   // Closed all the same: the access opens again.
-  FileFaultsReset();
+  ResetFileFaults();
   EXPECT_EQ(RestrictedOpenResFile("KVT.RLB", &header_), 1);
   RestrictedCloseResFile();
 }

@@ -98,7 +98,7 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
       }
       EXPECT_EQ(ReadFileBytes("lib.rlb"), c.written);
       EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
-      ResLibReset();
+      ResetResLib();
     }
   }
 }
@@ -134,7 +134,7 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
     UnloadRes("DRVR", 3);
     EXPECT_EQ(DataOf("DRVR", 3), Fill(3000, 2));
   }
-  ResLibReset();
+  ResetResLib();
   EXPECT_EQ(ParseSavedLibrary(ReadFileBytes("lib.rlb")).resources.front().data, Fill(28, 22));
 }
 
@@ -226,7 +226,7 @@ TEST_F(SaveGuardTest, ASaveWhoseOffsetsWouldPass32BitsIsRefused) {
       }
     }
     ASSERT_EQ(data, 0u);
-    FileFaultsReset();
+    ResetFileFaults();
     int status = InChild([h] {
       struct rlimit limit = {1 << 20, 1 << 20};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
@@ -239,7 +239,7 @@ TEST_F(SaveGuardTest, ASaveWhoseOffsetsWouldPass32BitsIsRefused) {
     EXPECT_EQ(status, -WRITE_ERROR + (over ? 0 : 50));
     EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
-    ResLibReset();
+    ResetResLib();
   }
 }
 
@@ -308,7 +308,7 @@ TEST_F(SaveGuardTest, FailuresToCloseAndToRemoveAreReported) {
   EXPECT_EQ(CloseResFile(h), WRITE_ERROR);
   EXPECT_EQ(ResHostError(), EIO);
   EXPECT_EQ(CurResFile(), 0);  // closed all the same
-  FileFaultsReset();
+  ResetFileFaults();
   h = LoadResFile("lib.rlb");
   EXPECT_EQ(ResHostError(), 0);
   EXPECT_EQ(CloseResFile(h), 0);
@@ -321,13 +321,13 @@ TEST_F(SaveGuardTest, FailuresToCloseAndToRemoveAreReported) {
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
     int16_t lib = LoadResFile("lib.rlb");
     if (MarkResChanged("DRVR", 10) != 0) return 101;
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan({FileCall::Delete, 2, FaultMode::Fail, false});
     if (SaveResFile(lib) != WRITE_ERROR || ResHostError() != EFBIG) return 102;
     const ResTempLeft left = ResTempLeftBehind();
     if (left.path != "lib.&'!" || left.hostError != EIO) return 103;
     // The next save starts afresh.
-    FileFaultsReset();
+    ResetFileFaults();
     if (SaveResFile(lib) != WRITE_ERROR || !ResTempLeftBehind().path.empty()) return 104;
     return 0;
   });

@@ -197,7 +197,7 @@ TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
     EXPECT_EQ(ReadFileBytes("KVT.RLB"), library);
     EXPECT_EQ(ReadFileBytes(c.name), other);
     EXPECT_TRUE(fs::exists(c.open));
-    ResLibReset();
+    ResetResLib();
     for (const std::string& f : dir.Files()) fs::remove(f);
   }
 }
@@ -255,7 +255,7 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
       int16_t h = LoadResFile("lib.rlb");
       ASSERT_EQ(DelRes("CARD", 1), 0);
       c.grow(c.count + over);
-      FileFaultsReset();
+      ResetFileFaults();
       if (over) {
         EXPECT_EQ(SaveResFile(h), c.refused);
         EXPECT_EQ(FileCallCount(FileCall::Resolve) + FileCallCount(FileCall::Lock) +
@@ -264,11 +264,11 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
         EXPECT_EQ(ReadFileBytes("lib.rlb"), original);
       } else {
         ASSERT_EQ(SaveResFile(h), 0);
-        ResLibReset();
+        ResetResLib();
         EXPECT_GT(LoadResFile("lib.rlb"), 0);
       }
       EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
-      ResLibReset();
+      ResetResLib();
     }
   }
 
@@ -283,7 +283,7 @@ TEST_F(SaveHostTest, ASaveTheLibraryCouldNotOpenAgainIsRefused) {
   big.pop_back();
   ASSERT_EQ(ChangeResData("DCFG", 3, big.data(), static_cast<uint16_t>(big.size())), 0);
   EXPECT_EQ(SaveResFile(h), 0);
-  ResLibReset();
+  ResetResLib();
   EXPECT_GT(LoadResFile("lib.rlb"), 0);
   EXPECT_EQ(DataOf("DCFG", 3), big);
 }
@@ -309,7 +309,7 @@ TEST_F(SaveHostTest, AHostWithoutItsOwnCopySavesTheSameBytes) {
   std::vector<Bytes> saved;
   for (const Case& c : cases) {
     Write("lib.rlb", library);
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsKernelCopy(c.kernelCopy);
     int16_t h = LoadResFile("lib.rlb");
     ASSERT_GT(h, 0);

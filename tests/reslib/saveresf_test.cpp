@@ -58,7 +58,7 @@ TEST_F(SaveResFileTest, AddResNextFreeId) {
     ResEntry e;
     EXPECT_EQ(GetResInfo("XTBL", c.expected, &e), 0);
     EXPECT_EQ(CountRes(CurResFile(), "XTBL"), static_cast<int16_t>(c.ids.size() + 1));
-    ResLibReset();
+    ResetResLib();
   }
 }
 
@@ -167,7 +167,7 @@ TEST_F(SaveResFileTest, TemporaryFileTakesThePlaceOfTheExtension) {
     EXPECT_EQ(SaveResFile(CurResFile()), 0) << c.path;
     EXPECT_TRUE(FileExists(c.path));
     EXPECT_FALSE(std::filesystem::exists(c.temp));
-    ResLibReset();
+    ResetResLib();
   }
 }
 
@@ -198,7 +198,7 @@ TEST_F(SaveResFileTest, LongPathsWork) {
   ASSERT_GT(NewResFile(path.c_str()), 0);
   ASSERT_EQ(AddRes("VERS", 1, nullptr, nullptr, 0), 0);
   ASSERT_EQ(SaveResFile(CurResFile()), 0);
-  ResLibReset();
+  ResetResLib();
   ASSERT_GT(LoadResFile(path.c_str()), 0);
   EXPECT_EQ(CountTypes(CurResFile()), 1);
 }

@@ -150,10 +150,10 @@ TEST_F(SetResInfoSizeTest, AResourceAddedInMemoryKeepsItsDataAcrossANewSize) {
   // No memory for the new block: NO_MEMORY and the resource as it was.
   ASSERT_EQ(GetResInfo("XTBL", 7, &e), 0);
   e.size = 8;
-  MemFaultsReset();
+  ResetMemFaults();
   MemFaultsPlan(1);
   EXPECT_EQ(SetResInfo("XTBL", 7, &e), NO_MEMORY);
-  MemFaultsReset();
+  ResetMemFaults();
   const Bytes kept{1, 2, 3, 4, 0, 0};
   EXPECT_EQ(DataOf("XTBL", 7), kept);
   ASSERT_EQ(SaveResFile(h), 0);

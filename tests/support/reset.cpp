@@ -19,24 +19,24 @@
 
 void ResetAll() {
   // No planned fault may fail the closing below.
-  FileFaultsReset();
-  MemFaultsReset();
-  ResLibReset();
-  RestrictedReset();
-  res_wapr::Reset();
+  ResetFileFaults();
+  ResetMemFaults();
+  ResetResLib();
+  ResetRestricted();
+  res_wapr::ResetBinding();
   // The driver access clears the driver name in the simulated PC's memory, so it comes after
   // the machine.
-  MachineReset();
-  DriverHostReset();
-  DriverAccessReset();
+  ResetMachine();
+  ResetDriverHost();
+  ResetDriverAccess();
   ResetForms();
   ResetColors();
   ResetSettings();
   ResetMsgs();
   ResetMisc();
   ResetStatusBar();
-  ConsoleLinesReset();
+  ResetConsoleLines();
   ResetTitleBar();
   // The calls the closing made are not counted.
-  FileFaultsReset();
+  ResetFileFaults();
 }

@@ -210,7 +210,7 @@ TEST(RlbDemo, ShowDecodesEveryKnownRecord) {
 TEST(RlbDemo, MachineFileDescribesThePcTheRecordsName) {
   TempDir dir;
   ParsedLib lib = Demo("d");
-  MachineReset();
+  ResetMachine();
   ASSERT_EQ(MachineConfigure(FileText("d/machine.ini"), "d/machine.ini"), "");
   EXPECT_EQ(MachinePeekWord(0x40, 8), 0x378);
   EXPECT_EQ(MachinePeekWord(0x40, 10), 0x278);
@@ -230,7 +230,7 @@ TEST(RlbDemo, MachineFileDescribesThePcTheRecordsName) {
   ASSERT_TRUE(MachineNtRunning());
   ASSERT_EQ(MachineNtDrives().size(), 2u);
   EXPECT_EQ(MachineNtDrives()[0].inUse + MachineNtDrives()[1].inUse, 1);
-  MachineReset();
+  ResetMachine();
 }
 
 TEST(RlbDemo, SettingsFileHoldsEveryKeyWithItsDefault) {
@@ -291,9 +291,9 @@ TEST(RlbDemo, SettingsFileHoldsEveryKeyWithItsDefault) {
 TEST(RlbDemo, StandInDriversAnswerOnTheDemoMachine) {
   TempDir dir;
   Demo(".");
-  MachineReset();
+  ResetMachine();
   ASSERT_EQ(MachineConfigure(FileText("machine.ini"), "machine.ini"), "");
-  DriverAccessReset();
+  ResetDriverAccess();
   auto name = [] {
     const uint32_t far = static_cast<uint32_t>(DriverCall(kReqName, 0, 0));
     std::string s;
@@ -355,8 +355,8 @@ TEST(RlbDemo, StandInDriversAnswerOnTheDemoMachine) {
   EXPECT_EQ(DriverCall(kReqNextDrive, record, 0), 0);
   EXPECT_EQ(DriverCall(kReqStackerQuery, 0, 0), 1);
 
-  DriverAccessReset();
-  MachineReset();
+  ResetDriverAccess();
+  ResetMachine();
 }
 
 TEST(RlbDemo, RefusesToOverwriteAndLeavesNothingOnFailure) {

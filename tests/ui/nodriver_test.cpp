@@ -208,7 +208,7 @@ TEST_F(UiTest, TheStackerQueryIsTrueWhenTheDriverAnswersOne) {
                                           {"DRVR", 15, StandInDriverBytes(15, "ASPI")},
                                           {"DCFG", 15, Bytes(64, 0)}})
                                 .bytes);
-  DriverAccessReset();
+  ResetDriverAccess();
   ASSERT_EQ(DriverCall(kReqSelect, 15, 0), 15);
   auto recordPrimary = [](const char* product, uint8_t target) {
     const char* vendor = "ACME    ";

@@ -351,7 +351,7 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
   const Bytes newBytes = BuildLibrary(NewLibraryResources());
   WriteFileBytes(oldPath, oldBytes);
   WriteFileBytes(newPath, newBytes);
-  MemFaultsReset();
+  ResetMemFaults();
   ASSERT_EQ(RunUpdate(oldPath, newPath).status, 0);
   const Bytes updated = ReadFileBytes(newPath);
   const ParsedLibrary clean = ParseLibrary(updated);
@@ -361,10 +361,10 @@ TEST(Conversions, MemoryFailuresAtEveryStep) {
   for (int n = 1; n <= requests; ++n) {
     SCOPED_TRACE("request " + std::to_string(n));
     WriteFileBytes(newPath, newBytes);
-    MemFaultsReset();
+    ResetMemFaults();
     MemFaultsPlan(n);
     const UpdateRun run = RunUpdate(oldPath, newPath);
-    MemFaultsReset();
+    ResetMemFaults();
     const size_t malloc = run.out.find("Can't malloc space for ConfigInfo resource.\n");
     if (malloc != std::string::npos) mallocMessages.push_back(run.out);
     EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);

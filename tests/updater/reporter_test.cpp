@@ -140,7 +140,7 @@ class TracedLoad : public ::testing::Test {
   TempDir dir;
   void SetUp() override {
     ResetAll();
-    UpdtStateReset();
+    ResetUpdt();
     WriteFileBytes(dir / "KVT.RLB", BuildLibrary({{"CARD", 1, Bytes(28, 3), "", 0}}));
     ASSERT_GT(LoadResFile((dir / "KVT.RLB").c_str()), 0);
   }
@@ -158,7 +158,7 @@ TEST_F(TracedLoad, QuietUnlessVerbose) {
 }
 
 TEST_F(TracedLoad, VerboseTraceAndTheLibrarysLastError) {
-  gUpdt.verbose = 1;
+  g_updt.verbose = 1;
   testing::internal::CaptureStdout();
   EXPECT_NE(LoadResTraced("CARD", 1), nullptr);
   EXPECT_EQ(LoadResTraced("CARD", -3), nullptr);
@@ -174,7 +174,7 @@ TEST_F(TracedLoad, VerboseTraceAndTheLibrarysLastError) {
   ReportResError("XTBL", 99);
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "There is no resource with an id of 99 in the XTBL type.\n");
-  gUpdt.verbose = 0;
+  g_updt.verbose = 0;
   EXPECT_NE(LoadResTraced("CARD", 1), nullptr);
   testing::internal::CaptureStdout();
   ReportResError("CARD", 1);

@@ -313,10 +313,10 @@ TEST(Update, MissingCarryListEntriesShowInTheTrace) {
 
 TEST(Update, FailedSaveReportsAndLeavesBothFiles) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
-  FileFaultsReset();
+  ResetFileFaults();
   FileFaultsPlan({FileCall::Write, 1, FaultMode::Fail, true});
   const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
-  FileFaultsReset();
+  ResetFileFaults();
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "A write error occured while trying to save the " + libs.newPath +
                          " file.\nThe host reported: Input/output error.\n");
@@ -337,7 +337,7 @@ TEST(Update, MemoryFailuresAtEveryStep) {
   for (const auto& oldRes : {OldLibraryResources(), oldStyle}) {
     SCOPED_TRACE(oldRes.front().type == "VERS" ? "current layout" : "old style");
     Libraries libs(oldRes, NewLibraryResources());
-    MemFaultsReset();
+    ResetMemFaults();
     ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
     const Bytes updated = ReadFileBytes(libs.newPath);
     ASSERT_NE(updated, libs.newBytes);
@@ -349,10 +349,10 @@ TEST(Update, MemoryFailuresAtEveryStep) {
     for (int n = 1; n <= requests; ++n) {
       SCOPED_TRACE("request " + std::to_string(n));
       WriteFileBytes(libs.newPath, libs.newBytes);
-      MemFaultsReset();
+      ResetMemFaults();
       MemFaultsPlan(n);
       const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
-      MemFaultsReset();
+      ResetMemFaults();
       libs.ExpectOldUnchanged();
       if (run.status == 1) {
         ++failed;
@@ -481,7 +481,7 @@ namespace {
 // as it was too, and a finished one leaves it exactly as an update without faults does.
 TEST(Update, FileFailuresAtEveryCall) {
   Libraries libs(OldLibraryResources(), NewLibraryResources());
-  FileFaultsReset();
+  ResetFileFaults();
   ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
   const Bytes updated = ReadFileBytes(libs.newPath);
   const ParsedLibrary lib = ParseLibrary(updated);
@@ -494,7 +494,7 @@ TEST(Update, FileFailuresAtEveryCall) {
           kind != FileCall::Copy)
         continue;
       WriteFileBytes(libs.newPath, libs.newBytes);
-      FileFaultsReset();
+      ResetFileFaults();
       ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
       const int calls = FileCallCount(kind);
       if (calls > 0) ++walked;
@@ -502,10 +502,10 @@ TEST(Update, FileFailuresAtEveryCall) {
         SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind)) + " number " +
                      std::to_string(n) + (mode == FaultMode::Short ? " short" : ""));
         WriteFileBytes(libs.newPath, libs.newBytes);
-        FileFaultsReset();
+        ResetFileFaults();
         FileFaultsPlan({kind, n, mode, false});
         const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
-        FileFaultsReset();
+        ResetFileFaults();
         libs.ExpectOldUnchanged();
         if (run.status == 1) {
           EXPECT_NE(run.out, "");
@@ -520,7 +520,7 @@ TEST(Update, FileFailuresAtEveryCall) {
   // Every kind an update makes, and each way a read, a write and a copy can go wrong: open,
   // close, read (2), write (2), seek, delete, rename, sync, lock, resolve, copy (2) and stat.
   EXPECT_EQ(walked, 15);
-  FileFaultsReset();
+  ResetFileFaults();
 }
 
 }  // namespace

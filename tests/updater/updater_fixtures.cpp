@@ -96,11 +96,11 @@ void Drop(std::vector<FixtureRes>& resources, const std::string& type, int id) {
 }
 
 UpdateRun RunUpdate(const std::string& oldPath, const std::string& newPath, bool verbose) {
-  ResLibReset();
-  UpdtStateReset();
-  gUpdt.oldPath = oldPath;
-  gUpdt.newPath = newPath;
-  gUpdt.verbose = verbose ? 1 : 0;
+  ResetResLib();
+  ResetUpdt();
+  g_updt.oldPath = oldPath;
+  g_updt.newPath = newPath;
+  g_updt.verbose = verbose ? 1 : 0;
   const long blocks = MemLiveBlocks();
   UpdateRun run;
   testing::internal::CaptureStdout();
@@ -108,6 +108,6 @@ UpdateRun RunUpdate(const std::string& oldPath, const std::string& newPath, bool
   run.out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(CurResFile(), 0) << "a library was left open";
   EXPECT_EQ(MemLiveBlocks(), blocks) << "blocks were left behind";
-  ResLibReset();
+  ResetResLib();
   return run;
 }

@@ -20,7 +20,7 @@ struct DriverHostState {
   size_t scanPosition = 0;
 };
 
-DriverHostState host;
+DriverHostState g_driverHost;
 
 // Interface ids whose drivers have drives to report.
 constexpr uint16_t kAspiId = 15;
@@ -94,11 +94,11 @@ std::string GetText(uint32_t record, uint16_t at, size_t width) {
 // starts from the first drive.
 size_t& ScanPosition(uint16_t segment, uint16_t entry, uint16_t id) {
   const ScanOwner owner{segment, entry, id};
-  if (!(host.scanOwner == owner)) {
-    host.scanOwner = owner;
-    host.scanPosition = 0;
+  if (!(g_driverHost.scanOwner == owner)) {
+    g_driverHost.scanOwner = owner;
+    g_driverHost.scanPosition = 0;
   }
-  return host.scanPosition;
+  return g_driverHost.scanPosition;
 }
 
 // Only the ASPI and the Windows NT drivers find drives; the others answer 0.
@@ -126,8 +126,8 @@ int32_t ReportDrive(uint16_t id, size_t& position, uint32_t record) {
 
 // 1 when the drive recorded in the configuration buffer reports a stacker.
 int32_t StackerQuery(uint16_t id) {
-  if (host.configBuffer == 0 || (id != kAspiId && id != kNtId)) return 0;
-  uint32_t cfg = host.configBuffer;
+  if (g_driverHost.configBuffer == 0 || (id != kAspiId && id != kNtId)) return 0;
+  uint32_t cfg = g_driverHost.configBuffer;
   const std::vector<MachineDrive>& drives = id == kAspiId ? MachineAspiDrives() : MachineNtDrives();
   uint16_t addressAt = id == kAspiId ? 26 : 4;
   int addressBytes = id == kAspiId ? 3 : 4;
@@ -155,7 +155,7 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
   switch (request) {
     case kReqConfigBuffer:
       // The first request a driver gets once it is loaded: its scan starts again.
-      host.configBuffer = argument;
+      g_driverHost.configBuffer = argument;
       ScanPosition(segment, entry, d.id) = 0;
       break;
     case kReqInterfaceId:
@@ -186,8 +186,8 @@ uint32_t DriverHostCall(uint16_t segment, uint16_t entry, uint16_t request, uint
   return static_cast<uint32_t>(answer);
 }
 
-void DriverHostReset() {
-  host = DriverHostState{};
+void ResetDriverHost() {
+  g_driverHost = DriverHostState{};
 }
 
 std::vector<uint8_t> StandInDriverImage(uint16_t interfaceId, const std::string& name,

@@ -44,7 +44,7 @@ inline constexpr int32_t kNtDriveInUse = 1;
                                       uint32_t argument, uint16_t extra);
 
 // Forgets the configuration buffer and the scan positions, for tests.
-void DriverHostReset();
+void ResetDriverHost();
 
 // A complete stand-in driver image: the driver header (magic words, interface version 2,
 // entry point and information block offsets, room for the CARD and CCIO copies), the

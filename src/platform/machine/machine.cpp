@@ -9,7 +9,7 @@
 
 namespace {
 
-MachineState machine;
+MachineState g_machine;
 
 // BIOS data area offsets (segment 0x40).
 constexpr uint32_t kBda = 0x400;
@@ -91,8 +91,8 @@ void ApplyDefaultIfNeeded(MachineState& m) {
 }  // namespace
 
 MachineState& Machine() {
-  ApplyDefaultIfNeeded(machine);
-  return machine;
+  ApplyDefaultIfNeeded(g_machine);
+  return g_machine;
 }
 
 void BuildMachine(MachineState& m, const MachineSpec& spec) {
@@ -132,18 +132,18 @@ uint8_t* MachineMemory(MachineState& m) {
   return m.memory.data();
 }
 
-void MachineReset() {
-  CloseTrace(machine);
-  machine.recording = false;
-  machine.recorded.clear();
-  BuildMachine(machine, MachineSpec{});
+void ResetMachine() {
+  CloseTrace(g_machine);
+  g_machine.recording = false;
+  g_machine.recorded.clear();
+  BuildMachine(g_machine, MachineSpec{});
 }
 
 std::string MachineConfigure(const std::string& text, const std::string& fileName) {
   MachineSpec spec;
   std::string error = ParseMachineSpec(text, fileName, &spec);
   if (error.empty()) ApplyHostMachine(&spec);
-  BuildMachine(machine, error.empty() ? spec : MachineSpec{});
+  BuildMachine(g_machine, error.empty() ? spec : MachineSpec{});
   return error;
 }
 
@@ -186,7 +186,7 @@ std::string ReadMachineFile(const char* path, std::string* text) {
 std::string MachineLoadFile(const char* path) {
   std::string text;
   if (std::string problem = ReadMachineFile(path, &text); !problem.empty()) {
-    BuildMachine(machine, MachineSpec{});
+    BuildMachine(g_machine, MachineSpec{});
     return ShownText(path) + ": " + problem;
   }
   return MachineConfigure(text, path);
@@ -200,7 +200,7 @@ std::string MachineStartFromEnvironment() {
   } else if (path != nullptr && *path != '\0') {
     error = MachineLoadFile(path);
   } else {
-    BuildMachine(machine, MachineSpec{});
+    BuildMachine(g_machine, MachineSpec{});
   }
   if (!error.empty()) return error;
   const char* trace = std::getenv("KVT_MACHINE_TRACE");

@@ -41,7 +41,7 @@ inline constexpr uint64_t kMaxMachineFileSize = 1024 * 1024;
 [[nodiscard]] std::string MachineLoadFile(const char* path);
 
 // Back to the default PC with no trace, no recording and the clock in real mode.
-void MachineReset();
+void ResetMachine();
 
 // ---- I/O ports ------------------------------------------------------------------------------
 
