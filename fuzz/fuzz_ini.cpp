@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !OnOff(s.promptForIcrc))
     std::abort();
   if (s.networkBackup.size() != kNetworkBackupLength) std::abort();
-  for (ColorKey k : {ColorKey::ACTIVEWINDOWSHADOW, ColorKey::THREED}) {
+  for (ColorKey k : {ColorKey::kActiveWindowShadow, ColorKey::kThreeD}) {
     const ColorPair& pair = ColorSetting(k);
     if (!Flag(pair.value[0]) || !Flag(pair.value[1])) std::abort();
   }

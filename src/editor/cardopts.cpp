@@ -59,8 +59,8 @@ constexpr const char* kOldLibraryMessage =
 // The dialog and its controls take the form colours; Re-Scan keeps its own, Ok and Cancel take
 // only the background.
 void ColourDialog(Ctl form) {
-  const int16_t fore = GetColor(colorindex::kFormFore);
-  const int16_t back = GetColor(colorindex::kFormBack);
+  const int16_t fore = GetColor(ColorIndex::kFormForeColor);
+  const int16_t back = GetColor(ColorIndex::kFormBackColor);
   (void)SetProp(form, Prop::kForeColor, fore);
   (void)SetProp(form, Prop::kBackColor, back);
   const DialogControls& d = g_editor.controls;

@@ -23,21 +23,21 @@ constexpr char kCr = '\r';
 
 struct SlotColor {
   SystemColorSlot slot;
-  int16_t index;
+  ColorIndex index;
 };
 
 // The four slots a message box changes, in the order they are set.
 constexpr SlotColor kMessageColors[] = {
-    {SystemColorSlot::kActiveBorderBackColor, colorindex::kMsgBack},
-    {SystemColorSlot::kActiveBorderForeColor, colorindex::kMsgFore},
-    {SystemColorSlot::kTitleBarForeColor, colorindex::kMsgTitleFore},
-    {SystemColorSlot::kTitleBarBackColor, colorindex::kMsgTitleBack},
+    {SystemColorSlot::kActiveBorderBackColor, ColorIndex::kMsgBackColor},
+    {SystemColorSlot::kActiveBorderForeColor, ColorIndex::kMsgForeColor},
+    {SystemColorSlot::kTitleBarForeColor, ColorIndex::kMsgTitleForeColor},
+    {SystemColorSlot::kTitleBarBackColor, ColorIndex::kMsgTitleBackColor},
 };
 constexpr SlotColor kWindowColors[] = {
-    {SystemColorSlot::kActiveBorderBackColor, colorindex::kActiveBorderBack},
-    {SystemColorSlot::kActiveBorderForeColor, colorindex::kActiveBorderFore},
-    {SystemColorSlot::kTitleBarForeColor, colorindex::kTitleBarFore},
-    {SystemColorSlot::kTitleBarBackColor, colorindex::kTitleBarBack},
+    {SystemColorSlot::kActiveBorderBackColor, ColorIndex::kActiveBorderBackColor},
+    {SystemColorSlot::kActiveBorderForeColor, ColorIndex::kActiveBorderForeColor},
+    {SystemColorSlot::kTitleBarForeColor, ColorIndex::kTitleBarForeColor},
+    {SystemColorSlot::kTitleBarBackColor, ColorIndex::kTitleBarBackColor},
 };
 
 FormsError SetSlots(const SlotColor (&colors)[4]) {

@@ -22,60 +22,60 @@ inline constexpr int kColorSettings = 29;
 // The settings in the order they are compared and stored; the 18 from ACCESSKEYFORECOLOR to
 // TITLEBARFORECOLOR are the toolkit's slots 0-17.
 enum class ColorKey : uint8_t {
-  FORMFORECOLOR,
-  FORMBACKCOLOR,
-  MSGFORECOLOR,
-  MSGBACKCOLOR,
-  MSGTITLEFORECOLOR,
-  MSGTITLEBACKCOLOR,
-  HELPFORECOLOR,
-  HELPBACKCOLOR,
-  CONTROLFORECOLOR,
-  HILITEONE,
-  HILITETWO,
-  ACCESSKEYFORECOLOR,
-  ACTIVEBORDERBACKCOLOR,
-  ACTIVEBORDERFORECOLOR,
-  ACTIVEWINDOWSHADOW,
-  COMBUTTONFORECOLOR,
-  DESKTOPBACKCOLOR,
-  DESKTOPFORECOLOR,
-  DESKTOPPATTERN,
-  DISABLEDITEMFORECOLOR,
-  MENUBACKCOLOR,
-  MENUFORECOLOR,
-  MENUSELECTEDBACKCOLOR,
-  MENUSELECTEDFORECOLOR,
-  SCROLLBARBACKCOLOR,
-  SCROLLBARFORECOLOR,
-  THREED,
-  TITLEBARBACKCOLOR,
-  TITLEBARFORECOLOR,
+  kFormForeColor,
+  kFormBackColor,
+  kMsgForeColor,
+  kMsgBackColor,
+  kMsgTitleForeColor,
+  kMsgTitleBackColor,
+  kHelpForeColor,
+  kHelpBackColor,
+  kControlForeColor,
+  kHiliteOne,
+  kHiliteTwo,
+  kAccessKeyForeColor,
+  kActiveBorderBackColor,
+  kActiveBorderForeColor,
+  kActiveWindowShadow,
+  kComButtonForeColor,
+  kDesktopBackColor,
+  kDesktopForeColor,
+  kDesktopPattern,
+  kDisabledItemForeColor,
+  kMenuBackColor,
+  kMenuForeColor,
+  kMenuSelectedBackColor,
+  kMenuSelectedForeColor,
+  kScrollBarBackColor,
+  kScrollBarForeColor,
+  kThreeD,
+  kTitleBarBackColor,
+  kTitleBarForeColor,
 };
-inline constexpr int kFirstSlotSetting = static_cast<int>(ColorKey::ACCESSKEYFORECOLOR);
+inline constexpr int kFirstSlotSetting = static_cast<int>(ColorKey::kAccessKeyForeColor);
 
-// Colour indexes of GetColor.
-namespace colorindex {
-inline constexpr int16_t kFormFore = 0;
-inline constexpr int16_t kFormBack = 1;
-inline constexpr int16_t kMsgFore = 2;
-inline constexpr int16_t kMsgBack = 3;
-inline constexpr int16_t kMsgTitleFore = 4;
-inline constexpr int16_t kMsgTitleBack = 5;
-inline constexpr int16_t kHelpFore = 6;
-inline constexpr int16_t kHelpBack = 7;
-inline constexpr int16_t kControlFore = 8;
-inline constexpr int16_t kHiliteOne = 9;
-inline constexpr int16_t kHiliteTwo = 10;
-inline constexpr int16_t kActiveBorderFore = 11;
-inline constexpr int16_t kActiveBorderBack = 12;
-inline constexpr int16_t kTitleBarFore = 13;
-inline constexpr int16_t kTitleBarBack = 14;
-inline constexpr int16_t kDesktopFore = 15;
-inline constexpr int16_t kDesktopBack = 16;
-inline constexpr int16_t kMenuFore = 17;
-inline constexpr int16_t kMenuBack = 18;
-}  // namespace colorindex
+// Colour indexes of GetColor, named as the settings they read.
+enum class ColorIndex : int16_t {
+  kFormForeColor = 0,
+  kFormBackColor = 1,
+  kMsgForeColor = 2,
+  kMsgBackColor = 3,
+  kMsgTitleForeColor = 4,
+  kMsgTitleBackColor = 5,
+  kHelpForeColor = 6,
+  kHelpBackColor = 7,
+  kControlForeColor = 8,
+  kHiliteOne = 9,
+  kHiliteTwo = 10,
+  kActiveBorderForeColor = 11,
+  kActiveBorderBackColor = 12,
+  kTitleBarForeColor = 13,
+  kTitleBarBackColor = 14,
+  kDesktopForeColor = 15,
+  kDesktopBackColor = 16,
+  kMenuForeColor = 17,
+  kMenuBackColor = 18,
+};
 
 struct ColorsState {
   ColorPair settings[kColorSettings];
@@ -96,6 +96,9 @@ ColorPair& ColorSetting(ColorKey key);
 void SetColorDefaults();
 // The value of the index's setting for the mono flag in force; 7 for an index outside 0-18.
 int16_t GetColor(int16_t index);
+inline int16_t GetColor(ColorIndex index) {
+  return GetColor(static_cast<int16_t>(index));
+}
 // Mono flag := mono (a value other than 0 or 1 counts as 0), and the toolkit is told whether
 // its set is monochrome (SetMonochromePalette); then slots 0 to 17, in order, get their values
 // from the chosen set. Stops at the first value the toolkit refuses and returns

@@ -116,10 +116,10 @@ LineOutcome ApplyLine(std::string_view line, int16_t* second) {
   } else if (int k = ColorKeyOf(upper); k >= 0) {
     auto setting = static_cast<ColorKey>(k);
     ColorPair& pair = ColorSetting(setting);
-    if (setting == ColorKey::ACTIVEWINDOWSHADOW) {
+    if (setting == ColorKey::kActiveWindowShadow) {
       pair.value[0] = first == 1 ? -1 : 0;
       pair.value[1] = next == 1 ? -1 : 0;
-    } else if (setting == ColorKey::THREED) {
+    } else if (setting == ColorKey::kThreeD) {
       pair.value[0] = first != 0 ? -1 : 0;
       pair.value[1] = next != 0 ? -1 : 0;
     } else {

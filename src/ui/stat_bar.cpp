@@ -20,8 +20,8 @@ void SetColors(Ctl ctl, int32_t fore, int32_t back) {
 }
 
 void Form_Load(EventArgs& e) {
-  int16_t a = GetColor(colorindex::kHelpFore);
-  int16_t b = GetColor(colorindex::kHelpBack);
+  int16_t a = GetColor(ColorIndex::kHelpForeColor);
+  int16_t b = GetColor(ColorIndex::kHelpBackColor);
   SetColors(e.form, a, b);
   Ctl clock = Find(e.form, "clkTicker");
   SetColors(clock, a, b);

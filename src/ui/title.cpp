@@ -13,11 +13,11 @@ void Keep(FormsError* first, FormsError e) {
 
 void Form_Load(EventArgs& e) {
   FormsError* first = &g_titleBar.loadError;
-  Keep(first, SetProp(e.form, Prop::kForeColor, GetColor(colorindex::kFormFore)));
-  Keep(first, SetProp(e.form, Prop::kBackColor, GetColor(colorindex::kFormBack)));
+  Keep(first, SetProp(e.form, Prop::kForeColor, GetColor(ColorIndex::kFormForeColor)));
+  Keep(first, SetProp(e.form, Prop::kBackColor, GetColor(ColorIndex::kFormBackColor)));
   Ctl label = Find(e.form, "Label1");
-  Keep(first, SetProp(label, Prop::kForeColor, GetColor(colorindex::kHiliteOne)));
-  Keep(first, SetProp(label, Prop::kBackColor, GetColor(colorindex::kFormBack)));
+  Keep(first, SetProp(label, Prop::kForeColor, GetColor(ColorIndex::kHiliteOne)));
+  Keep(first, SetProp(label, Prop::kBackColor, GetColor(ColorIndex::kFormBackColor)));
 }
 
 const ControlDef kControls[] = {
@@ -38,8 +38,8 @@ FormsError SetTitleMenuLine() {
   Ctl form = Form(frmTitleBar);
   Ctl label = Find(form, "Label1");
   for (Ctl c : {form, label}) {
-    Keep(&first, SetProp(c, Prop::kForeColor, GetColor(colorindex::kMenuFore)));
-    Keep(&first, SetProp(c, Prop::kBackColor, GetColor(colorindex::kMenuBack)));
+    Keep(&first, SetProp(c, Prop::kForeColor, GetColor(ColorIndex::kMenuForeColor)));
+    Keep(&first, SetProp(c, Prop::kBackColor, GetColor(ColorIndex::kMenuBackColor)));
     Keep(&first, SetProp(c, Prop::kHeight, 1));
   }
   Keep(&first, SetProp(label, Prop::kAlignment, 0));

@@ -108,8 +108,8 @@ TEST_F(UiBars, TheClockShowsSecondsAndTheBarsKeepTheirRowsOnALargerScreen) {
 
 TEST_F(UiBars, AColourTheToolkitRefusesIsKept) {
   SetColorDefaults();
-  ColorSetting(ColorKey::HELPFORECOLOR).value[0] = 16;
-  ColorSetting(ColorKey::HILITEONE).value[0] = -1;
+  ColorSetting(ColorKey::kHelpForeColor).value[0] = 16;
+  ColorSetting(ColorKey::kHiliteOne).value[0] = -1;
   (void)Form(frmStatusBar);
   (void)Form(frmTitleBar);
   EXPECT_EQ(StatusBar().loadError, FormsError::kInvalidPropertyValue);

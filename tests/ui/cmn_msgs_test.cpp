@@ -176,9 +176,9 @@ TEST_F(UiMsgs, ABoxTheToolkitRefusesIsReportedOnTheConsoleAndEndsTheProgram) {
     std::vector<int> unchanged;  // slots not reached
   };
   const Case cases[] = {
-      {"first slot", ColorKey::MSGBACKCOLOR, {}, {1, 2, 16, 17}},
-      {"third slot", ColorKey::MSGTITLEFORECOLOR, {1, 2}, {16, 17}},
-      {"fourth slot", ColorKey::MSGTITLEBACKCOLOR, {1, 2, 17}, {16}},
+      {"first slot", ColorKey::kMsgBackColor, {}, {1, 2, 16, 17}},
+      {"third slot", ColorKey::kMsgTitleForeColor, {1, 2}, {16, 17}},
+      {"fourth slot", ColorKey::kMsgTitleBackColor, {1, 2, 17}, {16}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

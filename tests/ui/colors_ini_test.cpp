@@ -52,8 +52,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
   auto defaults = [] {
     EXPECT_EQ(Settings().aboutDelay, 4000);
     EXPECT_EQ(Settings().networkBackup, "QSV.EXE     ");
-    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
-    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
+    EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 0);
+    EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[1], 7);
     EXPECT_EQ(Colors().mono, 0);
   };
   const std::string formatBox = "The first line of the TESSEL.INI file must be";
@@ -84,8 +84,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
-         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 15);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[1], 7);
        }},
       {"last line without line end",
        "[tessel]\nFORMBACKCOLOR=1,2",
@@ -94,8 +94,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 1);
-         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[1], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormBackColor).value[0], 1);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormBackColor).value[1], 2);
        }},
       {"ABOUTDELAY 29999",
        "[tessel]\nABOUTDELAY=29999\n",
@@ -143,10 +143,10 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::ACTIVEWINDOWSHADOW).value[0], 0);
-         EXPECT_EQ(ColorSetting(ColorKey::ACTIVEWINDOWSHADOW).value[1], -1);
-         EXPECT_EQ(ColorSetting(ColorKey::THREED).value[0], -1);
-         EXPECT_EQ(ColorSetting(ColorKey::THREED).value[1], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::kActiveWindowShadow).value[0], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::kActiveWindowShadow).value[1], -1);
+         EXPECT_EQ(ColorSetting(ColorKey::kThreeD).value[0], -1);
+         EXPECT_EQ(ColorSetting(ColorKey::kThreeD).value[1], 0);
        }},
       {"a line without =", "[tessel]\nFORMFORECOLOR 15\n", "", 0, {}, true, defaults},
       {"a line starting with =",
@@ -162,7 +162,7 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        1,
        {"Unknown TESSEL.INI option:", "  Bogus Key", "Unknown Option"},
        true,
-       [] { EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15); }},
+       [] { EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 15); }},
       {"NETWORKBACKUP of 18 characters",
        "[tessel]\nNETWORKBACKUP = ABCDEFGHIJKLMNOPQR\n",
        "",
@@ -184,8 +184,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 2);
-         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[1], 9);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormBackColor).value[0], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormBackColor).value[1], 9);
        }},
       {"one number on the first line gives 0",
        "[tessel]\nHILITETWO=2\n",
@@ -194,8 +194,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::HILITETWO).value[0], 2);
-         EXPECT_EQ(ColorSetting(ColorKey::HILITETWO).value[1], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::kHiliteTwo).value[0], 2);
+         EXPECT_EQ(ColorSetting(ColorKey::kHiliteTwo).value[1], 0);
        }},
       {"no range check of colours read",
        "[tessel]\nHILITEONE=99,-4\n",
@@ -204,8 +204,8 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::HILITEONE).value[0], 99);
-         EXPECT_EQ(ColorSetting(ColorKey::HILITEONE).value[1], -4);
+         EXPECT_EQ(ColorSetting(ColorKey::kHiliteOne).value[0], 99);
+         EXPECT_EQ(ColorSetting(ColorKey::kHiliteOne).value[1], -4);
        }},
       {"overflow answered Retry then Cancel",
        "[tessel]\nFORMFORECOLOR=40000,1\nFORMBACKCOLOR=4,5\n",
@@ -214,9 +214,9 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        {"Error: Overflow", "Error: COLORS.B>ReadINIFile", "< Retry >"},
        true,
        [] {
-         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
-         EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[1], 7);
-         EXPECT_EQ(ColorSetting(ColorKey::FORMBACKCOLOR).value[0], 4);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 0);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[1], 7);
+         EXPECT_EQ(ColorSetting(ColorKey::kFormBackColor).value[0], 4);
        }},
       {"overflow of a second number",
        "[tessel]\nFORMFORECOLOR=1,-32769\n",
@@ -224,7 +224,7 @@ TEST_F(UiIni, EdgeCasesOfTheSettingsFile) {
        1,
        {"Error: Overflow"},
        true,
-       [] { EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0); }},
+       [] { EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 0); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -298,7 +298,7 @@ TEST_F(UiIni, AFailedReadIsRetried) {
   // The failure's own text (the host's for the read error made here) and the file.
   EXPECT_TRUE(Contains(boxes[0].text, "Error: Input/output error")) << boxes[0].text;
   EXPECT_TRUE(Contains(boxes[0].text, "File: ./TESSEL.INI")) << boxes[0].text;
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 15);
 }
 
 TEST_F(UiIni, AFailedReadAnsweredCancelEndsTheFileButStillSetsTheSlots) {
@@ -307,7 +307,7 @@ TEST_F(UiIni, AFailedReadAnsweredCancelEndsTheFileButStillSetsTheSlots) {
   FileFaultsPlan({FileCall::Read, 1, FaultMode::Fail, true});
   Read(nullptr, "C");
   EXPECT_EQ(TakeBoxes().size(), 1u);
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 0);
   EXPECT_TRUE(SlotsHandedOver());
 }
 
@@ -317,7 +317,7 @@ TEST_F(UiIni, AFailedOpenIsRetried) {
   FileFaultsPlan({FileCall::Open, 1, FaultMode::Fail, false});
   Read(nullptr, "R");
   EXPECT_EQ(TakeBoxes().size(), 1u);
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 15);
 }
 
 // What names no regular file, and a file larger than 1 MiB, is refused at the open with the
@@ -357,7 +357,7 @@ TEST_F(UiIni, AFileThatIsNoRegularFileOrTooLargeIsRefusedWithItsTextAndName) {
       EXPECT_TRUE(Contains(b.text, "File: ./TESSEL.INI")) << b.text;
       EXPECT_TRUE(Contains(b.text, "Error: COLORS.B>ReadINIFile")) << b.text;
     }
-    EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], c.text.empty() ? 15 : 0);
+    EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], c.text.empty() ? 15 : 0);
     EXPECT_TRUE(SlotsHandedOver());
   }
 }
@@ -378,7 +378,7 @@ TEST_F(UiIni, AFileTheUserMayNotReadGivesTheHostsText) {
     std::vector<ShownBox> boxes = TakeBoxes();
     const bool ok = boxes.size() == 1 && Contains(boxes[0].text, "Error: Permission denied") &&
                     Contains(boxes[0].text, "File: ./TESSEL.INI") &&
-                    ColorSetting(ColorKey::FORMFORECOLOR).value[0] == 0;
+                    ColorSetting(ColorKey::kFormForeColor).value[0] == 0;
     ::_exit(ok ? 0 : 1);
   }
   int status = 0;
@@ -395,7 +395,7 @@ TEST_F(UiIni, ABoxThatCannotBeShownEndsTheReadingAtOnce) {
   EXPECT_TRUE(MsgBoxFailed());
   EXPECT_EQ(screen_.Console(), (std::vector<std::string>{"Error: CMN_MSGS.B>ShowMsgBox", "",
                                                          "Invalid property value"}));
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 0);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 0);
   EXPECT_FALSE(SlotsHandedOver());
 }
 
@@ -405,7 +405,7 @@ TEST_F(UiIni, ALongFileIsReadAcrossChunks) {
   text += "FORMFORECOLOR=15,7\n";
   WriteFileBytes("TESSEL.INI", Bytes(text.begin(), text.end()));
   Read(nullptr);
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], 15);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], 15);
 }
 
 TEST(UiIniNumber, NumbersAreReadAndRoundedHalfToEven) {

@@ -33,7 +33,7 @@ TEST_F(UiColors, TheDisplayCheckReadsTheEquipmentWord) {
   MonochromeDisplay();
   SetColorDefaults();
   EXPECT_EQ(Colors().mono, 1);
-  EXPECT_EQ(GetColor(colorindex::kFormFore), 7);
+  EXPECT_EQ(GetColor(ColorIndex::kFormForeColor), 7);
 }
 
 TEST_F(UiColors, ApplySystemColorsHandsOverTheChosenSetInSlotOrder) {
@@ -54,7 +54,7 @@ TEST_F(UiColors, ApplySystemColorsHandsOverTheChosenSetInSlotOrder) {
 
 TEST_F(UiColors, ARefusedValueStopsTheHandOverAtItsSlot) {
   SetColorDefaults();
-  ColorSetting(ColorKey::DESKTOPBACKCOLOR).value[0] = 16;  // slot 5
+  ColorSetting(ColorKey::kDesktopBackColor).value[0] = 16;  // slot 5
   ASSERT_EQ(SetSystemColor(6, 9), FormsError::kNone);
   int slot = -1;
   EXPECT_EQ(ApplySystemColors(0, &slot), FormsError::kInvalidPropertyValue);

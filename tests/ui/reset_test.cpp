@@ -19,13 +19,13 @@ TEST(ResetAll, PutsBackWhatATestLeftBehind) {
   TempDir dir;
   WriteFileBytes("KVT.RLB", BuildLibrary({{"CARD", 1, Fill(28, 1)}}));
   ResetAll();
-  const ColorPair defaultForm = ColorSetting(ColorKey::FORMFORECOLOR);
+  const ColorPair defaultForm = ColorSetting(ColorKey::kFormForeColor);
 
   ASSERT_GT(LoadResFile("KVT.RLB"), 0);
   EXPECT_EQ(LoadResFile("missing.rlb"), BAD_PATH);
   ASSERT_EQ(MachineConfigure("[aspi]\n", "reset.ini"), "");
   Misc().programPath = "/somewhere/kvt_cfg";
-  ColorSetting(ColorKey::FORMFORECOLOR).value[0] = static_cast<int16_t>(defaultForm.value[0] + 1);
+  ColorSetting(ColorKey::kFormForeColor).value[0] = static_cast<int16_t>(defaultForm.value[0] + 1);
   FileFaultsPlan({FileCall::Open, 1, FaultMode::Fail, true});
   MemFaultsPlan(1, true);
 
@@ -34,7 +34,7 @@ TEST(ResetAll, PutsBackWhatATestLeftBehind) {
   EXPECT_EQ(ResError(), 0);
   EXPECT_FALSE(MachineAspiInstalled());
   EXPECT_EQ(Misc().programPath, "");
-  EXPECT_EQ(ColorSetting(ColorKey::FORMFORECOLOR).value[0], defaultForm.value[0]);
+  EXPECT_EQ(ColorSetting(ColorKey::kFormForeColor).value[0], defaultForm.value[0]);
   EXPECT_EQ(FileCallCount(FileCall::Open), 0);
   int handle = -1;
   EXPECT_EQ(FileOpen("KVT.RLB", kOpenRead, &handle), 0) << "no file fault is planned";
