@@ -841,6 +841,19 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
   }
 }
 
+TEST(ScriptCommand, HelpNamesTheOptionsAndEveryKey) {
+  TempDir dir;
+  const CommandResult r =
+      RunCommand("KVT_MACHINE='" + dir / "missing.ini" + "' " + Program() + " --help");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("kvt_cfg --get [--json]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE..."), std::string::npos)
+      << r.out;
+  std::string keys = "Keys of --set and --get: interface";
+  for (const ScriptKeyInfo& key : ScriptKeys()) keys += std::string(" ") + key.name;
+  EXPECT_NE(r.out.find(keys + "\n"), std::string::npos) << r.out;
+}
+
 // The program itself, in a pipe and without a terminal: it configures the library and never
 // sends the terminal a control sequence.
 TEST(ScriptCommand, TheProgramConfiguresAMachineFromAScript) {
