@@ -12,14 +12,13 @@
 
 #include "config/records.h"
 #include "editor/cardopts.h"
+#include "editor/cardopts_changes.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/controls.h"
-#include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
-#include "show.h"
 
 namespace {
 
@@ -60,20 +59,6 @@ constexpr std::array<ScriptKeyInfo, std::size(kKeys)> KeyInfos() {
   return infos;
 }
 constexpr std::array<ScriptKeyInfo, std::size(kKeys)> kKeyInfos = KeyInfos();
-
-// The resources the panels and the interface choice store, for the report of what changed.
-struct StoredRes {
-  const char* type;
-  int16_t id;
-};
-constexpr StoredRes kStoredRes[] = {
-    {"CARD", kCardResId}, {"CCIO", CcioIdFor(kIfParallel, 0)},
-    {"DCFG", kIfRb6},     {"DCFG", kIfRbx},
-    {"DCFG", kIfAspi},    {"DCFG", kIfLmq},
-    {"DCFG", kIfNt},
-};
-// Larger than any of those records.
-constexpr size_t kSnapshotBuffer = 4096;
 
 const ScriptKey* KeyNamed(std::string_view name) {
   for (const ScriptKey& k : kKeys) {
@@ -222,106 +207,6 @@ std::string PickValue(const ScriptKey& k, const std::string& value) {
   return {};
 }
 
-// ---- What changed -----------------------------------------------------------------------------
-
-struct Snapshot {
-  std::string type;
-  int16_t id;
-  bool present = false;
-  std::vector<uint8_t> data;
-};
-
-std::string TypeText(uint32_t type) {
-  std::string text;
-  for (size_t i = 0; i < 4; ++i) text += static_cast<char>(type >> (8 * i));
-  return text;
-}
-
-// The stored resources in the library's order, type by type and within a type in map order,
-// as the report of kvt_rlb diff follows it; any the iteration did not reach follow in table
-// order.
-std::vector<Snapshot> OrderedResources() {
-  std::vector<Snapshot> order;
-  const auto wanted = [](const std::string& type, int16_t id) {
-    return std::any_of(std::begin(kStoredRes), std::end(kStoredRes),
-                       [&](const StoredRes& r) { return type == r.type && id == r.id; });
-  };
-  const auto listed = [&order](const std::string& type, int16_t id) {
-    return std::any_of(order.begin(), order.end(),
-                       [&](const Snapshot& s) { return s.type == type && s.id == id; });
-  };
-  (void)IterateTypes(Editor().libraryHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-    const std::string text = TypeText(type.type);
-    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-      if (wanted(text, type.map[r].id) && !listed(text, type.map[r].id))
-        order.push_back({text, type.map[r].id, false, {}});
-    }
-    return 1;
-  });
-  for (const StoredRes& r : kStoredRes) {
-    if (!listed(r.type, r.id)) order.push_back({r.type, r.id, false, {}});
-  }
-  return order;
-}
-
-// The stored resources' data in memory, read as the editor reads them.
-std::vector<Snapshot> TakeSnapshot() {
-  std::vector<Snapshot> snapshot = OrderedResources();
-  std::vector<uint8_t> buffer(kSnapshotBuffer);
-  for (Snapshot& s : snapshot) {
-    size_t size = 0;
-    if (LoadInto(s.type.c_str(), s.id, buffer.data(), buffer.size(), &size) != 0) continue;
-    s.present = true;
-    s.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
-  }
-  return snapshot;
-}
-
-std::string Bytes(size_t size) {
-  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
-}
-
-// The lines kvt_rlb show prints for a record's fields, without its heading and indentation.
-std::vector<std::string> FieldLines(const Snapshot& s) {
-  const std::string text = ShowResource(s.type, s.id, s.data.data(), s.data.size());
-  std::vector<std::string> lines;
-  size_t pos = text.find('\n');
-  while (pos != std::string::npos && pos + 1 < text.size()) {
-    const size_t end = text.find('\n', pos + 1);
-    std::string line = text.substr(pos + 1, end - pos - 1);
-    if (line.compare(0, 2, "  ") == 0) line.erase(0, 2);
-    lines.push_back(std::move(line));
-    pos = end;
-  }
-  return lines;
-}
-
-// What kvt_rlb diff prints for a resource whose data changed: "changed TYPE ID: data", then
-// the record's differing field lines, the old one after "-", the new one after "+".
-std::vector<std::string> Changes(const std::vector<Snapshot>& before,
-                                 const std::vector<Snapshot>& after) {
-  std::vector<std::string> lines;
-  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
-    const Snapshot& b = before[i];
-    const Snapshot& a = after[i];
-    if (!b.present || !a.present || b.data == a.data) continue;
-    std::string head = "changed " + a.type + " " + std::to_string(a.id) + ": data";
-    if (b.data.size() != a.data.size())
-      head += ", " + Bytes(b.data.size()) + " -> " + Bytes(a.data.size());
-    lines.push_back(head);
-    if (!KnownRecord(b.type, b.id, b.data.size()) || !KnownRecord(a.type, a.id, a.data.size()))
-      continue;
-    const std::vector<std::string> old = FieldLines(b);
-    const std::vector<std::string> now = FieldLines(a);
-    for (size_t l = 0; l < old.size() || l < now.size(); ++l) {
-      if (l < old.size() && l < now.size() && old[l] == now[l]) continue;
-      if (l < old.size()) lines.push_back("  - " + old[l]);
-      if (l < now.size()) lines.push_back("  + " + now[l]);
-    }
-  }
-  return lines;
-}
-
 // ---- The runs ---------------------------------------------------------------------------------
 
 void PrintLine(const std::string& line) {
@@ -392,7 +277,7 @@ const InterfaceUnit* UnitNamed(const std::string& name) {
 void RunSet(const std::array<uint8_t, kCardSize>& card) {
   EditorState& st = Editor();
   const ScriptRequest& request = st.script;
-  const std::vector<Snapshot> before = TakeSnapshot();
+  const std::vector<ResSnapshot> before = SnapshotStoredResources();
   const auto valueOf = [&request](std::string_view key) -> const std::string* {
     for (const ScriptSetting& s : request.settings) {
       if (s.key == key) return &s.value;
@@ -449,7 +334,7 @@ void RunSet(const std::array<uint8_t, kCardSize>& card) {
   }
   if (target != nullptr && !ChooseInterface(*target)) return;
 
-  const std::vector<std::string> changes = Changes(before, TakeSnapshot());
+  const std::vector<std::string> changes = ChangeLines(before, SnapshotStoredResources());
   for (const std::string& line : changes) PrintLine(line);
   if (request.dryRun) {
     PrintLine(changes.empty() ? "nothing to change; nothing saved (dry run)"
