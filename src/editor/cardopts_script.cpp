@@ -335,13 +335,16 @@ void RunSet(const std::array<uint8_t, kCardSize>& card) {
   if (target != nullptr && !ChooseInterface(*target)) return;
 
   const std::vector<std::string> changes = ChangeLines(before, SnapshotStoredResources());
-  for (const std::string& line : changes) PrintLine(line);
   if (request.dryRun) {
+    for (const std::string& line : changes) PrintLine(line);
+    if (request.writeCard) PrintLine("the RBX settings would be written to the card");
     PrintLine(changes.empty() ? "nothing to change; nothing saved (dry run)"
                               : "nothing saved (dry run)");
     return EndDialog();
   }
+  // The changes are reported once they are on disk.
   if (!changes.empty() && !saveLibrary()) return EndDialog();
+  for (const std::string& line : changes) PrintLine(line);
   if (changes.empty()) PrintLine("nothing to change");
   // The card takes the settings the library now holds, and only once they are saved.
   if (request.writeCard) {

@@ -707,6 +707,7 @@ TEST_F(ScriptTest, DryRunPrintsTheChangesAsTheLibraryDiffDoesAndSavesNothing) {
                               "changed CCIO 5: data",
                               "  - printer port base: 0x0278",
                               "  + printer port base: 0x0378",
+                              "the RBX settings would be written to the card",
                               "nothing saved (dry run)",
                           }));
   EXPECT_EQ(FileBytes(), Original());
@@ -776,6 +777,8 @@ TEST_F(ScriptTest, AFailedSaveLeavesTheFileByteForByteAndWritesNoCard) {
     FileFaultsReset();
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_NE(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
+    // What would have changed is not reported as changed.
+    EXPECT_EQ(r.out.find("changed "), std::string::npos) << r.out;
     EXPECT_EQ(FileBytes(), Original());
     EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
     for (const std::string& line : Trace()) EXPECT_NE(line.rfind("rbx-config", 0), 0u) << line;
