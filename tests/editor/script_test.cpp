@@ -9,6 +9,7 @@
 #include "config/records.h"
 #include "editor/cardopts_script.h"
 #include "editor/editor_fixture.h"
+#include "platform/memory.h"
 #include "platform/support_faults.h"
 #include "ui/cmn_msgs.h"
 #include "ui/misc.h"
@@ -100,6 +101,11 @@ class ScriptFixture : public Base, protected ScriptTestBase {
   void SetUp() override {
     Base::SetUp();
     ResetServices();
+    // As kvt_cfg's main: a report that could not be a box ends the program with its status.
+    SetProgramEndHandler([](int status) {
+      Editor().exitStatus = status;
+      EndForms();
+    });
   }
   void TearDown() override {
     FileFaultsReset();
@@ -878,6 +884,68 @@ TEST(ScriptCommand, TheProgramConfiguresAMachineFromAScript) {
   EXPECT_EQ(ValueOf(pairs, "rbx.address"), "0x300");
   EXPECT_EQ(ValueOf(pairs, "rb6.irq"), "IRQ 5");
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "m.ini"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation and every call of each file kind failed in turn, once and for good, while a
+// set runs: it either saves exactly the change (status 0) or ends with status 1 and the file
+// byte for byte as it was; the card is written only after a save.
+TEST_F(ScriptTest, AFailureAnywhereSavesAllOrNothing) {
+  struct Kind {
+    bool memory;
+    FileCall call;
+  };
+  const Kind kinds[] = {{true, FileCall::Kinds},  {false, FileCall::Open},
+                        {false, FileCall::Read},  {false, FileCall::Write},
+                        {false, FileCall::Seek},  {false, FileCall::Rename},
+                        {false, FileCall::Close}, {false, FileCall::Stat}};
+  std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
+  UseStoredRecords(library);
+  LibContents expected = Contents(library);
+  expected[{"DCFG", 10}].first[0] = 0x00;  // 0x300
+  expected[{"DCFG", 10}].first[1] = 0x03;
+  expected[{"DCFG", 20}].first[26] = 0;
+  for (const Kind& kind : kinds) {
+    for (bool persistent : {false, true}) {
+      for (int n = 1;; ++n) {
+        const std::string what = std::string(kind.memory ? "allocation" : FileCallName(kind.call)) +
+                                 " #" + std::to_string(n) + (persistent ? " and after" : "");
+        SCOPED_TRACE(what);
+        Restart();
+        WriteLibrary(library);
+        FileFaultsReset();
+        MemFaultsReset();
+        if (kind.memory) {
+          MemFaultsPlan(n, persistent);
+        } else {
+          FileFaultsPlan({kind.call, n, FaultMode::Fail, persistent});
+        }
+        const RunResult r = Run({"--set", "--write-card", "rbx.address=0x300", "lmq.stacker=no"});
+        const bool hit = kind.memory ? MemRequestCount() >= n : FileCallCount(kind.call) >= n;
+        FileFaultsReset();
+        MemFaultsReset();
+        bool wrote = false;
+        for (const std::string& line : Trace()) wrote = wrote || line.rfind("rbx-config", 0) == 0;
+        if (r.status == kExitOk) {
+          EXPECT_EQ(Contents(Saved()), expected);
+        } else {
+          EXPECT_EQ(r.status, kExitFailed);
+          // A library whose file cannot be closed once it was saved is reported as well.
+          if (FileBytes() != Original()) {
+            EXPECT_EQ(Contents(Saved()), expected);
+            EXPECT_NE(r.out.find("CARDOPTS.F>Form_Unload"), std::string::npos) << r.out;
+          } else {
+            EXPECT_FALSE(wrote);
+          }
+        }
+        EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
+        if (!hit || n > 400) break;
+      }
+    }
+  }
 }
 
 }  // namespace
