@@ -18,6 +18,7 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/controls.h"
+#include "platform/text.h"
 #include "reslib/res_wapr.h"
 
 namespace {
@@ -213,8 +214,10 @@ void PrintLine(const std::string& line) {
   ConsoleOut(line);
 }
 
+// On standard error; values from the command line or a drive's name never reach the terminal
+// as control bytes.
 void PrintError(const std::string& line) {
-  std::fprintf(stderr, "kvt_cfg: %s\n", line.c_str());
+  std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(line, EscapeStyle::kHostText).c_str());
 }
 
 void Fail() {
@@ -267,6 +270,12 @@ void RunGet(const std::string& recorded) {
   EndDialog();
 }
 
+// CARD 1 as the run found it.
+struct RecordedCard {
+  std::array<uint8_t, kCardSize> bytes{};
+  size_t size = 0;
+};
+
 const InterfaceUnit* UnitNamed(const std::string& name) {
   for (const InterfaceUnit& unit : InterfaceUnits()) {
     if (SameValue(unit.name, name)) return &unit;
@@ -274,7 +283,7 @@ const InterfaceUnit* UnitNamed(const std::string& name) {
   return nullptr;
 }
 
-void RunSet(const std::array<uint8_t, kCardSize>& card) {
+void RunSet(const RecordedCard& card) {
   EditorState& st = Editor();
   const ScriptRequest& request = st.script;
   const std::vector<ResSnapshot> before = SnapshotStoredResources();
@@ -328,9 +337,16 @@ void RunSet(const std::array<uint8_t, kCardSize>& card) {
   if (DialogEnded()) return;
   // Reaching the panels chose their interfaces; the recorded one is put back, then the one the
   // script names is chosen as in the dialog.
-  if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize); rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
-    return Fail();
+  std::array<uint8_t, kCardSize> now{};
+  size_t nowSize = 0;
+  if (LoadInto("CARD", kCardResId, now.data(), now.size(), &nowSize) != 0 || nowSize != card.size ||
+      now != card.bytes) {
+    if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.bytes.data(),
+                                             static_cast<uint16_t>(card.size));
+        rc < 0) {
+      (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
+      return Fail();
+    }
   }
   if (target != nullptr && !ChooseInterface(*target)) return;
 
@@ -419,8 +435,9 @@ void runScript() {
   if (!openLibraryOnConsole()) return;
   for (const InterfaceUnit& unit : InterfaceUnits())
     (void)AddItem(Dlg().cboActiveDriver, ValueItem(unit.name, unit.driverId));
-  std::array<uint8_t, kCardSize> card{};
-  if (int16_t rc = LoadInto("CARD", kCardResId, card.data(), card.size()); rc < 0) {
+  RecordedCard card;
+  if (int16_t rc = LoadInto("CARD", kCardResId, card.bytes.data(), card.bytes.size(), &card.size);
+      rc < 0) {
     (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
     return Fail();
   }
@@ -434,14 +451,11 @@ void runScript() {
 }
 
 void scriptNotice(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\r') {
-      std::fprintf(stderr, "%s\n", line.c_str());
-      line.clear();
-    } else {
-      line += c;
-    }
+  size_t at = 0;
+  while (at <= text.size()) {
+    const size_t end = std::min(text.find('\r', at), text.size());
+    std::fprintf(stderr, "%s\n",
+                 Escaped(text.substr(at, end - at), EscapeStyle::kHostText).c_str());
+    at = end + 1;
   }
-  std::fprintf(stderr, "%s\n", line.c_str());
 }

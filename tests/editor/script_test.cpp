@@ -433,6 +433,18 @@ INSTANTIATE_TEST_SUITE_P(
     Script, SetCaseTest,
     ::testing::Values(
         SetCase{"RBX address", {"rbx.address=0x300"}, nullptr, nullptr, "DCFG", 10, 0, Word(0x300)},
+        SetCase{"RBX address with a short CARD that stays as it is",
+                {"rbx.address=0x300", "lmq.stacker=yes"},
+                [](std::vector<FixtureRes>& r) {
+                  Bytes card = CardRecord(kIfRbx, DriverSizeOf(kIfRbx));
+                  card.resize(16);
+                  Put(r, "CARD", 1, card);
+                },
+                nullptr,
+                "DCFG",
+                10,
+                0,
+                Word(0x300)},
         SetCase{"RBX address in other case and blanks",
                 {"rbx.address= 0X3e0 "},
                 nullptr,
@@ -674,6 +686,11 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     {"interface=SCSI refused: the interface list offers ASPI, Parallel Port, LMQ, "
                      "RB-6, RBX, QM/3, Windows NT"}},
+        RefusalCase{"a control byte in a value is not sent to the terminal",
+                    {"interface=\x1b[2J"},
+                    nullptr,
+                    {"interface=\\x1B[2J refused: the interface list offers ASPI, Parallel Port, "
+                     "LMQ, RB-6, RBX, QM/3, Windows NT"}},
         RefusalCase{"an interface whose driver the library lacks",
                     {"interface=LMQ", "lmq.stacker=no"},
                     [](std::vector<FixtureRes>& r) { Remove(r, "DRVR", kIfLmq); },
