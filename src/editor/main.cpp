@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/screen_console.h"
+#include "platform/text.h"
 #include "ui/cmn_msgs.h"
 
 namespace {
@@ -70,12 +71,13 @@ int main(int argc, char** argv) {
   if (IsScriptCommand(argc, argv)) {
     std::string problem;
     if (!ParseScriptCommand(argc, argv, &st.script, &problem)) {
-      std::fprintf(stderr, "kvt_cfg: %s\n", problem.c_str());
+      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(problem, EscapeStyle::kHostText).c_str());
       std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
       return kExitUsage;
     }
   } else if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
-    std::fprintf(stderr, "kvt_cfg: unknown option \"%s\"\nTry \"kvt_cfg --help\".\n", argv[1]);
+    std::fprintf(stderr, "kvt_cfg: unknown option \"%s\"\nTry \"kvt_cfg --help\".\n",
+                 Escaped(argv[1], EscapeStyle::kHostText).c_str());
     return kExitUsage;
   }
   st.commandTail = CommandTailOf(argc, argv);

@@ -852,6 +852,8 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"--get rbx.address", "--get takes only --json"},
       {"--get --dry-run", "--get takes only --json"},
       {"--gets", "unknown option \"--gets\""},
+      {"--gets$(printf '\\033')", "unknown option \"--gets\\x1B\""},
+      {"--set \"$(printf 'a\\033b')\"", "not \"a\\x1Bb\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
