@@ -230,6 +230,10 @@ void Form_Load(EventArgs& e) {
                      "Error: CARDOPTS.F>Form_Load");
     return EndAfterFailure();
   }
+  if (st.script.mode != ScriptMode::kNone) {
+    runScript();
+    return;
+  }
   if (!IsInteractiveTail(st.commandTail)) {
     selectDriverFromCommandLine(st.commandTail);
     return;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/cardopts_script.h"
 #include "forms/form.h"
 
 extern const FormDef frmInterfaceOpts;
@@ -31,6 +32,7 @@ inline constexpr int16_t kFalse = 0;
 inline constexpr int kExitOk = 0;        // Ok or Cancel
 inline constexpr int kExitFailed = 1;    // a failure was reported and the program ended
 inline constexpr int kExitNoScreen = 2;  // no terminal for the dialog, a bad machine file
+inline constexpr int kExitUsage = 2;     // a command line of options that is not understood
 
 // The dialog's controls, found by name once when the form loads.
 struct DialogControls {
@@ -66,6 +68,8 @@ struct EditorState {
   int16_t mousePlaced = kFalse;
   // The command tail: the arguments joined by blanks, upper-cased, leading blanks skipped.
   std::string commandTail;
+  // Scripted settings (kvt_cfg --get, --set) instead of the dialog when its mode is set.
+  ScriptRequest script;
   Ctl dialog;
   DialogControls controls;
   int exitStatus = kExitOk;
@@ -129,6 +133,9 @@ void saveInterfaceChanges(int16_t ask);
 
 // Writing the RBX settings to the card.
 void writeRbxChangesToCard(int16_t afterChanges);
+// What answering Yes to that question does: the settings block built from DCFG 10 and sent to
+// the card, "Writing" and its dots on the help line. False once a library error was reported.
+[[nodiscard]] bool transferRbxSettingsToCard();
 // Ok's offer when no panel was changed: the RBX settings stored earlier in the run, or those of
 // the RBX panel shown unchanged, may be written to the card.
 void offerRbxCardWrite();

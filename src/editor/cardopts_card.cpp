@@ -33,16 +33,21 @@ void writeRbxChangesToCard(int16_t afterChanges) {
   if (ShowMsgBox(changed ? kChangedQuestion : kUnchangedQuestion, buttons,
                  "Save Changes To Card?") != msgbox::kYes)
     return;
+  (void)transferRbxSettingsToCard();
+}
+
+bool transferRbxSettingsToCard() {
   std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
-    return;
+    return false;
   }
   const auto block = RbxCardBlock(config.data(), config.size());
   const std::string kept = GetHelpText();
   SetHelpText("Writing");
   SendRbxCardBlock(block.data());
   SetHelpText(kept);
+  return true;
 }
 
 void offerRbxCardWrite() {

@@ -38,7 +38,7 @@ bool CommandLineDriverId(std::string_view tail, int16_t* id) {
   return true;
 }
 
-void selectDriverFromCommandLine(const std::string& tail) {
+bool openLibraryOnConsole() {
   EditorState& st = Editor();
   // Plain text from here on. Without a screen, a resource error report that would be a box
   // (a failed save, a failed driver listing) is printed on standard output as well, so nothing
@@ -47,25 +47,45 @@ void selectDriverFromCommandLine(const std::string& tail) {
   AttachScreen(nullptr);
 
   const std::string path = FindProgram("KVT.RLB", kFalse);
-  if (path.empty()) return EndWith("Can't find the KVT.RLB file!");
+  if (path.empty()) {
+    EndWith("Can't find the KVT.RLB file!");
+    return false;
+  }
   st.libraryPath = path;  // as found: file names are case-sensitive here
   DriverLibrarySet(st.libraryPath);
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
     const std::string kind = LibraryKindText(st.libraryHandle);
-    if (kind.empty()) return EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+    if (kind.empty()) {
+      EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+      return false;
+    }
     PrintWrapped(ReturnedError("LoadResFile", st.libraryHandle));
-    return EndWith(st.libraryPath + " is " + kind + ", not a regular file.");
+    EndWith(st.libraryPath + " is " + kind + ", not a regular file.");
+    return false;
   }
 
   ResInfo info;
-  int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);
-  if (rc == TYPE_NOT_FOUND)
-    return EndWith("This is an old KVT.RLB file. It can't be configured using KVT_CFG.");
-  if (rc < 0) return EndWith(ReturnedError("GetResInfo", rc));
+  const int16_t rc = res_wapr::GetResInfo("VERS", 1, &info);
+  if (rc == TYPE_NOT_FOUND) {
+    EndWith("This is an old KVT.RLB file. It can't be configured using KVT_CFG.");
+    return false;
+  }
+  if (rc < 0) {
+    EndWith(ReturnedError("GetResInfo", rc));
+    return false;
+  }
+  return true;
+}
 
+void selectDriverFromCommandLine(const std::string& tail) {
+  EditorState& st = Editor();
+  if (!openLibraryOnConsole()) return;
+
+  ResInfo info;
   int16_t id = 0;
-  rc = CommandLineDriverId(tail, &id) ? res_wapr::GetResInfo("DRVR", id, &info) : RES_NOT_FOUND;
+  int16_t rc =
+      CommandLineDriverId(tail, &id) ? res_wapr::GetResInfo("DRVR", id, &info) : RES_NOT_FOUND;
   if (rc < 0) {
     NoDriverMessage(st.libraryPath, st.libraryHandle, tail);
     st.exitStatus = kExitFailed;

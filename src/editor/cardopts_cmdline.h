@@ -16,6 +16,11 @@
 // The line that confirms the change is printed only after the library was saved.
 void selectDriverFromCommandLine(const std::string& tail);
 
+// The first steps of both console modes (this one and the scripted settings): the forms display
+// left and the screen let go, KVT.RLB found and opened, an old library refused. False once the
+// failure was printed and the program ended with kExitFailed, the file unchanged.
+[[nodiscard]] bool openLibraryOnConsole();
+
 // The driver id a command tail asks for: its numeric value rounded to the nearest whole number
 // (halves to the even one), 0 when it does not start with a number. False when the value is
 // outside the 16-bit range: no driver can have such an id.

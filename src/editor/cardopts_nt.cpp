@@ -81,7 +81,14 @@ int16_t getNT() {
     }
     result = AskDrive(kReqNextDrive);
   }
-  if (inUse) (void)ShowMsgBox(kDrivesInUseMessage, 0, "Some Drives In Use");
+  if (inUse) {
+    // A script has no one to show the box to: the notice is passed on.
+    if (Editor().script.mode != ScriptMode::kNone) {
+      scriptNotice(kDrivesInUseMessage);
+    } else {
+      (void)ShowMsgBox(kDrivesInUseMessage, 0, "Some Drives In Use");
+    }
+  }
   return kTrue;
 }
 

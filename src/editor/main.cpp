@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/screen_console.h"
+#include "platform/text.h"
 #include "ui/cmn_msgs.h"
 
 namespace {
@@ -25,6 +26,10 @@ void PrintUsage() {
       "                               menu line, the mouse placed at column and row, and\n"
       "                               the mouse position handed back at exit\n"
       "       kvt_cfg ID              select driver ID in KVT.RLB without the dialog\n"
+      "       kvt_cfg --get [--json]  print the recorded interface and every panel's settings\n"
+      "       kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE...\n"
+      "                               store settings as Ok does, each checked as its panel\n"
+      "                               checks it; --write-card also writes the RBX card\n"
       "       kvt_cfg --help | --version\n"
       "\n"
       "KVT.RLB is looked for in the current directory, the program's directory, the\n"
@@ -38,11 +43,18 @@ void PrintUsage() {
       "  TERM         the terminal type; the dialog needs 80x24 or more\n");
 }
 
+void PrintKeys() {
+  std::printf("Keys of --set and --get: %s", kInterfaceKey);
+  for (const ScriptKeyInfo& key : ScriptKeys()) std::printf(" %s", key.name);
+  std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage();
+    PrintKeys();
     return kExitOk;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -56,10 +68,22 @@ int main(int argc, char** argv) {
   }
   ResetEditor();
   EditorState& st = Editor();
+  if (IsScriptCommand(argc, argv)) {
+    std::string problem;
+    if (!ParseScriptCommand(argc, argv, &st.script, &problem)) {
+      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(problem, EscapeStyle::kHostText).c_str());
+      std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
+      return kExitUsage;
+    }
+  } else if (argc >= 2 && std::strncmp(argv[1], "--", 2) == 0) {
+    std::fprintf(stderr, "kvt_cfg: unknown option \"%s\"\nTry \"kvt_cfg --help\".\n",
+                 Escaped(argv[1], EscapeStyle::kHostText).c_str());
+    return kExitUsage;
+  }
   st.commandTail = CommandTailOf(argc, argv);
-  // The command-line selection reports in plain lines and never takes the terminal over; so
-  // does any run without a terminal, where the dialog cannot run.
-  const bool interactive = IsInteractiveTail(st.commandTail);
+  // The command-line selection and the scripted settings report in plain lines and never take
+  // the terminal over; so does any run without a terminal, where the dialog cannot run.
+  const bool interactive = st.script.mode == ScriptMode::kNone && IsInteractiveTail(st.commandTail);
   // The selection saves before it reports, and a report that cannot be written (a reader that
   // went away, a full disk) ends the program with status 1 rather than by a signal.
   if (!interactive) ConsoleIgnoreBrokenPipe();

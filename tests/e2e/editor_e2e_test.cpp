@@ -444,3 +444,35 @@ TEST(EditorEndToEnd, TheHostMachineShowsTheSystemsDrivesAndPorts) {
 }
 
 }  // namespace
+
+// Scripted settings in a real terminal: plain lines on the terminal as it is (no full screen,
+// no escape sequences), the library saved, and the card written with --write-card.
+TEST(EditorEndToEnd, ScriptedSettingsPrintPlainLinesInTheTerminalAndWriteTheCard) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " TERM=xterm", Program(),
+                      "--set --write-card rbx.address=0x300 interface=RBX"));
+  ASSERT_TRUE(t.WaitFor("EXIT=", 10)) << t.Capture();
+  const std::string screen = t.Capture();
+  EXPECT_EQ(screen.rfind("changed DCFG 10: data\n"
+                         "  - I/O address: 0x0340\n"
+                         "  + I/O address: 0x0300\n"
+                         "writing the RBX settings to the card\n"
+                         "EXIT=0\n",
+                         0),
+            0u)
+      << screen;
+  EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << screen;
+  EXPECT_EQ(t.CaptureStyled().find("\x1b["), std::string::npos) << t.CaptureStyled();
+  const ParsedLib parsed = ParseSavedLibrary(ReadFileBytes(demo / "KVT.RLB"));
+  ASSERT_TRUE(parsed.ok) << parsed.problem;
+  EXPECT_EQ(Le16(Find(parsed, "DCFG", 10)->data, 0), 0x300);
+  std::vector<std::string> configs;
+  for (const std::string& line : demo.Trace()) {
+    if (line.rfind("rbx-config ", 0) == 0) configs.push_back(line);
+  }
+  ASSERT_EQ(configs.size(), 1u);
+  EXPECT_EQ(configs[0].rfind("rbx-config 60 00 ", 0), 0u) << configs[0];
+}

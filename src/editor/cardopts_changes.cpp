@@ -1,0 +1,119 @@
+// The report of what a scripted run changed: the resources the panels and the interface choice
+// store, taken before and after, and the lines kvt_rlb diff prints for those that differ.
+#include "editor/cardopts_changes.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "config/records.h"
+#include "editor/cardopts.h"
+#include "editor/cardopts_items.h"
+#include "reslib/ldrfile.h"
+#include "show.h"
+
+namespace {
+
+// The resources the panels and the interface choice store, for the report of what changed.
+struct StoredRes {
+  const char* type;
+  int16_t id;
+};
+constexpr StoredRes kStoredRes[] = {
+    {"CARD", kCardResId}, {"CCIO", CcioIdFor(kIfParallel, 0)},
+    {"DCFG", kIfRb6},     {"DCFG", kIfRbx},
+    {"DCFG", kIfAspi},    {"DCFG", kIfLmq},
+    {"DCFG", kIfNt},
+};
+// Larger than any of those records.
+constexpr size_t kSnapshotBuffer = 4096;
+
+std::string TypeText(uint32_t type) {
+  std::string text;
+  for (size_t i = 0; i < 4; ++i) text += static_cast<char>(type >> (8 * i));
+  return text;
+}
+
+// The stored resources in the library's order, type by type and within a type in map order,
+// as the report of kvt_rlb diff follows it; any the iteration did not reach follow in table
+// order.
+std::vector<ResSnapshot> OrderedResources() {
+  std::vector<ResSnapshot> order;
+  const auto wanted = [](const std::string& type, int16_t id) {
+    return std::any_of(std::begin(kStoredRes), std::end(kStoredRes),
+                       [&](const StoredRes& r) { return type == r.type && id == r.id; });
+  };
+  const auto listed = [&order](const std::string& type, int16_t id) {
+    return std::any_of(order.begin(), order.end(),
+                       [&](const ResSnapshot& s) { return s.type == type && s.id == id; });
+  };
+  (void)IterateTypes(Editor().libraryHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    const std::string text = TypeText(type.type);
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      if (wanted(text, type.map[r].id) && !listed(text, type.map[r].id))
+        order.push_back({text, type.map[r].id, false, {}});
+    }
+    return 1;
+  });
+  for (const StoredRes& r : kStoredRes) {
+    if (!listed(r.type, r.id)) order.push_back({r.type, r.id, false, {}});
+  }
+  return order;
+}
+
+std::string Bytes(size_t size) {
+  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
+}
+
+// The lines kvt_rlb show prints for a record's fields, without its heading and indentation.
+std::vector<std::string> FieldLines(const ResSnapshot& s) {
+  const std::string text = ShowResource(s.type, s.id, s.data.data(), s.data.size());
+  std::vector<std::string> lines;
+  size_t pos = text.find('\n');
+  while (pos != std::string::npos && pos + 1 < text.size()) {
+    const size_t end = text.find('\n', pos + 1);
+    std::string line = text.substr(pos + 1, end - pos - 1);
+    if (line.compare(0, 2, "  ") == 0) line.erase(0, 2);
+    lines.push_back(std::move(line));
+    pos = end;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<ResSnapshot> SnapshotStoredResources() {
+  std::vector<ResSnapshot> snapshot = OrderedResources();
+  std::vector<uint8_t> buffer(kSnapshotBuffer);
+  for (ResSnapshot& s : snapshot) {
+    size_t size = 0;
+    if (LoadInto(s.type.c_str(), s.id, buffer.data(), buffer.size(), &size) != 0) continue;
+    s.present = true;
+    s.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
+  }
+  return snapshot;
+}
+
+std::vector<std::string> ChangeLines(const std::vector<ResSnapshot>& before,
+                                     const std::vector<ResSnapshot>& after) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < before.size() && i < after.size(); ++i) {
+    const ResSnapshot& b = before[i];
+    const ResSnapshot& a = after[i];
+    if (!b.present || !a.present || b.data == a.data) continue;
+    std::string head = "changed " + a.type + " " + std::to_string(a.id) + ": data";
+    if (b.data.size() != a.data.size())
+      head += ", " + Bytes(b.data.size()) + " -> " + Bytes(a.data.size());
+    lines.push_back(head);
+    if (!KnownRecord(b.type, b.id, b.data.size()) || !KnownRecord(a.type, a.id, a.data.size()))
+      continue;
+    const std::vector<std::string> old = FieldLines(b);
+    const std::vector<std::string> now = FieldLines(a);
+    for (size_t l = 0; l < old.size() || l < now.size(); ++l) {
+      if (l < old.size() && l < now.size() && old[l] == now[l]) continue;
+      if (l < old.size()) lines.push_back("  - " + old[l]);
+      if (l < now.size()) lines.push_back("  + " + now[l]);
+    }
+  }
+  return lines;
+}

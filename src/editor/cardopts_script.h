@@ -1,0 +1,64 @@
+// Scripted settings: kvt_cfg --get and kvt_cfg --set, the dialog's settings without the dialog.
+//
+// Both run the dialog's own procedures on a dialog that is never shown, as the command-line
+// selection does: the interface list is filled and the recorded interface chosen (loadCardRes),
+// each interface is reached by choosing it in the interface list, and its panel is built, read
+// and stored by its unit. --get prints what each panel shows; --set picks items in the panels
+// as the user would and stores them as Ok does, so a value is accepted only where the panel on
+// this machine offers it. Everything is printed as plain lines; the terminal is never taken
+// over.
+//
+// A key names an interface's prefix and a control of its panel ("rbx.address"); its value is
+// the text of the item the panel shows (blanks collapsed, compared without regard to case), a
+// drive as "VENDOR PRODUCT a:b:c:d", a check box as "yes" or "no", and empty where the panel
+// shows nothing for it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class ScriptMode { kNone, kGet, kSet };
+
+struct ScriptSetting {
+  std::string key;
+  std::string value;
+};
+
+struct ScriptRequest {
+  ScriptMode mode = ScriptMode::kNone;
+  bool json = false;                    // --get --json
+  bool dryRun = false;                  // --set --dry-run
+  bool writeCard = false;               // --set --write-card
+  std::vector<ScriptSetting> settings;  // in command-line order
+};
+
+// The key of the recorded interface; its values are the interface list's item texts.
+inline constexpr const char* kInterfaceKey = "interface";
+
+// The keys of the panels, in the order --get prints them (after "interface"): the interfaces
+// in list order, each one's controls from the top of its panel down.
+struct ScriptKeyInfo {
+  const char* name;
+  uint16_t driverId;  // the interface whose panel shows it
+  bool settable;      // false: the panel only shows it (the driver reports it)
+};
+std::span<const ScriptKeyInfo> ScriptKeys();
+
+// True when the arguments ask for scripted settings: the first one is --get or --set.
+bool IsScriptCommand(int argc, const char* const* argv);
+// Reads "--get [--json]" or "--set [--dry-run] [--write-card] KEY=VALUE...". False with
+// *problem naming what is wrong for a usage error: an unknown option or key, a setting without
+// "=", a key given twice, --set without settings.
+[[nodiscard]] bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* request,
+                                      std::string* problem);
+
+// Entered from Form_Load when the editor state holds a request; ends the program itself with
+// kExitOk, or kExitFailed when a value was refused or anything failed (the file unchanged).
+void runScript();
+
+// A notice that the dialog shows in a box and a script only passes on: printed on standard
+// error, each carriage-return-separated line on its own.
+void scriptNotice(std::string_view text);
