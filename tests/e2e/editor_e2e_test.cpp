@@ -468,7 +468,7 @@ TEST(EditorEndToEnd, ScriptedSettingsPrintPlainLinesInTheTerminalAndWriteTheCard
   EXPECT_EQ(t.CaptureStyled().find("\x1b["), std::string::npos) << t.CaptureStyled();
   const ParsedLib parsed = ParseSavedLibrary(ReadFileBytes(demo / "KVT.RLB"));
   ASSERT_TRUE(parsed.ok) << parsed.problem;
-  EXPECT_EQ(Le16(Find(parsed, "DCFG", 10)->data, 0), 0x300);
+  EXPECT_EQ(Le16(FindRes(parsed, "DCFG", 10)->data, 0), 0x300);
   std::vector<std::string> configs;
   for (const std::string& line : demo.Trace()) {
     if (line.rfind("rbx-config ", 0) == 0) configs.push_back(line);

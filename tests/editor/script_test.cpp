@@ -90,7 +90,7 @@ class ScriptTestBase {
     ResetMsgs();
     ResetMisc();
     Misc().programPath = "/nonexistent/bin/kvt_cfg";
-    FileFaultsReset();
+    ResetFileFaults();
   }
 };
 
@@ -108,7 +108,7 @@ class ScriptFixture : public Base, protected ScriptTestBase {
     });
   }
   void TearDown() override {
-    FileFaultsReset();
+    ResetFileFaults();
     ResetMsgs();
     ResetMisc();
     Base::TearDown();
@@ -794,10 +794,10 @@ TEST_F(ScriptTest, AFailedSaveLeavesTheFileByteForByteAndWritesNoCard) {
     SCOPED_TRACE(FileCallName(call));
     Restart();
     WriteLibrary(StandardLibrary(kIfRbx));
-    FileFaultsReset();
+    ResetFileFaults();
     FileFaultsPlan({call, 1, FaultMode::Fail, true});
     const RunResult r = Run({"--set", "--write-card", "rbx.address=0x300", "interface=ASPI"});
-    FileFaultsReset();
+    ResetFileFaults();
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_NE(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
     // What would have changed is not reported as changed.
@@ -935,8 +935,8 @@ TEST_F(ScriptTest, AFailureAnywhereSavesAllOrNothing) {
         SCOPED_TRACE(what);
         Restart();
         WriteLibrary(library);
-        FileFaultsReset();
-        MemFaultsReset();
+        ResetFileFaults();
+        ResetMemFaults();
         if (kind.memory) {
           MemFaultsPlan(n, persistent);
         } else {
@@ -944,8 +944,8 @@ TEST_F(ScriptTest, AFailureAnywhereSavesAllOrNothing) {
         }
         const RunResult r = Run({"--set", "--write-card", "rbx.address=0x300", "lmq.stacker=no"});
         const bool hit = kind.memory ? MemRequestCount() >= n : FileCallCount(kind.call) >= n;
-        FileFaultsReset();
-        MemFaultsReset();
+        ResetFileFaults();
+        ResetMemFaults();
         bool wrote = false;
         for (const std::string& line : Trace()) wrote = wrote || line.rfind("rbx-config", 0) == 0;
         if (r.status == kExitOk) {
