@@ -119,19 +119,41 @@ TEST(Completion, KvtCfgOptionsAndTheLibrarysDriverIds) {
   TempDir dir;
   WriteFixture("KVT.RLB");
   Check("kvt_cfg", {
-                       {{""}, {"--help", "--version", "/XY", "10", "3"}},
+                       {{""}, {"--help", "--version", "--get", "--set", "/XY", "10", "3"}},
                        {{"1"}, {"10"}},
-                       {{"--"}, {"--help", "--version"}},
+                       {{"--"}, {"--help", "--version", "--get", "--set"}},
                        {{"10", ""}, {}},
                    });
   // Without a library here, the one in a directory of KVT; without either, no ids.
   const std::string here = std::filesystem::current_path();
   std::filesystem::create_directory("elsewhere");
   std::filesystem::current_path("elsewhere");
-  Check("kvt_cfg", {{{""}, {"--help", "--version", "/XY", "10", "3"}}},
+  Check("kvt_cfg", {{{""}, {"--help", "--version", "--get", "--set", "/XY", "10", "3"}}},
         "KVT=" + ShellQuote("/nonexistent:" + here));
-  Check("kvt_cfg", {{{""}, {"--help", "--version", "/XY"}}}, "KVT=");
+  Check("kvt_cfg", {{{""}, {"--help", "--version", "--get", "--set", "/XY"}}}, "KVT=");
   std::filesystem::current_path(here);
+}
+
+// The scripted settings: --get's option, --set's options and keys, and the values a key takes
+// from a fixed list (interface names, check boxes), whether bash hands "key=value" over as one
+// word or as "key", "=", "value".
+TEST(Completion, KvtCfgScriptedSettings) {
+  TempDir dir;
+  Check("kvt_cfg", {
+                       {{"--get", ""}, {"--json"}},
+                       {{"--get", "--json", ""}, {}},
+                       {{"--set", "--d"}, {"--dry-run"}},
+                       {{"--set", "rbx."}, {"rbx.address=", "rbx.drive_type="}},
+                       {{"--set", "--write-card", "int"}, {"interface="}},
+                       {{"--set", "interface=w"}, {"interface=Windows\\ NT"}},
+                       {{"--set", "interface=r"}, {"interface=RB-6", "interface=RBX"}},
+                       {{"--set", "interface", "=", ""},
+                        {"ASPI", "LMQ", "Parallel\\ Port", "QM/3", "RB-6", "RBX", "Windows\\ NT"}},
+                       {{"--set", "aspi.stacker", "=", "y"}, {"yes"}},
+                       {{"--set", "lmq.stacker="}, {"lmq.stacker=no", "lmq.stacker=yes"}},
+                       {{"--set", "rbx.address=0x3"}, {}},
+                       {{"10", "--set"}, {}},
+                   });
 }
 
 }  // namespace
