@@ -22,6 +22,7 @@
 #include "platform/support.h"
 #include "platform/support_faults.h"
 #include "power/explorer.h"
+#include "power/saves.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
@@ -30,54 +31,8 @@
 
 namespace {
 
-constexpr char kLib[] = "KVT.RLB";
-constexpr char kTemp[] = "KVT.&'!";
 constexpr char kOld[] = "OLD.RLB";
 constexpr char kData[] = "data";
-
-// Pseudo-random bytes, different for every seed, so that misplaced data shows.
-Bytes Noise(size_t size, uint32_t seed) {
-  Bytes b(size);
-  uint32_t x = seed * 2654435761u + 0x9E3779B9u;
-  for (uint8_t& byte : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    byte = static_cast<uint8_t>(x >> 24);
-  }
-  return b;
-}
-
-Bytes Text(const std::string& s) {
-  return Bytes(s.begin(), s.end());
-}
-
-// A directory of the test's own, in memory where the host has a RAM file system (the saves
-// flush every file), that the process works in meanwhile.
-class WorkDir {
- public:
-  WorkDir() {
-    std::string base =
-        ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path();
-    std::string pattern = base + "/kvt-power-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~WorkDir() {
-    std::error_code ec;
-    std::filesystem::current_path(previous_, ec);
-    std::filesystem::remove_all(path_, ec);
-  }
-  WorkDir(const WorkDir&) = delete;
-  WorkDir& operator=(const WorkDir&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  std::string previous_;
-};
 
 // A small library: a version, four resources of a few sectors each, names.
 std::vector<FixtureRes> SmallLibrary() {
@@ -90,7 +45,7 @@ std::vector<FixtureRes> SmallLibrary() {
   return r;
 }
 
-Bytes CardRecord(uint16_t id) {
+Bytes CardOf(uint16_t id) {
   Bytes card(28, 0);
   card[0] = static_cast<uint8_t>(id);
   card[2] = 0xE8;
@@ -101,7 +56,7 @@ Bytes CardRecord(uint16_t id) {
 // The library the updater carries settings into, and the one it carries them from.
 std::vector<FixtureRes> NewInstall() {
   return {{"VERS", 1, Text("4.1"), ""},
-          {"CARD", 1, CardRecord(5), "Card"},
+          {"CARD", 1, CardOf(5), "Card"},
           {"DRVR", 5, Noise(1500, 50), "Parallel port driver"},
           {"DCFG", 3, Noise(50, 30), "RB6_QM/3 Configuration Table"},
           {"DCFG", 10, Noise(50, 31), "RBX Configuration Table"},
@@ -109,19 +64,12 @@ std::vector<FixtureRes> NewInstall() {
 }
 std::vector<FixtureRes> OldInstall() {
   return {{"VERS", 1, Text("4.0"), ""},
-          {"CARD", 1, CardRecord(10), "Card"},
+          {"CARD", 1, CardOf(10), "Card"},
           {"DRVR", 5, Noise(1200, 60), "Old driver"},
           {"DCFG", 3, Noise(50, 40), "RB6_QM/3 Configuration Table"},
           {"DCFG", 10, Noise(50, 41), "RBX Configuration Table"},
           {"CCIO", 20, Noise(8, 42), ""}};
 }
-
-// One way a program saves a library, run in the working directory; 0 when it saved.
-struct SaveCase {
-  std::string what;
-  std::function<DiskState()> files;  // the directory before the save
-  std::function<int()> run;
-};
 
 int LibrarySave() {
   const int16_t handle = LoadResFile(kLib);
@@ -166,97 +114,6 @@ std::vector<SaveCase> SaveCases() {
        },
        Update},
   };
-}
-
-// A save, its record and what it wrote.
-struct Recorded {
-  DiskState before;
-  std::vector<FileOp> ops;
-  Bytes saved;    // the new library
-  Bytes resaved;  // what the same save makes of the new library
-};
-
-// Runs the save on files with its operations recorded; the run's result in *rc.
-std::vector<FileOp> RecordSave(const SaveCase& c, const DiskState& files, int* rc) {
-  WriteDiskState(".", files);
-  ResetAll();
-  FileRecordOps(true);
-  *rc = c.run();
-  std::vector<FileOp> ops = FileRecordedOps();
-  FileRecordOps(false);
-  ResetAll();
-  return ops;
-}
-
-void Record(const SaveCase& c, Recorded* r) {
-  r->before = c.files();
-  int rc = -1;
-  r->ops = RecordSave(c, r->before, &rc);
-  ASSERT_EQ(rc, 0);
-  DiskState after = ReadDiskState(".");
-  r->saved = after[kLib];
-  ASSERT_NE(r->saved, r->before[kLib]);
-  ASSERT_TRUE(ParseSavedLibrary(r->saved).ok) << ParseSavedLibrary(r->saved).problem;
-  after.erase(kLib);
-  for (const auto& [name, bytes] : after) EXPECT_EQ(bytes, r->before[name]) << name;
-  (void)RecordSave(c, ReadDiskState("."), &rc);
-  ASSERT_EQ(rc, 0);
-  r->resaved = ReadFileBytes(kLib);
-}
-
-// What is wrong with a state a loss left, or empty.
-std::string CheckLeft(const Recorded& r, const DiskState& left) {
-  auto lib = left.find(kLib);
-  if (lib == left.end()) return "no library at its path";
-  if (lib->second != r.before.at(kLib) && lib->second != r.saved) {
-    return "the library is neither the old one nor the new one (" +
-           std::to_string(lib->second.size()) + " bytes: " + ParseLibrary(lib->second).problem +
-           ")";
-  }
-  for (const auto& [name, bytes] : left) {
-    if (name == kLib || name == kTemp) continue;
-    auto was = r.before.find(name);
-    if (was == r.before.end()) return name + " appeared";
-    if (was->second != bytes) return name + " changed";
-  }
-  for (const auto& [name, bytes] : r.before) {
-    if (!left.count(name)) return name + " went";
-  }
-  return {};
-}
-
-// Runs the save again on what a loss left; what is wrong with the outcome, or empty.
-std::string CheckNextSave(const SaveCase& c, const Recorded& r, const DiskState& left) {
-  int rc = -1;
-  (void)RecordSave(c, left, &rc);
-  if (rc != 0) return "the next save failed with " + std::to_string(rc);
-  DiskState now = ReadDiskState(".");
-  const Bytes& expected = left.at(kLib) == r.saved ? r.resaved : r.saved;
-  if (now[kLib] != expected) return "the next save wrote another library";
-  now.erase(kLib);
-  for (const auto& [name, bytes] : now) {
-    auto was = r.before.find(name);
-    if (was == r.before.end()) return name + " is left after the next save";
-    if (was->second != bytes) return name + " changed in the next save";
-  }
-  return {};
-}
-
-// The states a loss during the recorded operations could leave that the check refuses, with
-// what is wrong, as text, one a line (at most a few); *checked counts the states.
-std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const SaveCase* next,
-                      size_t* checked, size_t* bad) {
-  std::string text;
-  *checked = 0;
-  *bad = 0;
-  for (const CrashState& s : CrashStates(r.before, ops)) {
-    ++*checked;
-    std::string problem = CheckLeft(r, s.files);
-    if (problem.empty() && next != nullptr) problem = CheckNextSave(*next, r, s.files);
-    if (problem.empty()) continue;
-    if (++*bad <= 5) text += s.what + ": " + problem + "\n";
-  }
-  return text;
 }
 
 TEST(PowerLoss, EveryStateASaveCanLeaveHoldsTheOldOrTheNewLibrary) {
@@ -315,22 +172,20 @@ TEST(PowerLoss, ASaveThatRenamesBeforeItFlushesIsCaught) {
   struct Order {
     std::string what;
     std::vector<FileOp> ops;
+    size_t dropped;  // operations taken out of the record
     bool caught;
   };
   const std::vector<Order> orders = {
-      {"as the save made them", r.ops, false},
-      {"the temporary file flushed after the rename", FlushMoved(r.ops, true), true},
-      {"the temporary file never flushed", FlushMoved(r.ops, false), true},
+      {"as the save made them", r.ops, 0, false},
+      {"the temporary file flushed after the rename", FlushMoved(r.ops, true), 0, true},
+      {"the temporary file never flushed", FlushMoved(r.ops, false), 1, true},
       // Without the directory's flush the rename may be lost: the old library stays, which is
       // no damage.
-      {"the directory never flushed", DirFlushDropped(r.ops), false},
+      {"the directory never flushed", DirFlushDropped(r.ops), 1, false},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(o.what);
-    ASSERT_EQ(o.ops.size(), r.ops.size() - (o.what == "the temporary file never flushed" ||
-                                                    o.what == "the directory never flushed"
-                                                ? 1
-                                                : 0));
+    ASSERT_EQ(o.ops.size() + o.dropped, r.ops.size());
     size_t checked = 0, bad = 0;
     const std::string problems = BadStates(r, o.ops, nullptr, &checked, &bad);
     EXPECT_EQ(bad > 0, o.caught) << problems << "operations:\n" << DescribeOps(o.ops);
