@@ -243,6 +243,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (linear >= 0xC0000) Check(after == before);
         if (linear < 0xC0000 && !ticks) Check(after == static_cast<uint8_t>(c ^ 0xA5));
         tableTouched = tableTouched || (linear >= 0x408 && linear < 0x410);
+        // A write into the counter sets it: the next read moves on from there.
+        if (ticks) ticked = false;
         break;
       }
       case 6: {
