@@ -109,6 +109,16 @@ std::vector<Res> Resources(int16_t handle) {
   return out;
 }
 
+// The text of the library's first type, or a new type when it has none.
+std::string FirstType(int16_t handle) {
+  std::string first = "MINE";
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) {
+    first = TypeToStr(type.type);
+    return int16_t{0};
+  });
+  return first;
+}
+
 bool Loaded(const Res& r) {
   ResEntry info;
   return GetResInfo(r.type.c_str(), r.id, &info) == 0 && (info.attributes & kResLoaded) &&
@@ -157,10 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!all.empty()) load(all[0]);
   changeAt(1);
   for (size_t i = 1; i < all.size(); i += 2) load(all[i]);
-  // A change of the library's own, so that the save writes.
+  // A change of the library's own, so that the save writes. A resource added has no name and
+  // goes to a type the library has where it has one, so that the library stays within what a
+  // save writes (the limits of its name list and type map).
   const fuzz::Bytes mine(plan.arg % 300, 0xC3);
+  const Res added{FirstType(handle), 1};
   if (all.empty()) {
-    Check(AddRes("MINE", 1, "mine", const_cast<uint8_t*>(mine.data()),
+    Check(AddRes(added.type.c_str(), added.id, nullptr, const_cast<uint8_t*>(mine.data()),
                  static_cast<uint16_t>(mine.size())) == 0);
   } else {
     Check(ChangeResData(all[0].type.c_str(), all[0].id, mine.data(),
@@ -186,7 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was saved opens again and holds the library's change.
     const int16_t again = LoadResFile(path.c_str());
     Check(again > 0);
-    const Res mineAt = all.empty() ? Res{"MINE", 1} : all[0];
+    const Res mineAt = all.empty() ? added : all[0];
     ResEntry info;
     Check(GetResInfo(mineAt.type.c_str(), mineAt.id, &info) == 0 && info.size == mine.size());
     (void)CloseResFile(again);
