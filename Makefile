@@ -46,11 +46,11 @@ bench:
 
 # Every fuzz target, seeded, for FUZZ_SECONDS each; a crash, leak, timeout or undefined
 # behaviour fails the run. FUZZ_TARGETS picks some of them.
-FUZZ_TARGETS ?= reslib restrctd update machine show ini
+FUZZ_TARGETS ?= reslib restrctd update machine show ini change devices
 fuzz:
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
-	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds
+	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds build/fuzz/fuzz/fuzz_seeds
 	@for t in $(FUZZ_TARGETS); do fuzz/run.sh build/fuzz $$t $(FUZZ_SECONDS) || exit 1; done
 
 # The programs, their manual pages, bash completions and documents: no tests, no GoogleTest,

@@ -17,9 +17,10 @@ fresh=$(mktemp -d)
 trap 'rm -rf "$fresh"' EXIT
 
 case $target in
-  machine | ini) max_len=2048 ;;
+  machine | ini | devices) max_len=2048 ;;
   show) max_len=8400 ;;
-  *) max_len=8192 ;;
+  # Libraries: room for the seeds at the size limits (fuzz_seeds).
+  *) max_len=32768 ;;
 esac
 
 # The seeds go in first so that the merge keeps only what they leave unreached, then go again.

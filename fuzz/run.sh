@@ -16,9 +16,10 @@ shift 3
 src=$(cd "$(dirname "$0")" && pwd)
 
 case $target in
-  machine | ini) max_len=2048 ;;
+  machine | ini | devices) max_len=2048 ;;
   show) max_len=8400 ;;
-  *) max_len=8192 ;;
+  # Libraries: room for the seeds at the size limits (fuzz_seeds).
+  *) max_len=32768 ;;
 esac
 
 bin=$build/fuzz/fuzz_$target

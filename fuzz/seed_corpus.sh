@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Writes the seed corpus of every fuzz target: usage: seed_corpus.sh KVT_RLB OUT_DIR
+# Writes the seed corpus of every fuzz target: usage: seed_corpus.sh KVT_RLB OUT_DIR [SEEDS]
 #
-# KVT_RLB is a built kvt_rlb program. The seeds start from the demo installation it writes
+# KVT_RLB is a built kvt_rlb program; SEEDS, when given, the built fuzz_seeds program, which
+# writes the libraries at the size limits. The seeds start from the demo installation it writes
 # (its library with the drivers cut to their headers, so that the seeds stay small, its
 # machine file and its TESSEL.INI) and add the variants each target should see from the
 # start: old-style libraries, drivers with embedded settings, named and preloaded resources,
@@ -10,11 +11,12 @@ set -euo pipefail
 
 rlb=$1
 out=$2
+limits=${3:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for t in reslib restrctd update machine show ini; do
+for t in reslib restrctd update machine show ini change devices; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
 done
@@ -104,6 +106,50 @@ for lib in small empty named old preload; do
   cp "$work/$lib.rlb" "$out/restrctd/$lib"
 done
 for lib in small old preload; do cp "$work/$lib.rlb" "$out/update/$lib"; done
+
+# ---- change: the libraries, each with a change by another program in its header's memory-only
+# path field (when, what, an argument), so that every kind of change is there from the start.
+n=0
+for lib in small named preload empty; do
+  for what in 0 1 2 3 4 5; do
+    when=$((n % 3))
+    n=$((n + 1))
+    { head -c 22 "$work/$lib.rlb"; printf "\\x$(printf %02x $when)\\x$(printf %02x $what)"; le16 $((n * 37))
+      tail -c +27 "$work/$lib.rlb"; } >"$out/change/$lib-$when-$what"
+  done
+done
+
+# ---- libraries at the size limits: as many types, resources and names as an open library may
+# have, one more, and resources sharing their data ----
+if [ -n "$limits" ]; then
+  "$limits" "$work"
+  for f in types-1875 types-1876 resources-1500 resources-1501 names-30000 names-30001 \
+    shared-64x8000 types-40x700; do
+    for t in reslib restrctd update change; do cp "$work/$f" "$out/$t/limit-$f"; done
+  done
+fi
+
+# ---- devices: eight bytes that describe the machine, then operations of four bytes ----
+device() {  # device NAME BYTES...
+  local name=$1
+  shift
+  printf "$(printf '\\x%02x' "$@")" >"$out/devices/$name"
+}
+# Every device, fast clock: writes and reads of each port, ticks, memory, mouse, keys, DOS
+# device, multiplex, the printer table, an RBX transfer.
+device all 0x00 0x0f 0x39 0x00 0x61 0x27 0x01 0x00 \
+  0 16 0x55 0   1 16 0 0   1 17 0 0   1 18 0 0   0 0 0x5a 0   1 1 0 0   1 5 0 0   1 6 0 0 \
+  3 0 0 0   3 0 0 0   4 0 0 0   3 0 0 0   5 0x00 0x40 0x17   5 0xf0 0x00 0x10   6 0 0 0 \
+  6 3 0 0   6 4 60 50   7 1 50 30   8 3 0 0   9 1 2 3   10 2 0 0   10 1 0 0   11 0x16 0 0 \
+  12 0 0 0   13 3 5 0   1 0xc1 0x02 0x01
+# Dead printer ports, a mono display, Windows, no mouse, the real clock.
+device dead 0x1d 0x30 0x1b 0x0f 0x00 0x00 0x02 0x00 \
+  0 16 0x55 0   1 16 0 0   0 19 0xaa 0   1 19 0 0   3 0 0 0   4 0 0 0   3 0 0 0   6 3 0 0 \
+  11 0x16 0 0   12 0 0 0   10 2 0 0
+# The RBX card: a lead-in broken off, then a whole transfer, then another in pieces.
+device rbx 0x00 0x01 0x01 0x00 0x00 0x00 0x00 0x00 \
+  0 16 0x1b 0   0 16 0x52 0   0 16 0x42 0   0 16 0x00 0   13 0 1 0   0 1 0x5a 0   1 1 0 0 \
+  13 7 3 0   1 0 0 0
 
 # ---- machine files ----
 cp "$work/demo/machine.ini" "$out/machine/demo"

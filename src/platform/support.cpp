@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/support_faults.h"
 
@@ -29,6 +31,11 @@ struct SupportState {
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
   bool kernelCopy = true;
+  // The record of what the calls did to the file system (FileRecordOps), and the paths that
+  // the handles open meanwhile were opened by.
+  bool recording = false;
+  std::vector<FileOp> ops;
+  std::map<int, std::string> handlePaths;
   // The value of the last environment lookup, whole.
   std::string envValue;
 };
@@ -47,6 +54,53 @@ Injected Count(FileCall call) {
     return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
   }
   return Injected::None;
+}
+
+// ---- The record of file-system changes; each of these does nothing unless recording.
+
+void RecordOp(FileOpKind kind, const std::string& path, const std::string& to = {}) {
+  if (!g_support.recording) return;
+  g_support.ops.push_back({kind, path, to, 0, {}});
+  // A handle open on a file that is renamed names the file by its new name from now on.
+  if (kind == FileOpKind::Rename) {
+    for (auto& [handle, name] : g_support.handlePaths) {
+      if (name == path) name = to;
+    }
+  }
+}
+
+void RecordOpen(const char* path, uint16_t mode, int handle) {
+  if (!g_support.recording) return;
+  g_support.handlePaths[handle] = path;
+  if (mode & kOpenCreate) RecordOp(FileOpKind::Create, path);
+}
+
+void RecordClose(int handle) {
+  if (g_support.recording) g_support.handlePaths.erase(handle);
+}
+
+std::string HandlePath(int handle) {
+  auto at = g_support.handlePaths.find(handle);
+  return at == g_support.handlePaths.end() ? std::string() : at->second;
+}
+
+// The size bytes just written through handle, which end at its position: read back through
+// a handle of their own, since handle may be open for writing only.
+void RecordWritten(int handle, size_t size) {
+  if (!g_support.recording || size == 0) return;
+  FileOp op{FileOpKind::Write, HandlePath(handle), {}, 0, std::vector<uint8_t>(size)};
+  const off_t end = ::lseek(handle, 0, SEEK_CUR);
+  const int copy =
+      ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (end >= static_cast<off_t>(size) && copy >= 0) {
+    op.offset = static_cast<uint64_t>(end) - size;
+    if (::pread(copy, op.bytes.data(), size, static_cast<off_t>(op.offset)) !=
+        static_cast<ssize_t>(size)) {
+      op.path += " (unreadable)";  // a record that cannot match any file
+    }
+  }
+  if (copy >= 0) ::close(copy);
+  g_support.ops.push_back(std::move(op));
 }
 
 int ErrorNumber() {
@@ -88,6 +142,17 @@ void ResetFileFaults() {
   std::fill(std::begin(g_support.calls), std::end(g_support.calls), 0);
   g_support.plan = FileFaultPlan{};
   g_support.kernelCopy = true;
+  FileRecordOps(false);
+}
+
+void FileRecordOps(bool on) {
+  g_support.recording = on;
+  g_support.handlePaths.clear();
+  if (on) g_support.ops.clear();
+}
+
+const std::vector<FileOp>& FileRecordedOps() {
+  return g_support.ops;
 }
 
 void FileFaultsKernelCopy(bool supported) {
@@ -166,10 +231,12 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
     return refused;
   }
   *handle = fd;
+  RecordOpen(path, mode, fd);
   return 0;
 }
 
 int FileClose(int handle) {
+  RecordClose(handle);
   if (Count(FileCall::Close) != Injected::None) {
     ::close(handle);  // the handle is gone either way; only the result is injected
     return EIO;
@@ -231,6 +298,7 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
     done += static_cast<size_t>(n);
   }
   *written = static_cast<uint16_t>(done);
+  RecordWritten(handle, done);
   return 0;
 }
 
@@ -280,6 +348,7 @@ int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* wr
     }
   }
   *written = static_cast<uint32_t>(done);
+  RecordWritten(handle, done);
   return 0;
 }
 
@@ -292,12 +361,16 @@ int FileSeek(int handle, uint32_t position) {
 
 int FileDelete(const char* path) {
   if (Count(FileCall::Delete) != Injected::None) return EIO;
-  return ::unlink(path) == 0 ? 0 : ErrorNumber();
+  if (::unlink(path) != 0) return ErrorNumber();
+  RecordOp(FileOpKind::Delete, path);
+  return 0;
 }
 
 int FileRename(const char* from, const char* to) {
   if (Count(FileCall::Rename) != Injected::None) return EIO;
-  return ::rename(from, to) == 0 ? 0 : ErrorNumber();
+  if (::rename(from, to) != 0) return ErrorNumber();
+  RecordOp(FileOpKind::Rename, from, to);
+  return 0;
 }
 
 bool FileExists(const char* path) {
@@ -409,12 +482,14 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
                          errno == ENOTSUP || errno == EINVAL;
       int error = unsupported ? kFileCopyUnsupported : ErrorNumber();
       *copied = static_cast<uint32_t>(done);
+      RecordWritten(out, done);
       return error;
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   *copied = static_cast<uint32_t>(done);
+  RecordWritten(out, done);
   return 0;
 }
 
@@ -451,8 +526,10 @@ int FileMayWrite(const char* path, int* refusal) {
   }
 }
 
-int FileRenameNew(const char* from, const char* to) {
-  if (Count(FileCall::Rename) != Injected::None) return EIO;
+namespace {
+
+// FileRenameNew past its fault plan.
+int RenameNew(const char* from, const char* to) {
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
   if (errno == EEXIST) return kFileExistsAlready;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrorNumber();
@@ -469,9 +546,22 @@ int FileRenameNew(const char* from, const char* to) {
   return ::rename(from, to) == 0 ? 0 : ErrorNumber();
 }
 
+}  // namespace
+
+int FileRenameNew(const char* from, const char* to) {
+  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  const int rc = RenameNew(from, to);
+  if (rc == 0) RecordOp(FileOpKind::Rename, from, to);
+  return rc;
+}
+
 int FileDeleteIfThere(const char* path) {
   if (Count(FileCall::Delete) != Injected::None) return EIO;
-  return ::unlink(path) == 0 || errno == ENOENT ? 0 : ErrorNumber();
+  if (::unlink(path) == 0) {
+    RecordOp(FileOpKind::Delete, path);
+    return 0;
+  }
+  return errno == ENOENT ? 0 : ErrorNumber();
 }
 
 int DirLock(const char* path, int* lock) {
@@ -488,7 +578,9 @@ int DirLock(const char* path, int* lock) {
 
 int FileSync(int handle) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
-  return ::fsync(handle) == 0 ? 0 : ErrorNumber();
+  if (::fsync(handle) != 0) return ErrorNumber();
+  RecordOp(FileOpKind::SyncFile, HandlePath(handle));
+  return 0;
 }
 
 int DirSync(const char* path) {
@@ -498,6 +590,7 @@ int DirSync(const char* path) {
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
   ::close(fd);
+  if (rc == 0) RecordOp(FileOpKind::SyncDir, dir);
   return rc;
 }
 

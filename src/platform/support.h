@@ -8,7 +8,8 @@
 // change of an open file, whether a file may be written, and a rename that never replaces a file.
 // Each returns 0 on success and otherwise a positive error number (the copy may also answer that it
 // is unsupported); callers map any non-zero result to their own codes. A test can make the N-th
-// call of a kind fail or transfer fewer bytes (see support_faults.h).
+// call of a kind fail or transfer fewer bytes, or record what the calls did (see
+// support_faults.h).
 #pragma once
 
 #include <cstddef>

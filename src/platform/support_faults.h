@@ -3,8 +3,13 @@
 // Each kind of call is counted from the last reset. A plan makes the N-th call of one kind
 // (1-based) fail, or, for reads and writes, transfer only part of what was asked; in
 // persistent mode every later call of that kind does the same. Apart from the plan, the host's
-// copy from file to file can be made to report that it is not supported.
+// copy from file to file can be made to report that it is not supported, and what the calls did
+// to the file system can be recorded.
 #pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
 
 enum class FileCall {
   Open,
@@ -45,3 +50,22 @@ void FileFaultsPlan(const FileFaultPlan& plan);
 void FileFaultsKernelCopy(bool supported);
 // How many calls of a kind were made since the last reset.
 int FileCallCount(FileCall call);
+
+// Recording of what the file primitives did to the file system, for tests that rebuild every
+// state a power loss could leave. Only calls that succeeded are kept, in the order they were
+// made: files created (or emptied), bytes written into a file at their offset (gathered
+// writes and in-host copies included), flushes of a file and of a directory, renames and
+// removals. A file a handle names is the path it was opened by.
+enum class FileOpKind { Create, Write, SyncFile, SyncDir, Rename, Delete };
+
+struct FileOp {
+  FileOpKind kind = FileOpKind::Create;
+  std::string path;  // the file; for SyncDir the directory; for Rename where from
+  std::string to;    // Rename: the new name
+  uint64_t offset = 0;
+  std::vector<uint8_t> bytes;  // Write: what was written
+};
+
+// Starts (true: with an empty record) or stops recording; ResetFileFaults stops it too.
+void FileRecordOps(bool on);
+const std::vector<FileOp>& FileRecordedOps();

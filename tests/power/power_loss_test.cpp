@@ -1,0 +1,304 @@
+// A power loss at any moment of a save leaves, at the library's path, the old library or the
+// new one, byte for byte, and the next save puts everything right (a temporary file left over
+// goes). The saves run in this process with their file operations recorded; every state the
+// disk could be left in is rebuilt from the record (power/explorer.h) and checked, and the
+// save is run again on it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "cli.h"
+#include "commands.h"
+#include "output.h"
+#include "platform/support.h"
+#include "platform/support_faults.h"
+#include "power/explorer.h"
+#include "power/saves.h"
+#include "reslib/ldrfile.h"
+#include "reslib/saveresf.h"
+#include "support/libwriter.h"
+#include "support/reset.h"
+#include "updater/kvt_updt.h"
+
+namespace {
+
+constexpr char kOld[] = "OLD.RLB";
+constexpr char kData[] = "data";
+
+// A small library: a version, four resources of a few sectors each, names.
+std::vector<FixtureRes> SmallLibrary() {
+  std::vector<FixtureRes> r = {{"VERS", 1, Text("4.0"), "Version"}};
+  for (int16_t id = 1; id <= 4; ++id) {
+    r.push_back({"BULK", id, Noise(900 + 400 * id, static_cast<uint32_t>(id)),
+                 id % 2 ? "Bulk " + std::to_string(id) : ""});
+  }
+  r.push_back({"TEXT", 7, Text("carried along"), ""});
+  return r;
+}
+
+Bytes CardOf(uint16_t id) {
+  Bytes card(28, 0);
+  card[0] = static_cast<uint8_t>(id);
+  card[2] = 0xE8;
+  card[3] = 0x03;
+  return card;
+}
+
+// The library the updater carries settings into, and the one it carries them from.
+std::vector<FixtureRes> NewInstall() {
+  return {{"VERS", 1, Text("4.1"), ""},
+          {"CARD", 1, CardOf(5), "Card"},
+          {"DRVR", 5, Noise(1500, 50), "Parallel port driver"},
+          {"DCFG", 3, Noise(50, 30), "RB6_QM/3 Configuration Table"},
+          {"DCFG", 10, Noise(50, 31), "RBX Configuration Table"},
+          {"CCIO", 20, Noise(8, 32), ""}};
+}
+std::vector<FixtureRes> OldInstall() {
+  return {{"VERS", 1, Text("4.0"), ""},
+          {"CARD", 1, CardOf(10), "Card"},
+          {"DRVR", 5, Noise(1200, 60), "Old driver"},
+          {"DCFG", 3, Noise(50, 40), "RB6_QM/3 Configuration Table"},
+          {"DCFG", 10, Noise(50, 41), "RBX Configuration Table"},
+          {"CCIO", 20, Noise(8, 42), ""}};
+}
+
+int LibrarySave() {
+  const int16_t handle = LoadResFile(kLib);
+  if (handle <= 0) return handle;
+  const Bytes data = Noise(1700, 99);
+  int rc = ChangeResData("BULK", 2, data.data(), static_cast<uint16_t>(data.size()));
+  if (rc == 0) rc = SaveResFile(handle);
+  (void)CloseResFile(handle);
+  return rc;
+}
+
+int RlbReplace() {
+  std::ostringstream out, err;
+  Console console{out, err};
+  ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
+  if (parsed.kind != ParseResult::Kind::Run) return -1;
+  return parsed.invocation.command->run(parsed.invocation, console);
+}
+
+int Update() {
+  ResetUpdt();
+  g_updt.oldPath = kOld;
+  g_updt.newPath = kLib;
+  return update();
+}
+
+std::vector<SaveCase> SaveCases() {
+  return {
+      {"the library's save",
+       [] {
+         return DiskState{{kLib, BuildLibrary(SmallLibrary())}};
+       },
+       LibrarySave},
+      {"kvt_rlb replace",
+       [] {
+         return DiskState{{kLib, BuildLibrary(SmallLibrary())}, {kData, Noise(2500, 77)}};
+       },
+       RlbReplace},
+      {"kvt_updt -u",
+       [] {
+         return DiskState{{kLib, BuildLibrary(NewInstall())}, {kOld, BuildLibrary(OldInstall())}};
+       },
+       Update},
+  };
+}
+
+TEST(PowerLoss, EveryStateASaveCanLeaveHoldsTheOldOrTheNewLibrary) {
+  size_t total = 0;
+  for (const SaveCase& c : SaveCases()) {
+    SCOPED_TRACE(c.what);
+    WorkDir dir;
+    Recorded r;
+    Record(c, &r);
+    if (HasFatalFailure()) return;
+    // The record holds what makes a save durable: the new file flushed before its rename over
+    // the library, the directory after it.
+    size_t checked = 0, bad = 0;
+    const std::string problems = BadStates(r, r.ops, &c, &checked, &bad);
+    EXPECT_EQ(bad, 0u) << problems << "operations:\n" << DescribeOps(r.ops);
+    EXPECT_GT(checked, r.ops.size());
+    std::printf("%s: %zu file operations, %zu crash states checked\n", c.what.c_str(), r.ops.size(),
+                checked);
+    total += checked;
+  }
+  std::printf("crash states checked: %zu\n", total);
+  RecordProperty("crash_states", static_cast<int>(total));
+}
+
+// The operations of a save with its flush of the temporary file moved or taken away.
+std::vector<FileOp> FlushMoved(const std::vector<FileOp>& ops, bool keep) {
+  std::vector<FileOp> out;
+  FileOp flush;
+  bool held = false;
+  for (const FileOp& op : ops) {
+    if (op.kind == FileOpKind::SyncFile && op.path == kTemp && !held) {
+      flush = op;
+      held = true;
+      continue;
+    }
+    out.push_back(op);
+    if (op.kind == FileOpKind::Rename && held && keep) out.push_back(flush);
+  }
+  return out;
+}
+
+std::vector<FileOp> DirFlushDropped(const std::vector<FileOp>& ops) {
+  std::vector<FileOp> out;
+  for (const FileOp& op : ops) {
+    if (op.kind != FileOpKind::SyncDir) out.push_back(op);
+  }
+  return out;
+}
+
+TEST(PowerLoss, ASaveThatRenamesBeforeItFlushesIsCaught) {
+  WorkDir dir;
+  const SaveCase c = SaveCases()[0];
+  Recorded r;
+  Record(c, &r);
+  ASSERT_FALSE(HasFatalFailure());
+  struct Order {
+    std::string what;
+    std::vector<FileOp> ops;
+    size_t dropped;  // operations taken out of the record
+    bool caught;
+  };
+  const std::vector<Order> orders = {
+      {"as the save made them", r.ops, 0, false},
+      {"the temporary file flushed after the rename", FlushMoved(r.ops, true), 0, true},
+      {"the temporary file never flushed", FlushMoved(r.ops, false), 1, true},
+      // Without the directory's flush the rename may be lost: the old library stays, which is
+      // no damage.
+      {"the directory never flushed", DirFlushDropped(r.ops), 1, false},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.what);
+    ASSERT_EQ(o.ops.size() + o.dropped, r.ops.size());
+    size_t checked = 0, bad = 0;
+    const std::string problems = BadStates(r, o.ops, nullptr, &checked, &bad);
+    EXPECT_EQ(bad > 0, o.caught) << problems << "operations:\n" << DescribeOps(o.ops);
+    if (o.caught) {
+      EXPECT_NE(problems.find("neither the old one nor the new one"), std::string::npos)
+          << problems;
+    }
+  }
+}
+
+// The model itself, on records written by hand: what a loss keeps of writes, flushes and
+// renames.
+TEST(PowerLoss, TheModelKeepsWhatWasFlushed) {
+  auto write = [](const char* path, uint64_t offset, Bytes bytes) {
+    return FileOp{FileOpKind::Write, path, {}, offset, std::move(bytes)};
+  };
+  auto op = [](FileOpKind kind, const char* path, const char* to = "") {
+    return FileOp{kind, path, to, 0, {}};
+  };
+  const Bytes a(1024, 'a');
+  const Bytes b(600, 'b');
+  Bytes ab = a;
+  ab.insert(ab.end(), b.begin(), b.end());
+  Bytes aCut(512, 'a');
+  Bytes abCut = a;
+  abCut.insert(abCut.end(), 512, 'b');
+  Bytes bOnly(1024, 0);
+  bOnly.insert(bOnly.end(), b.begin(), b.end());
+  struct Case {
+    std::string what;
+    std::vector<FileOp> ops;
+    std::vector<DiskState> expected;  // every state a loss may leave, in any order
+  };
+  const DiskState start = {{"f", Text("old")}};
+  const std::vector<Case> cases = {
+      {"a new file's writes without any flush",
+       {op(FileOpKind::Create, "./n"), write("./n", 0, a), write("./n", 1024, b)},
+       {start,
+        {{"f", Text("old")}, {"n", {}}},
+        {{"f", Text("old")}, {"n", aCut}},
+        {{"f", Text("old")}, {"n", a}},
+        {{"f", Text("old")}, {"n", abCut}},
+        {{"f", Text("old")}, {"n", ab}},
+        {{"f", Text("old")}, {"n", bOnly}}}},
+      {"a flushed file renamed over another, the directory flushed",
+       {op(FileOpKind::Create, "n"), write("n", 0, Text("new")), op(FileOpKind::SyncFile, "n"),
+        op(FileOpKind::Rename, "n", "f"), op(FileOpKind::SyncDir, ".")},
+       {start,
+        {{"f", Text("old")}, {"n", {}}},
+        {{"f", Text("old")}, {"n", Text("new")}},
+        {{"f", Text("new")}}}},
+      {"a file removed, the directory not flushed", {op(FileOpKind::Delete, "dir/f")}, {start, {}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<DiskState> got;
+    for (const CrashState& s : CrashStates(start, c.ops)) got.push_back(s.files);
+    std::sort(got.begin(), got.end());
+    std::vector<DiskState> expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The seam's record: what the calls that succeeded did, in order, with the bytes written where
+// they went; a handle names its file by the file's latest name.
+TEST(PowerLoss, TheRecordHoldsWhatTheCallsDid) {
+  WorkDir dir;
+  ResetAll();
+  FileRecordOps(true);
+  int h = -1;
+  ASSERT_EQ(FileOpen("a", kOpenCreate | kOpenExclusive | kOpenWrite, &h), 0);
+  uint16_t n = 0;
+  ASSERT_EQ(FileWrite(h, "hello", 5, &n), 0);
+  ASSERT_EQ(FileSeek(h, 1), 0);
+  const FilePiece pieces[] = {{"AB", 2}, {"C", 1}};
+  uint32_t m = 0;
+  ASSERT_EQ(FileWritePieces(h, pieces, 2, &m), 0);
+  ASSERT_EQ(FileRename("a", "b"), 0);
+  ASSERT_EQ(FileSync(h), 0);
+  ASSERT_EQ(FileClose(h), 0);
+  ASSERT_EQ(DirSync("b"), 0);
+  EXPECT_NE(FileRename("nothing", "b"), 0);
+  ASSERT_EQ(FileDeleteIfThere("nothing"), 0);
+  ASSERT_EQ(FileRenameNew("b", "c"), 0);
+  ASSERT_EQ(FileDeleteIfThere("c"), 0);
+  std::vector<FileOp> ops = FileRecordedOps();
+  FileRecordOps(false);
+  struct Want {
+    FileOpKind kind;
+    std::string path, to;
+    uint64_t offset;
+    std::string bytes;
+  };
+  const std::vector<Want> want = {
+      {FileOpKind::Create, "a", "", 0, ""},   {FileOpKind::Write, "a", "", 0, "hello"},
+      {FileOpKind::Write, "a", "", 1, "ABC"}, {FileOpKind::Rename, "a", "b", 0, ""},
+      {FileOpKind::SyncFile, "b", "", 0, ""}, {FileOpKind::SyncDir, ".", "", 0, ""},
+      {FileOpKind::Rename, "b", "c", 0, ""},  {FileOpKind::Delete, "c", "", 0, ""},
+  };
+  ASSERT_EQ(ops.size(), want.size()) << DescribeOps(ops);
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_EQ(ops[i].kind, want[i].kind);
+    EXPECT_EQ(ops[i].path, want[i].path);
+    EXPECT_EQ(ops[i].to, want[i].to);
+    EXPECT_EQ(ops[i].offset, want[i].offset);
+    EXPECT_EQ(std::string(ops[i].bytes.begin(), ops[i].bytes.end()), want[i].bytes);
+  }
+}
+
+}  // namespace
