@@ -387,9 +387,10 @@ int FileCopyOwnerMode(const char* path, int handle) {
   struct stat st;
   if (::stat(path, &st) != 0) return ErrorNumber();
   // Owner before mode: a change of owner clears the set-id bits. A process that may not give
-  // the owner may still give the group.
-  if (::fchown(handle, st.st_uid, st.st_gid) != 0)
-    (void)::fchown(handle, static_cast<uid_t>(-1), st.st_gid);
+  // the owner may still give the group; one it may not give either is left as it is.
+  if (::fchown(handle, st.st_uid, st.st_gid) != 0 &&
+      ::fchown(handle, static_cast<uid_t>(-1), st.st_gid) != 0) {
+  }
   return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : ErrorNumber();
 }
 
