@@ -125,6 +125,13 @@ TEST_F(Devices, AspiManagerDevice) {
   EXPECT_EQ(MachineDosOpen("SCSIMGR", 0, &h2), 2);
   EXPECT_EQ(MachineDosClose(h1), 0);
   EXPECT_EQ(MachineDosClose(h1), 6);
+  // Opening and closing in turn, as each drive scan does, reuses the closed entry.
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(MachineDosOpen("SCSIMGR$", 0, &h1), 0);
+    ASSERT_EQ(MachineDosClose(h1), 0);
+  }
+  EXPECT_LE(Machine().dosHandles.size(), 2u);
+  EXPECT_EQ(MachineDosClose(h2), 0);
 }
 
 TEST_F(Devices, FastClockMovesAtEveryRead) {

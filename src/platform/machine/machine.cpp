@@ -1,5 +1,6 @@
 #include "platform/machine/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -293,7 +294,14 @@ int MachineDosOpen(const char* name, uint8_t accessMode, uint16_t* handle) {
     for (const OpenDevice& d : m.dosHandles) used = used || (d.open && d.handle == h);
     if (!used) break;
   }
-  m.dosHandles.push_back({h, true});
+  // A closed entry is used again, so that opening and closing in turn keeps the list short.
+  auto closed = std::find_if(m.dosHandles.begin(), m.dosHandles.end(),
+                             [](const OpenDevice& d) { return !d.open; });
+  if (closed != m.dosHandles.end()) {
+    *closed = {h, true};
+  } else {
+    m.dosHandles.push_back({h, true});
+  }
   *handle = h;
   return 0;
 }

@@ -58,7 +58,8 @@ void MachineOut(uint16_t port, uint8_t value);
 [[nodiscard]] uint8_t MachinePeek(uint16_t segment, uint16_t offset);
 [[nodiscard]] uint16_t MachinePeekWord(uint16_t segment, uint16_t offset);
 [[nodiscard]] uint32_t MachinePeekDword(uint16_t segment, uint16_t offset);
-// Writes into RAM (below 0xA0000); writes into ROM areas are ignored.
+// Writes into memory below the ROM areas (RAM and the video memory); writes into ROM areas are
+// ignored.
 void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value);
 void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
 
