@@ -244,7 +244,12 @@ int FileClose(int handle) {
   return ::close(handle) == 0 ? 0 : ErrorNumber();
 }
 
-int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
+namespace {
+
+// A read of up to count bytes, from the file's position or, with a position, from there (the
+// file's position is then left as it was). A fault plan counts both as reads.
+int ReadCounted(int handle, const uint32_t* position, void* buffer, uint16_t count,
+                uint16_t* countRead) {
   Injected fault = Count(FileCall::Read);
   *countRead = 0;
   if (count > kMaxReadCount) return EINVAL;
@@ -252,7 +257,11 @@ int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
   size_t want = fault == Injected::Short ? count / 2 : count;
   size_t done = 0;
   while (done < want) {
-    ssize_t n = ::read(handle, static_cast<char*>(buffer) + done, want - done);
+    char* to = static_cast<char*>(buffer) + done;
+    ssize_t n = position == nullptr
+                    ? ::read(handle, to, want - done)
+                    : ::pread(handle, to, want - done,
+                              static_cast<off_t>(*position) + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return ErrorNumber();
     if (n == 0) break;
@@ -262,23 +271,14 @@ int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
   return 0;
 }
 
+}  // namespace
+
+int FileRead(int handle, void* buffer, uint16_t count, uint16_t* countRead) {
+  return ReadCounted(handle, nullptr, buffer, count, countRead);
+}
+
 int FileReadAt(int handle, uint32_t position, void* buffer, uint16_t count, uint16_t* countRead) {
-  Injected fault = Count(FileCall::Read);
-  *countRead = 0;
-  if (count > kMaxReadCount) return EINVAL;
-  if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
-  size_t done = 0;
-  while (done < want) {
-    ssize_t n = ::pread(handle, static_cast<char*>(buffer) + done, want - done,
-                        static_cast<off_t>(position) + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return ErrorNumber();
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  *countRead = static_cast<uint16_t>(done);
-  return 0;
+  return ReadCounted(handle, &position, buffer, count, countRead);
 }
 
 int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written) {
