@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/figures.h"
+#include "common/library.h"
 #include "reslib/ldrfile.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
@@ -73,38 +74,6 @@ constexpr char kDurable[] =
 
 // ---- kvt_updt -u ----
 
-Bytes Driver(size_t size, uint8_t seed) {
-  Bytes d = Filled(size, seed);
-  PutLe16(d, 0, 0xFDEC);
-  PutLe16(d, 2, 0x90CB);
-  PutLe16(d, 4, 2);
-  return d;
-}
-
-// A library as installed, with XTBL tables of 200 bytes with ids 1 to xtbl; without VERS it is
-// of the old style, whose tables an update renumbers.
-std::vector<FixtureRes> Installed(uint8_t seed, int xtbl, bool withVers) {
-  std::vector<FixtureRes> r;
-  if (withVers) r.push_back({"VERS", 1, Bytes{4, 0}, "", 0});
-  Bytes card(28, 0);
-  PutLe16(card, 0, 10);
-  r.push_back({"CARD", 1, card, "", 0});
-  size_t size = 6000;
-  for (int id : {3, 4, 5, 10, 15, 20, 50}) {
-    r.push_back({"DRVR", static_cast<int16_t>(id), Driver(size, seed), "Driver", 0});
-    size += 2000;
-  }
-  r.push_back({"DCFG", 3, Filled(50, seed), "RB6_QM/3 Configuration Table", 0});
-  r.push_back({"DCFG", 10, Filled(50, seed), "RBX Configuration Table", 0});
-  r.push_back({"DCFG", 20, Filled(256, seed), "LMQ Configuration Table", 0});
-  r.push_back({"DTBL", 1, Filled(512, seed), "", 0});
-  for (int id = 1; id <= xtbl; ++id) {
-    r.push_back(
-        {"XTBL", static_cast<int16_t>(id), Filled(200, static_cast<uint8_t>(seed + id)), "", 0});
-  }
-  return r;
-}
-
 // Writes a fixture file and flushes it, so that its writing is not left to the flushes of
 // the run that follows.
 void WriteFlushed(const std::string& path, const Bytes& bytes) {
@@ -153,8 +122,8 @@ void BM_WholeUpdateDemo(benchmark::State& state) {
 void BM_WholeUpdateManyTables(benchmark::State& state) {
   TempDir dir(false);
   CompareUpdate(state, "kvt_updt -u, 1500 XTBL (whole program)", dir,
-                BuildLibrary(Installed(0x20, 1498, false)).bytes,
-                BuildLibrary(Installed(0x40, 1500, true)).bytes, 1.5);
+                BuildLibrary(bench::InstalledLibrary(0x20, 1498, false)).bytes,
+                BuildLibrary(bench::InstalledLibrary(0x40, 1500, true)).bytes, 1.5);
 }
 
 // ---- kvt_rlb ----
