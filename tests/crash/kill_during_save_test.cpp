@@ -48,19 +48,6 @@ constexpr int kWatchedRuns = 8;
 // A run that has not ended after this long is killed and counts as a failure.
 constexpr auto kRunLimit = std::chrono::seconds(30);
 
-// Pseudo-random bytes, different for every seed, so that misplaced data shows.
-Bytes Noise(size_t size, uint32_t seed) {
-  Bytes b(size);
-  uint32_t x = seed * 2654435761u + 0x9E3779B9u;
-  for (uint8_t& byte : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    byte = static_cast<uint8_t>(x >> 24);
-  }
-  return b;
-}
-
 // About 8 MB in resources of 60000 bytes: a save of it takes long enough for kills to land in.
 void AddBulk(std::vector<FixtureRes>& resources, const std::string& type, uint32_t seed) {
   for (int id = 1; id <= 140; ++id) {

@@ -9,19 +9,6 @@
 #include "support/libparser.h"
 #include "support/reset.h"
 
-// Pseudo-random bytes, different for every seed, so that misplaced data shows.
-Bytes Noise(size_t size, uint32_t seed) {
-  Bytes b(size);
-  uint32_t x = seed * 2654435761u + 0x9E3779B9u;
-  for (uint8_t& byte : b) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    byte = static_cast<uint8_t>(x >> 24);
-  }
-  return b;
-}
-
 Bytes Text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }

@@ -15,8 +15,6 @@
 inline constexpr char kLib[] = "KVT.RLB";
 inline constexpr char kTemp[] = "KVT.&'!";
 
-// Pseudo-random bytes, different for every seed, so that misplaced data shows.
-Bytes Noise(size_t size, uint32_t seed);
 Bytes Text(const std::string& s);
 
 // A directory of the test's own, in memory where the host has a RAM file system (the saves

@@ -25,3 +25,15 @@ Bytes Fill(size_t size, uint8_t seed) {
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<uint8_t>(seed + i * 7);
   return b;
 }
+
+Bytes Noise(size_t size, uint32_t seed) {
+  Bytes b(size);
+  uint32_t x = seed * 2654435761u + 0x9E3779B9u;
+  for (uint8_t& byte : b) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    byte = static_cast<uint8_t>(x >> 24);
+  }
+  return b;
+}

@@ -62,3 +62,5 @@ uint16_t Sum16(const Bytes& b, size_t at, size_t size);
 
 // size bytes of a recognisable pattern: byte i is seed + 7 * i (modulo 256).
 Bytes Fill(size_t size, uint8_t seed);
+// size pseudo-random bytes, different for every seed, so that misplaced data shows.
+Bytes Noise(size_t size, uint32_t seed);
