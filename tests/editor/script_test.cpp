@@ -24,17 +24,16 @@ struct RunResult {
   int status = -1;
 };
 
-// The fixture machine with the HP drive usable as well, for a Windows NT drive to choose.
-const char kTwoNtDrivesMachine[] =
-    "lpt1 = 0x378\n"
-    "lpt2 = 0x278\n"
-    "[rbx]\n"
-    "[aspi]\n"
-    "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
-    "drive = EXABYTE | EXB-8505 | 0 4 0 7 | stacker\n"
-    "[nt]\n"
-    "drive = SONY | SDT-9000 | 0 0 5 0\n"
-    "drive = HP | C1533A | 0 0 4 0\n";
+// The fixture machine's sections with the HP drive usable as well, for a Windows NT drive to
+// choose.
+const std::string kTwoNtDrivesMachine = [] {
+  std::string machine = kTestMachine;
+  const std::string clock = "[machine]\nclock = fast\n";
+  if (machine.rfind(clock, 0) == 0) machine.erase(0, clock.size());
+  const size_t inUse = machine.find(" | in-use");
+  if (inUse != std::string::npos) machine.erase(inUse, std::string(" | in-use").size());
+  return machine;
+}();
 
 // The standard library whose ASPI stacker entry lets the user force the stacker.
 std::vector<FixtureRes> ForcedStackerLibrary(uint16_t cardId, uint8_t force) {
@@ -506,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"Windows NT drive",
                 {"nt.drive=HP C1533A 0:0:4:0", "nt.stacker=no"},
                 nullptr,
-                kTwoNtDrivesMachine,
+                kTwoNtDrivesMachine.c_str(),
                 "DCFG",
                 50,
                 4,
