@@ -113,21 +113,33 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+namespace {
+
+// Fills in the figure's medians and ratio and records it: true, or reported failed when there
+// is no measurement.
+bool RecordMedians(benchmark::State& state, Figure& f, const std::vector<double>& candidate,
+                   const std::vector<double>& baseline, double goal) {
+  f.candidate = Median(candidate);
+  f.base = Median(baseline);
+  f.runs = candidate.size();
+  if (f.runs == 0 || f.base <= 0) {
+    ReportFailed(state, f.name, "no measurement");
+    return false;
+  }
+  f.value = f.candidate / f.base;
+  f.goal = goal;
+  Record(f);
+  return true;
+}
+
+}  // namespace
+
 void ReportRatio(benchmark::State& state, const std::string& figure, const std::string& baseline,
                  const Pairs& pairs, double goal) {
   Figure f;
   f.name = figure;
   f.baseline = baseline;
-  f.candidate = Median(pairs.candidate);
-  f.base = Median(pairs.baseline);
-  f.runs = pairs.candidate.size();
-  if (f.runs == 0 || f.base <= 0) {
-    ReportFailed(state, figure, "no measurement");
-    return;
-  }
-  f.value = f.candidate / f.base;
-  f.goal = goal;
-  Record(f);
+  if (!RecordMedians(state, f, pairs.candidate, pairs.baseline, goal)) return;
   state.counters["candidate_ms"] = f.candidate * 1000;
   state.counters["baseline_ms"] = f.base * 1000;
   state.counters["ratio"] = f.value;
@@ -141,16 +153,7 @@ void ReportMemory(benchmark::State& state, const std::string& figure, const std:
   f.kind = Kind::Memory;
   f.name = figure;
   f.baseline = baseline;
-  f.candidate = Median(candidateKb);
-  f.base = Median(baselineKb);
-  f.runs = candidateKb.size();
-  if (f.runs == 0 || f.base <= 0) {
-    ReportFailed(state, figure, "no measurement");
-    return;
-  }
-  f.value = f.candidate / f.base;
-  f.goal = goal;
-  Record(f);
+  if (!RecordMedians(state, f, candidateKb, baselineKb, goal)) return;
   state.counters["candidate_kb"] = f.candidate;
   state.counters["baseline_kb"] = f.base;
   state.counters["memory_ratio"] = f.value;
