@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -205,15 +206,18 @@ TEST(PowerLoss, TheModelKeepsWhatWasFlushed) {
   auto op = [](FileOpKind kind, const char* path, const char* to = "") {
     return FileOp{kind, path, to, 0, {}};
   };
-  const Bytes a(1024, 'a');
-  const Bytes b(600, 'b');
-  Bytes ab = a;
-  ab.insert(ab.end(), b.begin(), b.end());
-  Bytes aCut(512, 'a');
-  Bytes abCut = a;
-  abCut.insert(abCut.end(), 512, 'b');
-  Bytes bOnly(1024, 0);
-  bOnly.insert(bOnly.end(), b.begin(), b.end());
+  // Runs of one byte each, one after the other.
+  const auto runs = [](std::initializer_list<std::pair<size_t, uint8_t>> parts) {
+    Bytes out;
+    for (const auto& [size, byte] : parts) out.resize(out.size() + size, byte);
+    return out;
+  };
+  const Bytes a = runs({{1024, 'a'}});
+  const Bytes b = runs({{600, 'b'}});
+  const Bytes ab = runs({{1024, 'a'}, {600, 'b'}});
+  const Bytes aCut = runs({{512, 'a'}});
+  const Bytes abCut = runs({{1024, 'a'}, {512, 'b'}});
+  const Bytes bOnly = runs({{1024, 0}, {600, 'b'}});
   struct Case {
     std::string what;
     std::vector<FileOp> ops;

@@ -31,7 +31,10 @@ std::vector<std::string> Complete(const std::string& program, const std::vector<
                             "for w in \"${COMPREPLY[@]}\"; do printf '%s\\n' \"$w\"; done") +
                         " bash " + ShellQuote(SourcePath("completions/" + program)) + " " +
                         ShellQuote(program);
-  for (const std::string& w : words) command += " " + ShellQuote(w);
+  for (const std::string& w : words) {
+    command += ' ';
+    command += ShellQuote(w);
+  }
   CommandResult r = RunCommand(command);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
