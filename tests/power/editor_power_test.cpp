@@ -37,13 +37,7 @@ TEST_F(EditorPowerLoss, EveryStateOkCanLeaveHoldsTheOldOrTheNewLibrary) {
   Recorded r;
   Record(c, &r);
   ASSERT_FALSE(HasFatalFailure());
-  size_t checked = 0, bad = 0;
-  const std::string problems = BadStates(r, r.ops, &c, &checked, &bad);
-  EXPECT_EQ(bad, 0u) << problems << "operations:\n" << DescribeOps(r.ops);
-  EXPECT_GT(checked, r.ops.size());
-  std::printf("%s: %zu file operations, %zu crash states checked\n", c.what.c_str(), r.ops.size(),
-              checked);
-  RecordProperty("crash_states", static_cast<int>(checked));
+  RecordProperty("crash_states", static_cast<int>(ExpectEveryCrashStateRight(c, r)));
 }
 
 }  // namespace

@@ -127,13 +127,7 @@ TEST(PowerLoss, EveryStateASaveCanLeaveHoldsTheOldOrTheNewLibrary) {
     if (HasFatalFailure()) return;
     // The record holds what makes a save durable: the new file flushed before its rename over
     // the library, the directory after it.
-    size_t checked = 0, bad = 0;
-    const std::string problems = BadStates(r, r.ops, &c, &checked, &bad);
-    EXPECT_EQ(bad, 0u) << problems << "operations:\n" << DescribeOps(r.ops);
-    EXPECT_GT(checked, r.ops.size());
-    std::printf("%s: %zu file operations, %zu crash states checked\n", c.what.c_str(), r.ops.size(),
-                checked);
-    total += checked;
+    total += ExpectEveryCrashStateRight(c, r);
   }
   std::printf("crash states checked: %zu\n", total);
   RecordProperty("crash_states", static_cast<int>(total));

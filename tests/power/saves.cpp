@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -114,4 +115,14 @@ std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const S
     if (++*bad <= 5) text += s.what + ": " + problem + "\n";
   }
   return text;
+}
+
+size_t ExpectEveryCrashStateRight(const SaveCase& c, const Recorded& r) {
+  size_t checked = 0, bad = 0;
+  const std::string problems = BadStates(r, r.ops, &c, &checked, &bad);
+  EXPECT_EQ(bad, 0u) << problems << "operations:\n" << DescribeOps(r.ops);
+  EXPECT_GT(checked, r.ops.size());
+  std::printf("%s: %zu file operations, %zu crash states checked\n", c.what.c_str(), r.ops.size(),
+              checked);
+  return checked;
 }

@@ -60,3 +60,7 @@ void Record(const SaveCase& c, Recorded* r);
 // one a line; *checked counts the states, *bad the wrong ones.
 std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const SaveCase* next,
                       size_t* checked, size_t* bad);
+
+// Checks every state a power loss during the recorded save could leave, with the save run again
+// on each, as a test expectation; prints how many were checked, and answers that count.
+size_t ExpectEveryCrashStateRight(const SaveCase& c, const Recorded& r);
