@@ -329,4 +329,48 @@ TEST_F(Devices, TheRomAreaReadsAsBuiltWhateverPageComesFirst) {
   }
 }
 
+// A run of bytes lands where MachinePoke would put each: the offset wraps within its segment,
+// the address space at 1 MiB, and bytes for the ROM area are dropped.
+TEST_F(Devices, PokedBytesLandAsPokedOneByOne) {
+  struct Case {
+    const char* what;
+    uint16_t segment;
+    uint16_t offset;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"in RAM", 0x2000, 0x0000, 5000},
+      {"nothing", 0x2000, 0x0010, 0},
+      {"wrapping in the segment", 0x3000, 0xFFF0, 0x40},
+      {"into the ROM area", 0xBFFF, 0x0000, 0x40},
+      {"past 1 MiB", 0xFFFF, 0x0008, 0x40},
+  };
+  // Where the bytes can land: from 64 below the segment's start to 64 past its end, and the
+  // bottom of memory for the wrap at 1 MiB.
+  const auto image = [](const Case& c) {
+    std::vector<uint8_t> bytes;
+    const uint32_t from = static_cast<uint32_t>(c.segment) * 16;
+    for (uint32_t a = from - 64; a < from + 0x10000 + 64; ++a) {
+      const uint32_t at = a % 0x100000;
+      bytes.push_back(MachinePeek(static_cast<uint16_t>(at >> 4), at & 0xF));
+    }
+    for (uint32_t a = 0; a < 0x100; ++a) bytes.push_back(MachinePeek(0, static_cast<uint16_t>(a)));
+    return bytes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> data(c.size);
+    for (size_t i = 0; i < c.size; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    ResetAll();
+    Use("");
+    for (size_t i = 0; i < c.size; ++i)
+      MachinePoke(c.segment, static_cast<uint16_t>(c.offset + i), data[i]);
+    const std::vector<uint8_t> oneByOne = image(c);
+    ResetAll();
+    Use("");
+    MachinePokeBytes(c.segment, c.offset, data.data(), data.size());
+    EXPECT_EQ(image(c), oneByOne);
+  }
+}
+
 }  // namespace

@@ -289,6 +289,20 @@ void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value) {
   if (a < m.romStart) *MemoryAt(m, a) = value;
 }
 
+void MachinePokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t size) {
+  MachineState& m = Machine();
+  const uint32_t start = static_cast<uint32_t>(segment) * 16 + offset;
+  if (offset + size <= 0x10000 && start + size <= m.romStart) {
+    // Within the segment and below the ROMs: one copy.
+    if (size > 0) std::memcpy(MachineMemory(m) + start, bytes, size);
+    return;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t a = Linear(segment, static_cast<uint16_t>(offset + i));
+    if (a < m.romStart) *MemoryAt(m, a) = bytes[i];
+  }
+}
+
 void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value) {
   MachinePoke(segment, offset, static_cast<uint8_t>(value & 0xFF));
   MachinePoke(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
