@@ -36,8 +36,7 @@ int32_t CallDriver(uint16_t request, uint32_t argument, uint16_t extra) {
 }
 
 void PokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t size) {
-  for (size_t i = 0; i < size; ++i)
-    MachinePoke(segment, static_cast<uint16_t>(offset + i), bytes[i]);
+  MachinePokeBytes(segment, offset, bytes, size);
 }
 
 // Reads a resource of at most limit bytes into the staging buffer; its size, or -1 when it is

@@ -49,23 +49,38 @@ std::string SearchEnvList(std::string_view variable, std::string_view name) {
   return {};
 }
 
-std::string FindFilePath(std::string_view name, std::string_view programPath) {
-  std::string candidate = "./" + std::string(name);
-  if (FileExists(candidate.c_str())) return candidate;
+namespace {
+
+// FindFilePath past the current directory: the program's directory, KVT, then PATH.
+std::string FindPastCurrent(std::string_view name, std::string_view programPath) {
   const size_t slash = programPath.rfind('/');
   if (slash != std::string_view::npos) {
-    candidate = std::string(programPath.substr(0, slash + 1)) + std::string(name);
+    std::string candidate = std::string(programPath.substr(0, slash + 1)) + std::string(name);
     if (FileExists(candidate.c_str())) return candidate;
   }
   for (const char* variable : {"KVT", "PATH"}) {
-    candidate = SearchEnvList(variable, name);
+    std::string candidate = SearchEnvList(variable, name);
     if (!candidate.empty()) return candidate;
   }
   return {};
 }
 
+}  // namespace
+
+std::string FindFilePath(std::string_view name, std::string_view programPath) {
+  std::string candidate = "./" + std::string(name);
+  if (FileExists(candidate.c_str())) return candidate;
+  return FindPastCurrent(name, programPath);
+}
+
+std::string FindFilePath(std::string_view name, std::string (*programPath)()) {
+  std::string candidate = "./" + std::string(name);
+  if (FileExists(candidate.c_str())) return candidate;
+  return FindPastCurrent(name, programPath());
+}
+
 int findfile(const char* name, char* result, size_t resultSize) {
-  const std::string path = FindFilePath(name, GetProgramPath());
+  const std::string path = FindFilePath(name, GetProgramPath);
   if (path.empty()) return 0;
   std::string_view directory(path);
   directory.remove_suffix(std::strlen(name));

@@ -14,6 +14,9 @@
 // the directory of programPath (the running program), then each directory of KVT, then each
 // of PATH; empty entries of a list are passed over. Empty when the file is nowhere.
 [[nodiscard]] std::string FindFilePath(std::string_view name, std::string_view programPath);
+// The same, the running program's path asked of programPath only when the current directory
+// does not hold the file.
+[[nodiscard]] std::string FindFilePath(std::string_view name, std::string (*programPath)());
 // The first "entry/name" that exists over the ":"-separated entries of the environment
 // variable (empty entries are passed over; an entry ending in "/" still gets one more); empty
 // when none does or the variable is not set.

@@ -29,7 +29,7 @@ std::string RunningProgramPath() {
 }
 
 std::string FindProgram(std::string_view name, int16_t showMessage) {
-  const std::string found = FindFilePath(name, RunningProgramPath());
+  const std::string found = FindFilePath(name, RunningProgramPath);
   if (!found.empty()) return found;
   if (showMessage != 0)
     (void)ShowMsgBox("Can't find the KVT " + std::string(name) +

@@ -287,4 +287,90 @@ TEST_F(Devices, TheAddressSpaceIsSetUpAtItsFirstUseAsItWouldHaveBeenAtOnce) {
   }
 }
 
+// The ROM area is filled in a page at a time; whatever order it is read in, every byte is what
+// the machine was built with: 0xFF where no ROM answers, the BIOS's configuration table, date
+// and model byte, and the LMQ card's ROM with its text.
+TEST_F(Devices, TheRomAreaReadsAsBuiltWhateverPageComesFirst) {
+  const std::string text = "A text of the option ROM";
+  std::vector<uint8_t> expected(0x40000, 0xFF);  // 0xC0000 on
+  const auto at = [&](uint32_t linear) -> uint8_t& { return expected[linear - 0xC0000]; };
+  const uint8_t config[10] = {8, 0, 0xFC, 0x04, 0, 0x72, 0, 0, 0, 0};
+  for (uint32_t i = 0; i < 10; ++i) at(0xFE6F5 + i) = config[i];
+  for (uint32_t i = 0; i < 8; ++i) at(0xFFFF5 + i) = static_cast<uint8_t>("01/10/92"[i]);
+  at(0xFFFFE) = 0xFC;
+  at(0xCE000) = 0x55;
+  at(0xCE001) = 0xAA;
+  at(0xCE002) = 16;
+  for (uint32_t i = 0; i < 64; ++i)
+    at(0xCE09A + i) = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+
+  struct Order {
+    const char* name;
+    uint32_t first;  // the linear address read first
+  };
+  for (const Order& o : {Order{"from the start", 0xC0000}, Order{"from the end", 0xFFFFF},
+                         Order{"inside the LMQ ROM", 0xCE0A0}, Order{"the date", 0xFFFF7}}) {
+    SCOPED_TRACE(o.name);
+    ResetAll();
+    Use("micro_channel = yes\n[lmq]\nrom = 2\nrom_text = " + text + "\n");
+    EXPECT_EQ(MachinePeekWord(0x40, 0x10) & 0x30, 0x20);  // the BIOS data area alone
+    EXPECT_EQ(Machine().memory.romPagesBuilt, 0u);
+    EXPECT_EQ(MachinePeek(static_cast<uint16_t>(o.first >> 4), o.first & 0xF), at(o.first));
+    EXPECT_EQ(Machine().memory.romPagesBuilt, uint64_t{1} << ((o.first - 0xC0000) / 0x1000));
+    // A write to the ROM area changes nothing, even in a page not yet read.
+    MachinePoke(0xF000, 0x0000, 0x12);
+    int wrong = 0;
+    for (uint32_t back = 0x40000; back > 0; --back) {
+      const uint32_t linear = 0xC0000 + back - 1;
+      if (MachinePeek(static_cast<uint16_t>(linear >> 4), linear & 0xF) != at(linear)) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Machine().memory.romPagesBuilt, ~uint64_t{0});
+  }
+}
+
+// A run of bytes lands where MachinePoke would put each: the offset wraps within its segment,
+// the address space at 1 MiB, and bytes for the ROM area are dropped.
+TEST_F(Devices, PokedBytesLandAsPokedOneByOne) {
+  struct Case {
+    const char* what;
+    uint16_t segment;
+    uint16_t offset;
+    size_t size;
+  };
+  const Case cases[] = {
+      {"in RAM", 0x2000, 0x0000, 5000},
+      {"nothing", 0x2000, 0x0010, 0},
+      {"wrapping in the segment", 0x3000, 0xFFF0, 0x40},
+      {"into the ROM area", 0xBFFF, 0x0000, 0x40},
+      {"past 1 MiB", 0xFFFF, 0x0008, 0x40},
+  };
+  // Where the bytes can land: from 64 below the segment's start to 64 past its end, and the
+  // bottom of memory for the wrap at 1 MiB.
+  const auto image = [](const Case& c) {
+    std::vector<uint8_t> bytes;
+    const uint32_t from = static_cast<uint32_t>(c.segment) * 16;
+    for (uint32_t a = from - 64; a < from + 0x10000 + 64; ++a) {
+      const uint32_t at = a % 0x100000;
+      bytes.push_back(MachinePeek(static_cast<uint16_t>(at >> 4), at & 0xF));
+    }
+    for (uint32_t a = 0; a < 0x100; ++a) bytes.push_back(MachinePeek(0, static_cast<uint16_t>(a)));
+    return bytes;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> data(c.size);
+    for (size_t i = 0; i < c.size; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    ResetAll();
+    Use("");
+    for (size_t i = 0; i < c.size; ++i)
+      MachinePoke(c.segment, static_cast<uint16_t>(c.offset + i), data[i]);
+    const std::vector<uint8_t> oneByOne = image(c);
+    ResetAll();
+    Use("");
+    MachinePokeBytes(c.segment, c.offset, data.data(), data.size());
+    EXPECT_EQ(image(c), oneByOne);
+  }
+}
+
 }  // namespace

@@ -124,8 +124,21 @@ TEST(FindFileTest, DirectoryTooLongForTheBufferIsPassedOver) {
   EXPECT_STREQ(result, ".");
 }
 
+// The running program's path as the lazy FindFilePath asks for it, and how often it did.
+struct ProgramPathAsked {
+  std::string path;
+  int times = 0;
+};
+ProgramPathAsked g_programPath;
+
+std::string AskedProgramPath() {
+  ++g_programPath.times;
+  return g_programPath.path;
+}
+
 // One order for the editor and the read-only access: the current directory, the program's
-// directory, KVT, then PATH; findfile answers the directory of what FindFilePath finds.
+// directory, KVT, then PATH; findfile answers the directory of what FindFilePath finds. The
+// program's path is asked for only when the current directory does not hold the file.
 TEST(FindFileTest, FindFilePathIsTheOneOrderAndFindfileAgrees) {
   TempDir dir;
   for (const char* d : {"bin", "kvt1", "kvt2", "path1", "empty"})
@@ -163,6 +176,9 @@ TEST(FindFileTest, FindFilePathIsTheOneOrderAndFindfileAgrees) {
     EnvVar kvt("KVT", c.kvt);
     EnvVar path("PATH", c.path);
     EXPECT_EQ(FindFilePath("KVT.RLB", abs + "/bin/kvt_cfg"), c.found);
+    g_programPath = ProgramPathAsked{abs + "/bin/kvt_cfg", 0};
+    EXPECT_EQ(FindFilePath("KVT.RLB", AskedProgramPath), c.found);
+    EXPECT_EQ(g_programPath.times, c.found == "./KVT.RLB" ? 0 : 1);
     // findfile looks beside the host's running program, where no KVT.RLB is.
     if (c.found.find("/bin/") != std::string::npos) continue;
     char result[kResultSize];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/machine/host.h"
 #include "platform/machine/state.h"
@@ -61,27 +62,35 @@ void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
   MemWrite8(m, kBdaRows, 24);
 }
 
-void BuildRoms(MachineState& m, const MachineSpec& s) {
-  std::memset(m.memory.data() + 0xC0000, 0xFF, kMemorySize - 0xC0000);
+// One page of the ROM area as the machine was built: 0xFF where no ROM answers, the BIOS's
+// configuration table, date and model byte, and the LMQ card's ROM, each byte that falls in it.
+void BuildRomPage(MachineState& m, uint32_t page) {
+  uint8_t* bytes = m.memory.data();
+  const MachineSpec& s = m.spec;
+  std::memset(bytes + page, 0xFF, kRomPageSize);
+  const auto put = [&](uint32_t address, uint8_t value) {
+    if (address >= page && address < page + kRomPageSize) bytes[address] = value;
+  };
   uint32_t table = Linear(kConfigSegment, kConfigOffset);
   const uint8_t config[10] = {8,    0,
                               0xFC, static_cast<uint8_t>(s.microChannel ? 0x04 : 0x01),
                               0,    static_cast<uint8_t>(0x70 | (s.microChannel ? 0x02 : 0)),
                               0,    0,
                               0,    0};
-  std::memcpy(&m.memory[table], config, sizeof config);
-  std::memcpy(&m.memory[Linear(0xF000, 0xFFF5)], "01/10/92", 8);
-  m.memory[Linear(0xF000, 0xFFFE)] = 0xFC;
+  for (uint32_t i = 0; i < sizeof config; ++i) put(table + i, config[i]);
+  const char date[] = "01/10/92";
+  for (uint32_t i = 0; i < 8; ++i) put(Linear(0xF000, 0xFFF5) + i, static_cast<uint8_t>(date[i]));
+  put(Linear(0xF000, 0xFFFE), 0xFC);
 
   if (s.lmq) {
     uint32_t rom = Linear(kLmqRomSegments[s.lmqRom & 3], 0);
-    m.memory[rom] = 0x55;
-    m.memory[rom + 1] = 0xAA;
-    m.memory[rom + 2] = 16;  // 8 KiB in 512-byte blocks
-    const std::string text = s.lmqGenuine ? std::string(kLmqGenuineRomText) : s.lmqText;
+    put(rom, 0x55);
+    put(rom + 1, 0xAA);
+    put(rom + 2, 16);  // 8 KiB in 512-byte blocks
+    const std::string_view text = s.lmqGenuine ? std::string_view(kLmqGenuineRomText) : s.lmqText;
     uint32_t at = rom + kLmqTextOffset;
-    for (size_t i = 0; i < 64 || i <= text.size(); ++i)
-      m.memory[at + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+    for (size_t i = 0; (i < 64 || i <= text.size()) && at + i < page + kRomPageSize; ++i)
+      put(static_cast<uint32_t>(at + i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
   }
 }
 
@@ -123,14 +132,28 @@ uint8_t* MachineMemory(MachineState& m) {
     // and the tick counter where the clock started.
     m.memory.bytes.reset(static_cast<uint8_t*>(std::calloc(kMemorySize, 1)));
     if (m.memory.empty()) std::abort();  // as a failed allocation of the C++ runtime ends
+    m.memory.romPagesBuilt = 0;
     BuildBiosDataArea(m, m.spec);
-    BuildRoms(m, m.spec);
     ClockStart(m);
     const uint32_t ticks = m.spec.fastClock ? 0 : m.clockBase;
     MemWrite16(m, kBda + 0x6C, static_cast<uint16_t>(ticks & 0xFFFF));
     MemWrite16(m, kBda + 0x6E, static_cast<uint16_t>(ticks >> 16));
   }
   return m.memory.data();
+}
+
+uint8_t* MemoryAt(MachineState& m, uint32_t address) {
+  uint8_t* bytes = MachineMemory(m);
+  address %= kMemorySize;
+  if (address >= kRomArea) {
+    const uint32_t index = (address - kRomArea) / kRomPageSize;
+    const uint64_t bit = uint64_t{1} << index;
+    if ((m.memory.romPagesBuilt & bit) == 0) {
+      m.memory.romPagesBuilt |= bit;
+      BuildRomPage(m, kRomArea + index * kRomPageSize);
+    }
+  }
+  return bytes + address;
 }
 
 void ResetMachine() {
@@ -212,7 +235,7 @@ std::string MachineStartFromEnvironment() {
 // ---- Memory ----
 
 void MemWrite8(MachineState& m, uint32_t address, uint8_t value) {
-  MachineMemory(m)[address % kMemorySize] = value;
+  *MemoryAt(m, address) = value;
 }
 
 void MemWrite16(MachineState& m, uint32_t address, uint16_t value) {
@@ -221,9 +244,7 @@ void MemWrite16(MachineState& m, uint32_t address, uint16_t value) {
 }
 
 uint16_t MemRead16(MachineState& m, uint32_t address) {
-  const uint8_t* memory = MachineMemory(m);
-  return static_cast<uint16_t>(memory[address % kMemorySize] |
-                               (memory[(address + 1) % kMemorySize] << 8));
+  return static_cast<uint16_t>(*MemoryAt(m, address) | (*MemoryAt(m, address + 1) << 8));
 }
 
 namespace {
@@ -234,7 +255,7 @@ bool TouchesTicks(uint32_t address, uint32_t size) {
 }
 
 uint8_t ReadByte(MachineState& m, uint32_t address) {
-  return MachineMemory(m)[address % kMemorySize];
+  return *MemoryAt(m, address);
 }
 
 }  // namespace
@@ -265,7 +286,21 @@ uint32_t MachinePeekDword(uint16_t segment, uint16_t offset) {
 void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value) {
   MachineState& m = Machine();
   uint32_t a = Linear(segment, offset);
-  if (a < m.romStart) MachineMemory(m)[a] = value;
+  if (a < m.romStart) *MemoryAt(m, a) = value;
+}
+
+void MachinePokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t size) {
+  MachineState& m = Machine();
+  const uint32_t start = static_cast<uint32_t>(segment) * 16 + offset;
+  if (offset + size <= 0x10000 && start + size <= m.romStart) {
+    // Within the segment and below the ROMs: one copy.
+    if (size > 0) std::memcpy(MachineMemory(m) + start, bytes, size);
+    return;
+  }
+  for (size_t i = 0; i < size; ++i) {
+    const uint32_t a = Linear(segment, static_cast<uint16_t>(offset + i));
+    if (a < m.romStart) *MemoryAt(m, a) = bytes[i];
+  }
 }
 
 void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value) {

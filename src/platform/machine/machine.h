@@ -12,6 +12,7 @@
 // and no trace. Programs call MachineStartFromEnvironment first thing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ void MachineOut(uint16_t port, uint8_t value);
 // ignored.
 void MachinePoke(uint16_t segment, uint16_t offset, uint8_t value);
 void MachinePokeWord(uint16_t segment, uint16_t offset, uint16_t value);
+// size bytes from offset on, each written as MachinePoke writes it (the offset wraps within
+// the segment).
+void MachinePokeBytes(uint16_t segment, uint16_t offset, const uint8_t* bytes, size_t size);
 
 // ---- Time -----------------------------------------------------------------------------------
 

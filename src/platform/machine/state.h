@@ -74,13 +74,18 @@ struct OpenDevice {
   bool open = false;
 };
 
+inline constexpr uint32_t kRomArea = 0xC0000;  // the ROMs' area, up to the end of memory
+inline constexpr uint32_t kRomPageSize = 0x1000;
+
 // The address space's bytes: zeroed memory of the host (calloc), whose pages become real only
-// where they are written, so that RAM the programs never touch costs nothing.
+// where they are written, so that RAM the programs never touch costs nothing. The ROM area is
+// filled in a page at a time, at the first access of the page (MemoryAt).
 struct MachineRam {
   struct Release {
     void operator()(uint8_t* bytes) const { std::free(bytes); }
   };
   std::unique_ptr<uint8_t[], Release> bytes;
+  uint64_t romPagesBuilt = 0;  // bit i: the ROM page at kRomArea + i * kRomPageSize
   [[nodiscard]] bool empty() const { return bytes == nullptr; }
   [[nodiscard]] uint8_t* data() { return bytes.get(); }
   uint8_t& operator[](size_t at) { return bytes[at]; }
@@ -121,8 +126,11 @@ MachineState& Machine();
 // Rebuilds the devices from spec, keeping the trace; the address space is filled in at its
 // first use, so that a program that reaches no hardware does not pay for it.
 void BuildMachine(MachineState& m, const MachineSpec& spec);
-// The 1 MiB address space, built at the first call after BuildMachine.
+// The 1 MiB address space, built at the first call after BuildMachine: the RAM below kRomArea.
+// The ROM area's bytes are read and written through MemoryAt.
 [[nodiscard]] uint8_t* MachineMemory(MachineState& m);
+// The byte at address (modulo kMemorySize), its ROM page filled in first where it is not yet.
+[[nodiscard]] uint8_t* MemoryAt(MachineState& m, uint32_t address);
 
 void TraceLine(const std::string& line);
 void CloseTrace(MachineState& m);
