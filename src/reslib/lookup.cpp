@@ -71,9 +71,13 @@ const uint16_t* Order(TypeEntry* type) {
   if (order == nullptr) return nullptr;
   for (uint16_t r = 0; r < type->count; ++r) order[r] = r;
   const ResEntry* map = type->map;
-  std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
-    return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
-  });
+  // A map in id order, as a saved library usually is, is its own order.
+  const auto byId = [map](const ResEntry& a, const ResEntry& b) { return a.id < b.id; };
+  if (!std::is_sorted(map, map + type->count, byId)) {
+    std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
+      return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
+    });
+  }
   type->order = order;
   return order;
 }
@@ -101,7 +105,8 @@ ResEntry* FindResId(TypeEntry* type, int16_t id) {
     // The place found last and the one after it are tried first, so that a lookup repeated and
     // lookups in id order find their place at once. A place is the one sought when its entry
     // has the id and the place before it a smaller one (the order is sorted by id, then by
-    // position, so that is the first entry with the id in map order).
+    // position, so that is the first entry with the id in map order). A lookup that finds
+    // nothing (a check that an id is free) leaves the place found last as it is.
     const uint16_t* order = type->order;
     const ResEntry* map = type->map;
     const auto first = [&](uint32_t k) {
@@ -111,9 +116,9 @@ ResEntry* FindResId(TypeEntry* type, int16_t id) {
     uint16_t at = first(hint)                 ? hint
                   : first(uint32_t{hint} + 1) ? static_cast<uint16_t>(hint + 1)
                                               : OrderBound(type, id);
-    type->orderHint = at;
-    if (at < type->count && type->map[type->order[at]].id == id) {
-      return &type->map[type->order[at]];
+    if (at < type->count && map[order[at]].id == id) {
+      type->orderHint = at;
+      return &type->map[order[at]];
     }
     return nullptr;
   }
@@ -148,16 +153,19 @@ void OrderRemoved(TypeEntry* type, uint16_t position) {
 void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
   if (type->order == nullptr) return;
   uint16_t* order = type->order;
-  // Where the entry stood under its old id: among the entries with that id, by position.
+  // Where the entry stood under its old id: among the entries with that id, by position. The
+  // entry was usually found just before, at the place found last.
   const ResEntry* map = type->map;
-  uint16_t at =
-      static_cast<uint16_t>(std::lower_bound(order, order + type->count, position,
-                                             [map, oldId, position](uint16_t p, uint16_t pos) {
-                                               const int16_t pid =
-                                                   p == position ? oldId : map[p].id;
-                                               return pid != oldId ? pid < oldId : p < pos;
-                                             }) -
-                            order);
+  uint16_t at = type->orderHint;
+  if (at >= type->count || order[at] != position) {
+    at = static_cast<uint16_t>(std::lower_bound(order, order + type->count, position,
+                                                [map, oldId, position](uint16_t p, uint16_t pos) {
+                                                  const int16_t pid =
+                                                      p == position ? oldId : map[p].id;
+                                                  return pid != oldId ? pid < oldId : p < pos;
+                                                }) -
+                               order);
+  }
   if (at >= type->count || order[at] != position) {
     OrderDrop(type);  // not where it should be: start afresh at the next lookup
     return;
