@@ -102,20 +102,24 @@ void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
 
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
   if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
-    // The place found last and the one after it are tried first, so that a lookup repeated and
-    // lookups in id order find their place at once. A place is the one sought when its entry
-    // has the id and the place before it a smaller one (the order is sorted by id, then by
-    // position, so that is the first entry with the id in map order). A lookup that finds
-    // nothing (a check that an id is free) leaves the place found last as it is.
+    // The id's place is the first in the order whose entry has an id of at least id (the order
+    // is sorted by id, then by position, so an entry with the id there is the first in map
+    // order). Before a search, the place found last, the one after it and the end are tried,
+    // so that a lookup repeated, lookups in id order, and the checks that an id next to them
+    // or beyond them all is free find their place at once. A lookup that finds nothing leaves
+    // the place found last as it is.
     const uint16_t* order = type->order;
     const ResEntry* map = type->map;
-    const auto first = [&](uint32_t k) {
-      return k < type->count && map[order[k]].id == id && (k == 0 || map[order[k - 1]].id < id);
+    const uint32_t count = type->count;
+    const auto placeOf = [&](uint32_t k) {
+      return k <= count && (k == 0 || map[order[k - 1]].id < id) &&
+             (k == count || map[order[k]].id >= id);
     };
-    const uint16_t hint = type->orderHint;
-    uint16_t at = first(hint)                 ? hint
-                  : first(uint32_t{hint} + 1) ? static_cast<uint16_t>(hint + 1)
-                                              : OrderBound(type, id);
+    const uint32_t hint = type->orderHint;
+    const auto at = static_cast<uint16_t>(placeOf(hint)       ? hint
+                                          : placeOf(hint + 1) ? hint + 1
+                                          : placeOf(count)    ? count
+                                                              : OrderBound(type, id));
     if (at < type->count && map[order[at]].id == id) {
       type->orderHint = at;
       return &type->map[order[at]];
@@ -176,13 +180,16 @@ void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
   const auto before = [map, id, position](uint16_t p) {
     return map[p].id != id ? map[p].id < id : p < position;
   };
+  // A move to either end, as a renumbering past every other id makes, needs no search.
+  uint16_t* const end = order + type->count;
   if (at > 0 && !before(order[at - 1])) {
-    const uint16_t* to = std::partition_point(order, order + at, before);
+    const uint16_t* to =
+        !before(order[0]) ? order : std::partition_point(order, order + at, before);
     const auto shift = static_cast<size_t>(order + at - to);
     std::memmove(order + (to - order) + 1, to, shift * sizeof(uint16_t));
     order[to - order] = position;
   } else if (at + 1 < type->count && before(order[at + 1])) {
-    const uint16_t* to = std::partition_point(order + at + 1, order + type->count, before);
+    const uint16_t* to = before(end[-1]) ? end : std::partition_point(order + at + 1, end, before);
     const auto shift = static_cast<size_t>(to - (order + at + 1));
     std::memmove(order + at, order + at + 1, shift * sizeof(uint16_t));
     order[at + shift] = position;
