@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -532,8 +533,8 @@ TEST_F(SupportTest, ALargeCopyFromTheMiddleOfAPieceIsOneCopy) {
     EXPECT_EQ(FileCallCount(FileCall::Copy), 1);
     EXPECT_EQ(FileClose(out), 0);
     EXPECT_EQ(FileClose(in), 0);
-    Bytes file = before;
-    file.insert(file.end(), source.begin() + 135536, source.begin() + 135536 + expected);
+    Bytes file(before.size() + expected, 0xEE);
+    std::copy_n(source.begin() + 135536, expected, file.begin() + 70000);
     EXPECT_EQ(ReadFileBytes("out"), file) << (shortened ? "shortened" : "whole");
   }
   ResetFileFaults();
