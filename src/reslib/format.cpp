@@ -35,12 +35,10 @@ int16_t CheckHeaderBytes(const uint8_t* bytes) {
 
 uint32_t StrToType(const char* text) {
   uint32_t code = 0;
-  bool ended = false;
-  for (size_t i = 0; i < kMaxTypeLength; ++i) {
-    if (!ended && text[i] == '\0') ended = true;
-    uint8_t c = ended ? ' ' : static_cast<uint8_t>(text[i]);
-    code |= static_cast<uint32_t>(c) << (8 * i);
-  }
+  size_t i = 0;
+  for (; i < kMaxTypeLength && text[i] != '\0'; ++i)
+    code |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+  for (; i < kMaxTypeLength; ++i) code |= uint32_t{' '} << (8 * i);
   return code;
 }
 

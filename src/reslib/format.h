@@ -83,8 +83,10 @@ struct TypeEntry {
   ResEntry* map = nullptr;  // memory: the resource map
   uint16_t count = 0;
   uint16_t checksum = 0;
-  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (libstate.h)
-  uint16_t orderHint = 0;     // memory: the place in the order found last (libstate.h)
+  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (lookup.h)
+  uint16_t orderHint = 0;     // memory: the place in the order found last (lookup.h)
+  uint16_t orderBefore = 0;   // memory: free places before the order in its block (lookup.h)
+  uint16_t orderAfter = 0;    // memory: free places after it (lookup.h)
 };
 
 // The header, decoded. For an open library it is the library's record.
