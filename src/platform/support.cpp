@@ -103,6 +103,9 @@ void RecordWritten(int handle, size_t size) {
   g_support.ops.push_back(std::move(op));
 }
 
+// The pieces one gathered write of the host takes; the host allows 1024 (IOV_MAX).
+constexpr int kMaxVectors = 256;
+
 // The host copies from file to file in pieces of this size; a large copy whose destination
 // starts elsewhere than in the first page of such a piece takes it markedly longer to copy and
 // to flush (see FileCopyRange), and is begun with a copy up to the next piece.
@@ -319,10 +322,10 @@ int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* wr
   int first = 0;         // the first piece not written in full
   size_t firstDone = 0;  // the bytes of it written
   while (done < want) {
-    struct iovec vectors[64];
+    struct iovec vectors[kMaxVectors];
     int n = 0;
     size_t asked = 0;
-    for (int i = first; i < count && n < 64 && asked < want - done; ++i) {
+    for (int i = first; i < count && n < kMaxVectors && asked < want - done; ++i) {
       size_t skip = i == first ? firstDone : 0;
       size_t size = std::min(pieces[i].size - skip, want - done - asked);
       if (size == 0) continue;
