@@ -91,7 +91,7 @@ const uint16_t* Order(TypeEntry* type) {
   for (uint16_t r = 0; r < type->count; ++r) order[r] = r;
   const ResEntry* map = type->map;
   // A map in id order, as a saved library usually is, is its own order.
-  const auto byId = [map](const ResEntry& a, const ResEntry& b) { return a.id < b.id; };
+  const auto byId = [](const ResEntry& a, const ResEntry& b) { return a.id < b.id; };
   if (!std::is_sorted(map, map + type->count, byId)) {
     std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
       return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
