@@ -243,16 +243,16 @@ void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
     // One place to the right: the entries after the new place, and those before the old one.
     std::memmove(order + to + 2, order + to + 1, (count - 1 - to) * sizeof(uint16_t));
     std::memmove(order + 1, order, at * sizeof(uint16_t));
-    order[to + 1] = position;
     type->order = order + 1;
+    type->order[to] = position;
     ++type->orderBefore;
     --type->orderAfter;
   } else {
     // One place to the left: the entries before the new place, and those after the old one.
     std::memmove(order - 1, order, to * sizeof(uint16_t));
     std::memmove(order + at, order + at + 1, (count - 1 - at) * sizeof(uint16_t));
-    order[to - 1] = position;
     type->order = order - 1;
+    type->order[to] = position;
     --type->orderBefore;
     ++type->orderAfter;
   }
