@@ -103,6 +103,15 @@ void RecordWritten(int handle, size_t size) {
   g_support.ops.push_back(std::move(op));
 }
 
+// The pieces one gathered write of the host takes; the host allows 1024 (IOV_MAX).
+constexpr int kMaxVectors = 256;
+
+// The host copies from file to file in pieces of this size; a large copy whose destination
+// starts elsewhere than in the first page of such a piece takes it markedly longer to copy and
+// to flush (see FileCopyRange), and is begun with a copy up to the next piece.
+constexpr off_t kHostCopyPiece = 65536;
+constexpr size_t kAlignedCopyFrom = 262144;
+
 int ErrorNumber() {
   return errno > 0 ? errno : EIO;
 }
@@ -313,10 +322,10 @@ int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* wr
   int first = 0;         // the first piece not written in full
   size_t firstDone = 0;  // the bytes of it written
   while (done < want) {
-    struct iovec vectors[64];
+    struct iovec vectors[kMaxVectors];
     int n = 0;
     size_t asked = 0;
-    for (int i = first; i < count && n < 64 && asked < want - done; ++i) {
+    for (int i = first; i < count && n < kMaxVectors && asked < want - done; ++i) {
       size_t skip = i == first ? firstDone : 0;
       size_t size = std::min(pieces[i].size - skip, want - done - asked);
       if (size == 0) continue;
@@ -474,8 +483,20 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
   size_t want = fault == Injected::Short ? count / 2 : count;
   off64_t position = from;
   size_t done = 0;
+  // A large copy whose ends lie at the same place in a piece of the host's copy, but not in
+  // its first page, is made in two: up to the next piece, then the rest, from the start of a
+  // piece at both ends.
+  size_t head = 0;
+  if (want >= kAlignedCopyFrom) {
+    const off_t at = ::lseek(out, 0, SEEK_CUR);
+    const off_t page = ::sysconf(_SC_PAGESIZE);
+    if (at >= 0 && page > 0 && at % kHostCopyPiece == position % kHostCopyPiece &&
+        at % kHostCopyPiece >= page)
+      head = static_cast<size_t>(kHostCopyPiece - at % kHostCopyPiece);
+  }
   while (done < want) {
-    ssize_t n = ::copy_file_range(in, &position, out, nullptr, want - done, 0);
+    const size_t ask = done < head ? head - done : want - done;
+    ssize_t n = ::copy_file_range(in, &position, out, nullptr, ask, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // Another file system, a host without the call, a file system that cannot do it.

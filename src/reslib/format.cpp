@@ -1,13 +1,31 @@
 #include "reslib/format.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "reslib/rescodes.h"
 
 uint16_t WordSum(const uint8_t* block, size_t size) {
-  uint16_t sum = 0;
-  for (size_t i = 0; i + 1 < size; i += 2) sum = static_cast<uint16_t>(sum + GetU16(block + i));
-  return sum;
+  // Four words at a time: each 32-bit lane of lanes adds two of them, and takes at most 16384
+  // such steps (less than 2^32) before it is added to the sum. Sums are kept modulo 2^32, a
+  // multiple of 2^16.
+  constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
+  uint32_t sum = 0;
+  size_t i = 0;
+  while (size - i >= 8) {
+    uint64_t lanes = 0;
+    const size_t end = i + std::min<size_t>((size - i) / 8, 16384) * 8;
+    for (; i < end; i += 8) {
+      uint64_t words = 0;
+      std::memcpy(&words, block + i, sizeof words);
+      if constexpr (std::endian::native == std::endian::big) words = __builtin_bswap64(words);
+      lanes += (words & kLanes) + (words >> 16 & kLanes);
+    }
+    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+  }
+  for (; i + 1 < size; i += 2) sum += GetU16(block + i);
+  return static_cast<uint16_t>(sum);
 }
 
 int16_t CheckHeaderBytes(const uint8_t* bytes) {
@@ -17,12 +35,10 @@ int16_t CheckHeaderBytes(const uint8_t* bytes) {
 
 uint32_t StrToType(const char* text) {
   uint32_t code = 0;
-  bool ended = false;
-  for (size_t i = 0; i < kMaxTypeLength; ++i) {
-    if (!ended && text[i] == '\0') ended = true;
-    uint8_t c = ended ? ' ' : static_cast<uint8_t>(text[i]);
-    code |= static_cast<uint32_t>(c) << (8 * i);
-  }
+  size_t i = 0;
+  for (; i < kMaxTypeLength && text[i] != '\0'; ++i)
+    code |= static_cast<uint32_t>(static_cast<uint8_t>(text[i])) << (8 * i);
+  for (; i < kMaxTypeLength; ++i) code |= uint32_t{' '} << (8 * i);
   return code;
 }
 

@@ -65,14 +65,15 @@ inline constexpr size_t kResEntryDataLocation = 10;  // memory
 inline constexpr size_t kResEntryNameOffset = 14;
 inline constexpr size_t kResEntryNameLocation = 16;  // memory
 
-// One resource: 20 bytes on disk.
+// One resource: 20 bytes on disk. (In memory the name offset comes before the data offset,
+// so that the record packs into 32 bytes.)
 struct ResEntry {
   int16_t id = 0;
   uint16_t attributes = 0;
   uint16_t size = 0;
-  uint32_t dataOffset = 0;
-  uint8_t* data = nullptr;  // memory: the data when loaded
   uint16_t nameOffset = kNoName;
+  uint32_t dataOffset = 0;
+  uint8_t* data = nullptr;     // memory: the data when loaded
   const char* name = nullptr;  // memory: the name when it has one
 };
 
@@ -83,8 +84,10 @@ struct TypeEntry {
   ResEntry* map = nullptr;  // memory: the resource map
   uint16_t count = 0;
   uint16_t checksum = 0;
-  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (libstate.h)
-  uint16_t orderHint = 0;     // memory: the place in the order found last (libstate.h)
+  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (lookup.h)
+  uint16_t orderHint = 0;     // memory: the place in the order found last (lookup.h)
+  uint16_t orderBefore = 0;   // memory: free places before the order in its block (lookup.h)
+  uint16_t orderAfter = 0;    // memory: free places after it (lookup.h)
 };
 
 // The header, decoded. For an open library it is the library's record.

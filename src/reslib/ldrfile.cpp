@@ -134,6 +134,20 @@ int16_t ReadMaps(ResFile* lib) {
   return 0;
 }
 
+// Reads the entry's data from the library's file into a block of the library's, which the entry
+// then holds: 0, NO_MEMORY or READ_ERROR. The caller has looked at the file's stamp.
+int16_t LoadEntry(ResFile* lib, ResEntry* e) {
+  auto* block = static_cast<uint8_t*>(MemAlloc(e->size));
+  if (block == nullptr) return NO_MEMORY;
+  if (int16_t rc = LibReadAt(lib, e->dataOffset, block, e->size)) {
+    MemFree(block);
+    return rc;
+  }
+  e->data = block;
+  e->attributes |= kResLoaded | kResOwned;
+  return 0;
+}
+
 }  // namespace
 
 ResLibState& ResLib() {
@@ -317,27 +331,43 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
       SetResError(rc);
       return nullptr;
     }
-    uint8_t* block = buffer;
-    if (block == nullptr) {
-      block = static_cast<uint8_t*>(MemAlloc(e->size));
-      if (block == nullptr) {
-        SetResError(NO_MEMORY);
+    if (buffer == nullptr) {
+      if (int16_t rc = LoadEntry(lib, e)) {
+        SetResError(rc);
         return nullptr;
       }
+      return e->data;
     }
-    if (int16_t rc = LibReadAt(lib, e->dataOffset, block, e->size)) {
-      if (buffer == nullptr) MemFree(block);
+    if (int16_t rc = LibReadAt(lib, e->dataOffset, buffer, e->size)) {
       SetResError(rc);
       return nullptr;
     }
-    if (buffer == nullptr) {
-      e->data = block;
-      e->attributes |= kResLoaded | kResOwned;
-    }
-    return block;
+    return buffer;
   }
   SetResError(RES_NOT_FOUND);
   return nullptr;
+}
+
+int16_t LoadTypeRes(int16_t handle, const char* type, uint16_t* loaded) {
+  SetResError(0);
+  *loaded = 0;
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return SetResError(BAD_RES_REF);
+  TypeEntry* t = FindType(lib, StrToType(type));
+  if (t == nullptr) return SetResError(TYPE_NOT_FOUND);
+  bool looked = false;
+  for (uint16_t r = 0; r < t->count; ++r) {
+    ResEntry* e = &t->map[r];
+    if ((e->attributes & kResLoaded) || FindResId(t, e->id) != e) continue;
+    if (lib->header.fileHandle == -1) return SetResError(RES_NOT_FOUND);
+    if (!looked) {
+      if (int16_t rc = CheckUnchanged(lib, READ_ERROR)) return SetResError(rc);
+      looked = true;
+    }
+    if (int16_t rc = LoadEntry(lib, e)) return SetResError(rc);
+    ++*loaded;
+  }
+  return 0;
 }
 
 int16_t ReadEntryData(ResFile* lib, const ResEntry& entry, uint8_t* buffer) {

@@ -50,6 +50,15 @@ int16_t SetResFile(int16_t handle);
 // rewrote in place since it was opened is not read from the old offsets, the load fails with
 // RES_CHANGED (READ_ERROR when the file's state cannot be had).
 [[nodiscard]] uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer);
+// Loads every resource of the type in the library with the handle that is not loaded yet, in map
+// order, into memory the library owns, as LoadRes of each one's id would if the library came
+// first: a resource whose id an earlier resource of the type has is left as it is (LoadRes
+// reaches the earlier one). The file is looked at (one stat) once, before the first read, with
+// LoadRes's results (RES_CHANGED, READ_ERROR). 0, or the code of the first load that failed
+// (also in ResError): the resources before it stay loaded, it and those after it are left as
+// they were. *loaded counts the resources this call loaded. BAD_RES_REF without such a
+// library, TYPE_NOT_FOUND without the type, RES_NOT_FOUND for a library without a file yet.
+[[nodiscard]] int16_t LoadTypeRes(int16_t handle, const char* type, uint16_t* loaded);
 void UnloadRes(const char* type, int16_t id);
 // Reads one entry's data from its library's file (entry.size bytes, at most 30000, at its data
 // offset) into buffer, as LoadRes reads it, but records nothing and does not look at the file's

@@ -8,7 +8,7 @@
 namespace {
 
 // The first type with the code: through the index, made here when the library has none.
-TypeEntry* SearchType(ResFile* lib, uint32_t type) {
+TypeEntry* FirstType(ResFile* lib, uint32_t type) {
   ResFileHeader& h = lib->header;
   if (h.numTypes >= kIndexedTypeCount) {
     if (lib->typeIndex == nullptr) {
@@ -38,12 +38,9 @@ TypeEntry* SearchType(ResFile* lib, uint32_t type) {
 
 }  // namespace
 
-TypeEntry* FindType(ResFile* lib, uint32_t type) {
-  ResFileHeader& h = lib->header;
-  if (lib->lastType >= 0 && lib->lastType < h.numTypes && h.typeMap[lib->lastType].type == type)
-    return &h.typeMap[lib->lastType];
-  TypeEntry* found = SearchType(lib, type);
-  lib->lastType = found != nullptr ? static_cast<int32_t>(found - h.typeMap) : -1;
+TypeEntry* SearchType(ResFile* lib, uint32_t type) {
+  TypeEntry* found = FirstType(lib, type);
+  lib->lastType = found != nullptr ? static_cast<int32_t>(found - lib->header.typeMap) : -1;
   return found;
 }
 
@@ -64,16 +61,42 @@ uint16_t OrderBound(const TypeEntry* type, int16_t id) {
       type->order);
 }
 
+// The block the order lies in, with free places before and after it so that an entry that
+// moves far in the order can move the order in its block by one place instead of the entries
+// it passes (see OrderRenumbered). The order lies in the middle at first.
+uint16_t* Block(const TypeEntry* type) {
+  return type->order - type->orderBefore;
+}
+
+// Moves the order, of used places, to the middle of its block.
+void Recenter(TypeEntry* type, size_t used) {
+  const uint32_t room = uint32_t{type->orderBefore} + type->orderAfter;
+  uint16_t* block = Block(type);
+  const auto before = static_cast<uint16_t>(room / 2);
+  std::memmove(block + before, type->order, used * sizeof(uint16_t));
+  type->order = block + before;
+  type->orderBefore = before;
+  type->orderAfter = static_cast<uint16_t>(room - before);
+}
+
 // The type's order, made now if it has none; null when it cannot be had.
 const uint16_t* Order(TypeEntry* type) {
   if (type->order != nullptr) return type->order;
-  auto* order = static_cast<uint16_t*>(MemAlloc(size_t{type->count} * sizeof(uint16_t)));
-  if (order == nullptr) return nullptr;
+  const uint16_t room = type->count;
+  auto* block = static_cast<uint16_t*>(MemAlloc((size_t{type->count} + room) * sizeof(uint16_t)));
+  if (block == nullptr) return nullptr;
+  type->orderBefore = static_cast<uint16_t>(room / 2);
+  type->orderAfter = static_cast<uint16_t>(room - room / 2);
+  uint16_t* order = block + type->orderBefore;
   for (uint16_t r = 0; r < type->count; ++r) order[r] = r;
   const ResEntry* map = type->map;
-  std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
-    return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
-  });
+  // A map in id order, as a saved library usually is, is its own order.
+  const auto byId = [](const ResEntry& a, const ResEntry& b) { return a.id < b.id; };
+  if (!std::is_sorted(map, map + type->count, byId)) {
+    std::sort(order, order + type->count, [map](uint16_t a, uint16_t b) {
+      return map[a].id != map[b].id ? map[a].id < map[b].id : a < b;
+    });
+  }
   type->order = order;
   return order;
 }
@@ -98,22 +121,27 @@ void OrderInsert(TypeEntry* type, uint16_t used, uint16_t position) {
 
 ResEntry* FindResId(TypeEntry* type, int16_t id) {
   if (type->count >= kOrderedTypeSize && Order(type) != nullptr) {
-    // The place found last and the one after it are tried first, so that a lookup repeated and
-    // lookups in id order find their place at once. A place is the one sought when its entry
-    // has the id and the place before it a smaller one (the order is sorted by id, then by
-    // position, so that is the first entry with the id in map order).
+    // The id's place is the first in the order whose entry has an id of at least id (the order
+    // is sorted by id, then by position, so an entry with the id there is the first in map
+    // order). Before a search, the place found last, the one after it and the end are tried,
+    // so that a lookup repeated, lookups in id order, and the checks that an id next to them
+    // or beyond them all is free find their place at once. A lookup that finds nothing leaves
+    // the place found last as it is.
     const uint16_t* order = type->order;
     const ResEntry* map = type->map;
-    const auto first = [&](uint32_t k) {
-      return k < type->count && map[order[k]].id == id && (k == 0 || map[order[k - 1]].id < id);
+    const uint32_t count = type->count;
+    const auto placeOf = [&](uint32_t k) {
+      return k <= count && (k == 0 || map[order[k - 1]].id < id) &&
+             (k == count || map[order[k]].id >= id);
     };
-    const uint16_t hint = type->orderHint;
-    uint16_t at = first(hint)                 ? hint
-                  : first(uint32_t{hint} + 1) ? static_cast<uint16_t>(hint + 1)
-                                              : OrderBound(type, id);
-    type->orderHint = at;
-    if (at < type->count && type->map[type->order[at]].id == id) {
-      return &type->map[type->order[at]];
+    const uint32_t hint = type->orderHint;
+    const auto at = static_cast<uint16_t>(placeOf(hint)       ? hint
+                                          : placeOf(hint + 1) ? hint + 1
+                                          : placeOf(count)    ? count
+                                                              : OrderBound(type, id));
+    if (at < type->count && map[order[at]].id == id) {
+      type->orderHint = at;
+      return &type->map[order[at]];
     }
     return nullptr;
   }
@@ -125,13 +153,21 @@ ResEntry* FindResId(TypeEntry* type, int16_t id) {
 
 void OrderAppended(TypeEntry* type) {
   if (type->order == nullptr) return;
-  auto* order =
-      static_cast<uint16_t*>(MemResize(type->order, size_t{type->count} * sizeof(uint16_t)));
-  if (order == nullptr) {
-    OrderDrop(type);
-    return;
+  // The order has count - 1 places and needs one more after it: the block grows by as many
+  // again when it has no free place left.
+  const size_t used = size_t{type->count} - 1;
+  if (type->orderAfter == 0 && type->orderBefore != 0) Recenter(type, used);
+  if (type->orderAfter == 0) {
+    const size_t size = size_t{type->orderBefore} + used + type->count;
+    auto* block = static_cast<uint16_t*>(MemResize(Block(type), size * sizeof(uint16_t)));
+    if (block == nullptr) {
+      OrderDrop(type);
+      return;
+    }
+    type->order = block + type->orderBefore;
+    type->orderAfter = type->count;
   }
-  type->order = order;
+  --type->orderAfter;
   OrderInsert(type, static_cast<uint16_t>(type->count - 1), static_cast<uint16_t>(type->count - 1));
 }
 
@@ -143,45 +179,88 @@ void OrderRemoved(TypeEntry* type, uint16_t position) {
     if (order[i] == position) continue;
     order[kept++] = order[i] > position ? static_cast<uint16_t>(order[i] - 1) : order[i];
   }
+  ++type->orderAfter;
 }
 
 void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
   if (type->order == nullptr) return;
   uint16_t* order = type->order;
-  // Where the entry stood under its old id: among the entries with that id, by position.
+  // Where the entry stood under its old id: among the entries with that id, by position. The
+  // entry was usually found just before, at the place found last.
   const ResEntry* map = type->map;
-  uint16_t at =
-      static_cast<uint16_t>(std::lower_bound(order, order + type->count, position,
-                                             [map, oldId, position](uint16_t p, uint16_t pos) {
-                                               const int16_t pid =
-                                                   p == position ? oldId : map[p].id;
-                                               return pid != oldId ? pid < oldId : p < pos;
-                                             }) -
-                            order);
+  uint16_t at = type->orderHint;
+  if (at >= type->count || order[at] != position) {
+    at = static_cast<uint16_t>(std::lower_bound(order, order + type->count, position,
+                                                [map, oldId, position](uint16_t p, uint16_t pos) {
+                                                  const int16_t pid =
+                                                      p == position ? oldId : map[p].id;
+                                                  return pid != oldId ? pid < oldId : p < pos;
+                                                }) -
+                               order);
+  }
   if (at >= type->count || order[at] != position) {
     OrderDrop(type);  // not where it should be: start afresh at the next lookup
     return;
   }
-  // The entry moves to its new place, and only the entries between the two places shift: a
-  // renumbering by a small step moves few of them, however large the type.
+  // The entry moves to its new place: a renumbering by a small step moves few entries, however
+  // large the type, and so does one past nearly all of them.
   const int16_t id = map[position].id;
   const auto before = [map, id, position](uint16_t p) {
     return map[p].id != id ? map[p].id < id : p < position;
   };
+  // A move to either end, as a renumbering past every other id makes, needs no search.
+  const size_t count = type->count;
+  uint16_t* const end = order + count;
+  size_t to = at;  // the entry's new place
   if (at > 0 && !before(order[at - 1])) {
-    const uint16_t* to = std::partition_point(order, order + at, before);
-    const auto shift = static_cast<size_t>(order + at - to);
-    std::memmove(order + (to - order) + 1, to, shift * sizeof(uint16_t));
-    order[to - order] = position;
-  } else if (at + 1 < type->count && before(order[at + 1])) {
-    const uint16_t* to = std::partition_point(order + at + 1, order + type->count, before);
-    const auto shift = static_cast<size_t>(to - (order + at + 1));
-    std::memmove(order + at, order + at + 1, shift * sizeof(uint16_t));
-    order[at + shift] = position;
+    to = static_cast<size_t>(
+        (!before(order[0]) ? order : std::partition_point(order, order + at, before)) - order);
+  } else if (size_t{at} + 1 < count && before(order[at + 1])) {
+    to = static_cast<size_t>(
+             (before(end[-1]) ? end : std::partition_point(order + at + 1, end, before)) - order) -
+         1;
+  } else {
+    return;
+  }
+  // The entries between the two places shift by one, or, when they are more, the others do
+  // and the order moves by one place in its block: either way the order is the same.
+  const size_t between = to > at ? to - at : at - to;
+  const size_t others = count - 1 - between;
+  bool moveBlock = others < between;
+  if (moveBlock && (to > at ? type->orderAfter : type->orderBefore) == 0 &&
+      uint32_t{type->orderBefore} + type->orderAfter >= 2)
+    Recenter(type, count);
+  moveBlock = moveBlock && (to > at ? type->orderAfter : type->orderBefore) != 0;
+  order = type->order;
+  if (!moveBlock) {
+    if (to > at) {
+      std::memmove(order + at, order + at + 1, between * sizeof(uint16_t));
+    } else {
+      std::memmove(order + to + 1, order + to, between * sizeof(uint16_t));
+    }
+    order[to] = position;
+  } else if (to > at) {
+    // One place to the right: the entries after the new place, and those before the old one.
+    std::memmove(order + to + 2, order + to + 1, (count - 1 - to) * sizeof(uint16_t));
+    std::memmove(order + 1, order, at * sizeof(uint16_t));
+    type->order = order + 1;
+    type->order[to] = position;
+    ++type->orderBefore;
+    --type->orderAfter;
+  } else {
+    // One place to the left: the entries before the new place, and those after the old one.
+    std::memmove(order - 1, order, to * sizeof(uint16_t));
+    std::memmove(order + at, order + at + 1, (count - 1 - at) * sizeof(uint16_t));
+    type->order = order - 1;
+    type->order[to] = position;
+    --type->orderBefore;
+    ++type->orderAfter;
   }
 }
 
 void OrderDrop(TypeEntry* type) {
-  MemFree(type->order);
+  if (type->order != nullptr) MemFree(Block(type));
   type->order = nullptr;
+  type->orderBefore = 0;
+  type->orderAfter = 0;
 }

@@ -12,7 +12,14 @@
 // made by the first lookup; an index that cannot be had means a scan, with the same result.
 // Whatever adds or removes a type drops the index and the type found last (TypeIndexDrop).
 inline constexpr uint16_t kIndexedTypeCount = 16;
-[[nodiscard]] TypeEntry* FindType(ResFile* lib, uint32_t type);
+// FindType past the type found last, which it then records.
+[[nodiscard]] TypeEntry* SearchType(ResFile* lib, uint32_t type);
+[[nodiscard]] inline TypeEntry* FindType(ResFile* lib, uint32_t type) {
+  ResFileHeader& h = lib->header;
+  const int32_t last = lib->lastType;
+  if (last >= 0 && last < h.numTypes && h.typeMap[last].type == type) return &h.typeMap[last];
+  return SearchType(lib, type);
+}
 void TypeIndexDrop(ResFile* lib);
 // The first entry of the type's map, in map order, that has the id, or null.
 [[nodiscard]] ResEntry* FindResId(TypeEntry* type, int16_t id);
@@ -20,8 +27,9 @@ void TypeIndexDrop(ResFile* lib);
 // The lookup order of a type: the positions of its map sorted by id (equal ids by position),
 // made by the first FindResId in a type of kOrderedTypeSize or more resources and kept up to
 // date by the changes below, so that a lookup in a large type is a binary search; the place
-// found last and the next one are tried before it. It is memory of the allocation service;
-// when it cannot be had or grown, it is dropped and lookups scan the map, with the same
+// found last and the next one are tried before it. It lies in a block of the allocation
+// service with free places on both sides, as many as its entries at first; when the block
+// cannot be had or grown, the order is dropped and lookups scan the map, with the same
 // results.
 inline constexpr uint16_t kOrderedTypeSize = 16;
 // The entry at position count - 1 was appended.

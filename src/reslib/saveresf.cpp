@@ -256,16 +256,17 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
     OrderRenumbered(t.type, static_cast<uint16_t>(e - t.type->map), oldId);
   }
   e->size = info->size;
-  // The new name may lie in the name list itself; work on a copy.
-  char newName[kMaxNameLength + 1] = {};
-  if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);
   const char* oldName = EntryName(t.lib, *e);
-  std::string old = oldName ? oldName : "";
+  const char* old = oldName ? oldName : "";
   // The name given is compared whole: a stored name longer than 64 characters that is given
   // back unchanged stays as it is.
-  if (old != (info->name != nullptr ? info->name : "")) {
+  if (std::strcmp(old, info->name != nullptr ? info->name : "") != 0) {
+    // The new name may lie in the name list itself; work on a copy.
+    char newName[kMaxNameLength + 1] = {};
+    if (info->name != nullptr) std::strncpy(newName, info->name, kMaxNameLength);
     size_t newLength = std::strlen(newName);
-    if (!old.empty() && old.size() == newLength) {
+    const size_t oldLength = std::strlen(old);
+    if (oldLength != 0 && oldLength == newLength) {
       std::memcpy(t.lib->header.nameList + e->nameOffset, newName, newLength);
     } else {
       DelName(t.lib, e);

@@ -173,32 +173,6 @@ ResEntry Saved(const ResEntry& e, uint32_t dataOffset) {
   return s;
 }
 
-// The layout of the new file, type by type: where each type's data and map begin, and the
-// checksum of its map as written.
-struct TypeLayout {
-  uint32_t dataStart = 0;
-  uint32_t mapOffset = 0;
-  uint16_t checksum = 0;
-};
-
-TypeLayout LayoutOf(const TypeEntry& type, uint32_t dataStart, uint32_t mapOffset) {
-  TypeLayout l{dataStart, mapOffset, 0};
-  uint8_t bytes[kResEntrySize];
-  uint32_t offset = dataStart;
-  for (uint16_t r = 0; r < type.count; ++r) {
-    EncodeResEntry(Saved(type.map[r], offset), bytes);
-    l.checksum = static_cast<uint16_t>(l.checksum + WordSum(bytes, kResEntrySize));
-    offset += type.map[r].size;
-  }
-  return l;
-}
-
-uint32_t DataSize(const TypeEntry& type) {
-  uint32_t total = 0;
-  for (uint16_t r = 0; r < type.count; ++r) total += type.map[r].size;
-  return total;
-}
-
 int16_t WriteData(SaveJob& job) {
   const ResFileHeader& h = job.lib->header;
   for (uint16_t t = 0; t < h.numTypes; ++t) {
@@ -228,8 +202,8 @@ int16_t WriteData(SaveJob& job) {
 }
 
 // Writes the resource maps, the type map and the name list after the data, and fills in the
-// header's offsets and checksum.
-int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
+// header's offsets and checksum, and checksums[t], the checksum of type t's map as written.
+int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
   const ResFileHeader& h = job.lib->header;
   header->firstMapOffset = job.position;
   uint32_t dataStart = kHeaderSize;
@@ -237,8 +211,10 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     const TypeEntry& type = h.typeMap[t];
     uint32_t offset = dataStart;
+    uint16_t checksum = 0;
     for (uint16_t r = 0; r < type.count; ++r) {
       EncodeResEntry(Saved(type.map[r], offset), bytes);
+      checksum = static_cast<uint16_t>(checksum + WordSum(bytes, kResEntrySize));
       offset += type.map[r].size;
       // Entries go out through the copy buffer, many at a time.
       size_t used = (r % (job.bufferSize / kResEntrySize)) * kResEntrySize;
@@ -248,22 +224,20 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
         if (int16_t rc = Write(job, job.buffer, used + kResEntrySize)) return rc;
       }
     }
+    checksums[t] = checksum;
     dataStart = offset;
   }
   header->typeMapOffset = job.position;
   uint32_t mapOffset = header->firstMapOffset;
-  dataStart = kHeaderSize;
   uint16_t typeSum = 0;
   uint8_t typeBytes[kTypeEntrySize];
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry saved = h.typeMap[t];
-    TypeLayout l = LayoutOf(saved, dataStart, mapOffset);
-    saved.mapOffset = l.mapOffset;
-    saved.checksum = l.checksum;
+    saved.mapOffset = mapOffset;
+    saved.checksum = checksums[t];
     EncodeTypeEntry(saved, typeBytes);
     typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
     if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
-    dataStart += DataSize(saved);
     mapOffset += static_cast<uint32_t>(saved.count) * kResEntrySize;
   }
   header->typeMapChecksum = typeSum;
@@ -274,15 +248,14 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header) {
   return 0;
 }
 
-// Makes the open library describe the file just written: new offsets, checksums and changed
-// bits cleared where the data came from memory.
-void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
+// Makes the open library describe the file just written: new offsets, the maps' checksums
+// (checksums, as WriteMaps gave them) and changed bits cleared where the data came from memory.
+void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums, int newHandle) {
   ResFileHeader& h = lib->header;
   uint32_t dataStart = kHeaderSize;
   uint32_t mapOffset = written.firstMapOffset;
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry& type = h.typeMap[t];
-    TypeLayout l = LayoutOf(type, dataStart, mapOffset);
     uint32_t offset = dataStart;
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = type.map[r];
@@ -291,8 +264,8 @@ void Adopt(ResFile* lib, const ResFileHeader& written, int newHandle) {
       e.dataOffset = offset;
       offset += size;
     }
-    type.mapOffset = l.mapOffset;
-    type.checksum = l.checksum;
+    type.mapOffset = mapOffset;
+    type.checksum = checksums[t];
     dataStart = offset;
     mapOffset += static_cast<uint32_t>(type.count) * kResEntrySize;
   }
@@ -346,8 +319,10 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   if (int16_t rc = WriteData(job)) return rc;
 
   ResFileHeader written = lib->header;
+  // CheckReopenable has refused more types.
+  uint16_t checksums[kMaxOpenTypes];
   if (lib->header.numTypes != 0) {
-    if (int16_t rc = WriteMaps(job, &written)) return rc;
+    if (int16_t rc = WriteMaps(job, &written, checksums)) return rc;
   }
   written.flags &= static_cast<uint16_t>(~(kFileChanged | kFileReadOnly));
   written.checkWord = HeaderCheckWord(written);
@@ -384,7 +359,7 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   // The rename is done and cannot be taken back; a failed flush of the directory only
   // leaves it less durable.
   (void)DirSync(target.c_str());
-  Adopt(lib, written, reopened);
+  Adopt(lib, written, checksums, reopened);
   return 0;
 }
 

@@ -1,7 +1,10 @@
 #include "updater/carry.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "config/records.h"
 #include "platform/memory.h"
@@ -120,6 +123,44 @@ int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta) {
   // A target id in use leaves the resource under its old id.
   const int16_t result = SetResInfo("XTBL", entry.id, &renumbered);
   return result == ID_IN_USE ? 0 : result;
+}
+
+// Loads the XTBL resources of the old library (the current one) that are not loaded yet in one
+// call of the library, which looks at the file once rather than once a table; the traced loads
+// of the first renumbering pass then find them loaded. That is the same as loading each in its
+// turn only while every table has an id of its own: LoadTypeRes leaves a repeated id's later
+// tables alone, and in the first pass such a table may be loaded after an earlier one moved,
+// so with repeated ids this does nothing and the pass loads as it goes. With the verbose flag
+// set, the trace says what was loaded, in order, as the loads one by one say it.
+CarryFailure LoadTables(int16_t oldHandle, const char* procedure) {
+  std::vector<int16_t> ids;
+  std::vector<int16_t> waiting;  // the ids of the tables not loaded, in map order
+  if (IterateRes(oldHandle, "XTBL",
+                 [&](const ResEntry& entry, ResFile&) -> int16_t {
+                   ids.push_back(entry.id);
+                   if ((entry.attributes & kResLoaded) == 0) waiting.push_back(entry.id);
+                   return 1;
+                 }) != 0 ||
+      waiting.empty())
+    return {};
+  // Tables in id order, as a saved library usually holds them, need no sort to show it.
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) != ids.end()) {
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return {};
+  }
+  uint16_t loaded = 0;
+  const int16_t code = LoadTypeRes(oldHandle, "XTBL", &loaded);
+  if (g_updt.verbose) {
+    for (uint16_t i = 0; i < loaded; ++i)
+      std::printf("Loading resource XTBL:%d --OK\n", waiting[i]);
+  }
+  if (code == 0) return {};
+  const int16_t failed = waiting[loaded];
+  if (g_updt.verbose) {
+    std::printf("Loading resource XTBL:%d --Error\n", failed);
+    ReportResError("XTBL", failed);
+  }
+  return Failure(procedure, 3, code, "XTBL", failed);
 }
 
 }  // namespace
@@ -274,6 +315,7 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle) {
     return 1;
   });
   if (failure.failed()) return failure;
+  if (CarryFailure tables = LoadTables(oldHandle, kProcedure); tables.failed()) return tables;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
   // resource is renumbered in both passes, including those that were loaded already.
   (void)IterateRes(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {

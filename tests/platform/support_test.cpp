@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -504,6 +505,39 @@ TEST_F(SupportTest, TheHostsCopyTakesARangeToTheCurrentPositionAndLeavesTheSourc
   ASSERT_EQ(FileRead(in, &b, 1, &n), 0);
   EXPECT_EQ(b, source[5]);  // the source's own position is untouched
   EXPECT_EQ(FileClose(in), 0);
+}
+
+// A large copy whose ends lie at one place in the middle of the host's pieces is made in two
+// calls of the host, as one copy all the same: every byte, one call counted, and shortened by a
+// fault plan as a whole.
+TEST_F(SupportTest, ALargeCopyFromTheMiddleOfAPieceIsOneCopy) {
+  Bytes source(400000);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 13 + i / 4096);
+  WriteFileBytes("in", source);
+  for (bool shortened : {false, true}) {
+    ResetFileFaults();
+    if (shortened) FileFaultsPlan({FileCall::Copy, 1, FaultMode::Short, false});
+    int in = -1, out = -1;
+    ASSERT_EQ(FileOpen("in", kOpenRead, &in), 0);
+    ASSERT_EQ(FileOpen("out", kOpenCreate | kOpenWrite, &out), 0);
+    const Bytes before(70000, 0xEE);
+    uint16_t n = 0;
+    ASSERT_EQ(FileWrite(out, before.data(), 30000, &n), 0);
+    ASSERT_EQ(FileWrite(out, before.data(), 30000, &n), 0);
+    ASSERT_EQ(FileWrite(out, before.data(), 10000, &n), 0);
+    // From 70000 + 65536 to 70000: the same place in a piece, 4464 bytes into it.
+    uint32_t copied = 0;
+    ASSERT_EQ(FileCopyRange(in, 135536, out, 264464, &copied), 0);
+    const uint32_t expected = shortened ? 132232 : 264464;
+    EXPECT_EQ(copied, expected);
+    EXPECT_EQ(FileCallCount(FileCall::Copy), 1);
+    EXPECT_EQ(FileClose(out), 0);
+    EXPECT_EQ(FileClose(in), 0);
+    Bytes file(before.size() + expected, 0xEE);
+    std::copy_n(source.begin() + 135536, expected, file.begin() + 70000);
+    EXPECT_EQ(ReadFileBytes("out"), file) << (shortened ? "shortened" : "whole");
+  }
+  ResetFileFaults();
 }
 
 TEST_F(SupportTest, TheHostsCopyFailsShortensOrIsUnsupportedOnRequest) {

@@ -1,6 +1,7 @@
 // Lookups by id in large types, which go through the type's lookup order: they must find what
 // a scan of the map in map order finds, after every kind of change, and without the order's
 // memory.
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -192,6 +193,41 @@ TEST_F(LookupTest, RenumberingEveryEntryByASmallStepKeepsTheLookups) {
     }
     ASSERT_EQ(CloseResFile(1), 0);
   }
+}
+
+// Entries renumbered past nearly all the others, from the back of the order to its front and
+// from the front to the back, many times over, as the two passes of an update over many tables
+// do: each lookup after each step finds what a scan finds.
+TEST_F(LookupTest, RenumberingPastNearlyEveryEntryKeepsTheLookups) {
+  Model model = WriteShuffled(60, 9);
+  ASSERT_EQ(LoadResFile("lib.rlb"), 1);
+  ExpectLookups(model, -400, 400, "before");
+  int16_t low = -101;
+  int16_t high = 300;
+  for (int step = 0; step < 200; ++step) {
+    const std::string where = "step " + std::to_string(step);
+    // The highest id goes below every other and the lowest above, in runs longer than the free
+    // places on either side of the order; every other step takes the one next to it instead.
+    const bool toFront = step / 40 % 2 == 0;
+    std::vector<int16_t> ids;
+    for (const auto& m : model.entries) ids.push_back(m.first);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    const size_t rank = step % 2 == 0 ? 0 : 1;
+    const int16_t id = toFront ? ids[ids.size() - 1 - rank] : ids[rank];
+    ResEntry e;
+    ASSERT_EQ(GetResInfo("XTBL", id, &e), 0) << where;
+    e.id = toFront ? low-- : high++;
+    ASSERT_EQ(SetResInfo("XTBL", id, &e), 0) << where;
+    for (auto& m : model.entries) {
+      if (m.first == id) {
+        m.first = e.id;
+        break;
+      }
+    }
+    ExpectLookups(model, low, high, where);
+  }
+  ASSERT_EQ(CloseResFile(1), 0);
 }
 
 // Types are found by code in libraries of many types, also where a type appears twice in the

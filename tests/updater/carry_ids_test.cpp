@@ -68,3 +68,39 @@ TEST(CarryIds, RepeatedXtblIdsKeepTheirOwnData) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tables load as the first pass reaches them: a later table with a repeated id is loaded once
+// the earlier one has moved away from the id, and then moves in the second pass itself, and
+// the verbose trace names each load where it happens.
+TEST(CarryIds, ARepeatedIdsLaterTableLoadsOnceTheEarlierOneMoved) {
+  auto oldRes = OldLibraryResources();
+  Drop(oldRes, "VERS");
+  Drop(oldRes, "XTBL");
+  const Bytes first = Filled(40, 0x61);
+  const Bytes second = Filled(42, 0x62);
+  const Bytes other = Filled(44, 0x63);
+  oldRes.push_back({"XTBL", 1, first, "", 0});
+  oldRes.push_back({"XTBL", 1, second, "", 0});
+  oldRes.push_back({"XTBL", 5, other, "", 0});
+  Libraries libs(oldRes, NewLibraryResources());
+  const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Loading resource XTBL:1 --OK\n"
+                         "Loading resource XTBL:1 --OK\n"
+                         "Loading resource XTBL:5 --OK\n"),
+            std::string::npos)
+      << run.out;
+  const ParsedLibrary lib = libs.Result();
+  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+  ASSERT_NE(FindRes(lib, "XTBL", 3), nullptr);
+  EXPECT_EQ(FindRes(lib, "XTBL", 3)->data, first);
+  // The second could not take 0x4003, which the first held, and moved from 1 by 0xC000.
+  ASSERT_NE(FindRes(lib, "XTBL", static_cast<int16_t>(0xC001)), nullptr);
+  EXPECT_EQ(FindRes(lib, "XTBL", static_cast<int16_t>(0xC001))->data, second);
+  ASSERT_NE(FindRes(lib, "XTBL", 7), nullptr);
+  EXPECT_EQ(FindRes(lib, "XTBL", 7)->data, other);
+}
+
+}  // namespace

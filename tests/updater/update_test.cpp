@@ -325,17 +325,33 @@ TEST(Update, FailedSaveReportsAndLeavesBothFiles) {
   libs.ExpectNoStrayFiles();
 }
 
+// An old-style library whose XTBL ids move, with a table of its own; with repeated, the
+// first id is there twice, so that the tables are loaded one by one as the renumbering reaches
+// them rather than all at once.
+std::vector<FixtureRes> OldStyleResources(bool repeated) {
+  auto oldRes = OldLibraryResources();
+  Drop(oldRes, "VERS");
+  oldRes.push_back({"XTBL", 3, Filled(20, 0x33), "Third", 0});
+  if (repeated) oldRes.push_back({"XTBL", 1, Filled(24, 0x34), "Again", 0});
+  return oldRes;
+}
+
 // Whatever request of the memory service fails, the update ends with a status, releases
 // what it obtained and leaves the old file alone. It is whole or nothing: a failed update says
 // why and leaves the new library byte for byte as it was, a finished one leaves it exactly as
 // an update without faults does.
 TEST(Update, MemoryFailuresAtEveryStep) {
-  // A library of the current layout, and an old-style one whose XTBL ids move.
-  auto oldStyle = OldLibraryResources();
-  Drop(oldStyle, "VERS");
-  oldStyle.push_back({"XTBL", 3, Filled(20, 0x33), "Third", 0});
-  for (const auto& oldRes : {OldLibraryResources(), oldStyle}) {
-    SCOPED_TRACE(oldRes.front().type == "VERS" ? "current layout" : "old style");
+  // A library of the current layout, and old-style ones whose XTBL ids move.
+  struct Case {
+    const char* what;
+    std::vector<FixtureRes> oldRes;
+  };
+  const Case cases[] = {{"current layout", OldLibraryResources()},
+                        {"old style", OldStyleResources(false)},
+                        {"old style, a repeated id", OldStyleResources(true)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<FixtureRes>& oldRes = c.oldRes;
     Libraries libs(oldRes, NewLibraryResources());
     ResetMemFaults();
     ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
@@ -478,49 +494,55 @@ TEST(Update, EmptyResourcesAreCarriedToo) {
 namespace {
 
 // Whatever file call fails, the old file stays as it was; a failed update leaves the new file
-// as it was too, and a finished one leaves it exactly as an update without faults does.
+// as it was too, and a finished one leaves it exactly as an update without faults does. The
+// tables are loaded all at once from a library of the current layout, one by one from the
+// old-style library with a repeated id.
 TEST(Update, FileFailuresAtEveryCall) {
-  Libraries libs(OldLibraryResources(), NewLibraryResources());
-  ResetFileFaults();
-  ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
-  const Bytes updated = ReadFileBytes(libs.newPath);
-  const ParsedLibrary lib = ParseLibrary(updated);
-  ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
-  int walked = 0;
-  for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k) {
-    const FileCall kind = FileCall(k);
-    for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
-      if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write &&
-          kind != FileCall::Copy)
-        continue;
-      WriteFileBytes(libs.newPath, libs.newBytes);
-      ResetFileFaults();
-      ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
-      const int calls = FileCallCount(kind);
-      if (calls > 0) ++walked;
-      for (int n = 1; n <= calls; ++n) {
-        SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind)) + " number " +
-                     std::to_string(n) + (mode == FaultMode::Short ? " short" : ""));
+  for (bool oldStyle : {false, true}) {
+    SCOPED_TRACE(oldStyle ? "old style, a repeated id" : "current layout");
+    Libraries libs(oldStyle ? OldStyleResources(true) : OldLibraryResources(),
+                   NewLibraryResources());
+    ResetFileFaults();
+    ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+    const Bytes updated = ReadFileBytes(libs.newPath);
+    const ParsedLibrary lib = ParseLibrary(updated);
+    ASSERT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    int walked = 0;
+    for (int k = 0; k < static_cast<int>(FileCall::Kinds); ++k) {
+      const FileCall kind = FileCall(k);
+      for (FaultMode mode : {FaultMode::Fail, FaultMode::Short}) {
+        if (mode == FaultMode::Short && kind != FileCall::Read && kind != FileCall::Write &&
+            kind != FileCall::Copy)
+          continue;
         WriteFileBytes(libs.newPath, libs.newBytes);
         ResetFileFaults();
-        FileFaultsPlan({kind, n, mode, false});
-        const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
-        ResetFileFaults();
-        libs.ExpectOldUnchanged();
-        if (run.status == 1) {
-          EXPECT_NE(run.out, "");
-          libs.ExpectNewUnchanged();
-        } else {
-          EXPECT_EQ(run.status, 0);
-          EXPECT_EQ(ReadFileBytes(libs.newPath), updated);
+        ASSERT_EQ(RunUpdate(libs.oldPath, libs.newPath).status, 0);
+        const int calls = FileCallCount(kind);
+        if (calls > 0) ++walked;
+        for (int n = 1; n <= calls; ++n) {
+          SCOPED_TRACE("call kind " + std::to_string(static_cast<int>(kind)) + " number " +
+                       std::to_string(n) + (mode == FaultMode::Short ? " short" : ""));
+          WriteFileBytes(libs.newPath, libs.newBytes);
+          ResetFileFaults();
+          FileFaultsPlan({kind, n, mode, false});
+          const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
+          ResetFileFaults();
+          libs.ExpectOldUnchanged();
+          if (run.status == 1) {
+            EXPECT_NE(run.out, "");
+            libs.ExpectNewUnchanged();
+          } else {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(ReadFileBytes(libs.newPath), updated);
+          }
         }
       }
     }
+    // Every kind an update makes, and each way a read, a write and a copy can go wrong: open,
+    // close, read (2), write (2), seek, delete, rename, sync, lock, resolve, copy (2) and stat.
+    EXPECT_EQ(walked, 15);
+    ResetFileFaults();
   }
-  // Every kind an update makes, and each way a read, a write and a copy can go wrong: open,
-  // close, read (2), write (2), seek, delete, rename, sync, lock, resolve, copy (2) and stat.
-  EXPECT_EQ(walked, 15);
-  ResetFileFaults();
 }
 
 }  // namespace
