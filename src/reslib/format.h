@@ -86,8 +86,10 @@ struct TypeEntry {
   uint16_t checksum = 0;
   uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (lookup.h)
   uint16_t orderHint = 0;     // memory: the place in the order found last (lookup.h)
-  uint16_t orderBefore = 0;   // memory: free places before the order in its block (lookup.h)
-  uint16_t orderAfter = 0;    // memory: free places after it (lookup.h)
+  // memory: free places before the order in its block and after it (lookup.h); wider than a
+  // count, since removals add to them and a block may hold more places than a type can have
+  uint32_t orderBefore = 0;
+  uint32_t orderAfter = 0;
 };
 
 // The header, decoded. For an open library it is the library's record.

@@ -70,23 +70,23 @@ uint16_t* Block(const TypeEntry* type) {
 
 // Moves the order, of used places, to the middle of its block.
 void Recenter(TypeEntry* type, size_t used) {
-  const uint32_t room = uint32_t{type->orderBefore} + type->orderAfter;
+  const uint32_t room = type->orderBefore + type->orderAfter;
   uint16_t* block = Block(type);
-  const auto before = static_cast<uint16_t>(room / 2);
+  const uint32_t before = room / 2;
   std::memmove(block + before, type->order, used * sizeof(uint16_t));
   type->order = block + before;
   type->orderBefore = before;
-  type->orderAfter = static_cast<uint16_t>(room - before);
+  type->orderAfter = room - before;
 }
 
 // The type's order, made now if it has none; null when it cannot be had.
 const uint16_t* Order(TypeEntry* type) {
   if (type->order != nullptr) return type->order;
-  const uint16_t room = type->count;
+  const uint32_t room = type->count;
   auto* block = static_cast<uint16_t*>(MemAlloc((size_t{type->count} + room) * sizeof(uint16_t)));
   if (block == nullptr) return nullptr;
-  type->orderBefore = static_cast<uint16_t>(room / 2);
-  type->orderAfter = static_cast<uint16_t>(room - room / 2);
+  type->orderBefore = room / 2;
+  type->orderAfter = room - room / 2;
   uint16_t* order = block + type->orderBefore;
   for (uint16_t r = 0; r < type->count; ++r) order[r] = r;
   const ResEntry* map = type->map;
@@ -228,7 +228,7 @@ void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId) {
   const size_t others = count - 1 - between;
   bool moveBlock = others < between;
   if (moveBlock && (to > at ? type->orderAfter : type->orderBefore) == 0 &&
-      uint32_t{type->orderBefore} + type->orderAfter >= 2)
+      type->orderBefore + type->orderAfter >= 2)
     Recenter(type, count);
   moveBlock = moveBlock && (to > at ? type->orderAfter : type->orderBefore) != 0;
   order = type->order;
