@@ -67,10 +67,6 @@ TEST(CarryIds, RepeatedXtblIdsKeepTheirOwnData) {
   EXPECT_EQ(FindRes(lib, "XTBL", 1)->data, second);
 }
 
-}  // namespace
-
-namespace {
-
 // Tables load as the first pass reaches them: a later table with a repeated id is loaded once
 // the earlier one has moved away from the id, and then moves in the second pass itself, and
 // the verbose trace names each load where it happens.
