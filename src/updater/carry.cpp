@@ -150,16 +150,10 @@ CarryFailure LoadTables(int16_t oldHandle, const char* procedure) {
   }
   uint16_t loaded = 0;
   const int16_t code = LoadTypeRes(oldHandle, "XTBL", &loaded);
-  if (g_updt.verbose) {
-    for (uint16_t i = 0; i < loaded; ++i)
-      std::printf("Loading resource XTBL:%d --OK\n", waiting[i]);
-  }
+  for (uint16_t i = 0; i < loaded && i < waiting.size(); ++i) TraceLoad("XTBL", waiting[i], true);
   if (code == 0) return {};
-  const int16_t failed = waiting[loaded];
-  if (g_updt.verbose) {
-    std::printf("Loading resource XTBL:%d --Error\n", failed);
-    ReportResError("XTBL", failed);
-  }
+  const int16_t failed = loaded < waiting.size() ? waiting[loaded] : waiting.back();
+  TraceLoad("XTBL", failed, false);
   return Failure(procedure, 3, code, "XTBL", failed);
 }
 

@@ -69,17 +69,15 @@ int GetcardExitStatus(int16_t result) {
 }
 
 uint8_t* LoadResTraced(const char* type, int16_t id) {
-  if (g_updt.verbose) std::printf("Loading resource %s:%d --", type, id);
   uint8_t* data = LoadRes(type, id, nullptr);
-  if (g_updt.verbose) {
-    if (data != nullptr) {
-      std::printf("OK\n");
-    } else {
-      std::printf("Error\n");
-      ReportResError(type, id);
-    }
-  }
+  TraceLoad(type, id, data != nullptr);
   return data;
+}
+
+void TraceLoad(const char* type, int16_t id, bool loaded) {
+  if (!g_updt.verbose) return;
+  std::printf("Loading resource %s:%d --%s\n", type, id, loaded ? "OK" : "Error");
+  if (!loaded) ReportResError(type, id);
 }
 
 void ReportResError(const char* subject, int16_t number) {

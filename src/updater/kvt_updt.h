@@ -37,6 +37,8 @@ enum class UpdtCommand { kUsage, kGetcard, kUpdate };
 // loaded. With the verbose flag set, prints "Loading resource TYPE:ID --" and then "OK" or
 // "Error" (followed by the reporter's message). Null when nothing was loaded.
 [[nodiscard]] uint8_t* LoadResTraced(const char* type, int16_t id);
+// What LoadResTraced prints for a load that succeeded or, with the library's last error, failed.
+void TraceLoad(const char* type, int16_t id, bool loaded);
 
 // Prints the text of the library's last error value (ResError) with subject and number filled
 // in; prints nothing for 0 and the values that have no text. Never exits.
