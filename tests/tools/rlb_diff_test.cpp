@@ -126,6 +126,11 @@ TEST(RlbDiff, TroubleExitsTwo) {
   std::vector<FixtureRes> big = OldLibrary();
   big.push_back({"BIG", 1, Bytes(30001, 0x42)});
   Files files(OldLibrary(), big);
+  // The one that cannot be read is the second of two with its type and id.
+  std::vector<FixtureRes> second = OldLibrary();
+  second.push_back({"BIG", 1, Bytes(4, 0x41)});
+  second.push_back({"BIG", 1, Bytes(30001, 0x42)});
+  WriteFileBytes("second.rlb", BuildLibrary(second).bytes);
   struct Case {
     std::vector<std::string> args;
     std::string err;  // the start of the complaint
@@ -133,6 +138,7 @@ TEST(RlbDiff, TroubleExitsTwo) {
       {{"diff", "old.rlb", "none.rlb"}, "kvt_rlb: none.rlb: BAD_PATH"},
       {{"diff", "none.rlb", "old.rlb"}, "kvt_rlb: none.rlb: BAD_PATH"},
       {{"diff", "old.rlb", "new.rlb"}, "kvt_rlb: new.rlb: BIG 1: READ_ERROR"},
+      {{"diff", "old.rlb", "second.rlb"}, "kvt_rlb: second.rlb: BIG 1 #2: READ_ERROR"},
       {{"diff", "old.rlb"}, "kvt_rlb: missing NEW"},
       {{"diff", "old.rlb", "new.rlb", "--hex"}, "kvt_rlb: unknown option \"--hex\""},
   };

@@ -84,10 +84,19 @@ std::string What(const Snapshot& s) {
 // The data of one entry of an open library, when it is not loaded. Loading by type and id
 // would give the first of resources that share them, so the entry's own data is read from the
 // library's file at the entry's offset, as LoadRes reads it, to the end of the block.
-int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s, ResFile& library,
-                   const ResEntry& entry, std::vector<uint8_t>* block) {
+// The resources before it are earlier: a report names it by its place among equals.
+int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
+                   const std::vector<Snapshot>& earlier, ResFile& library, const ResEntry& entry,
+                   std::vector<uint8_t>* block) {
   // Named only when something is reported.
-  const auto subject = [&] { return path + ": " + What(s); };
+  const auto subject = [&] {
+    Snapshot named = s;
+    named.ordinal =
+        static_cast<size_t>(std::count_if(earlier.begin(), earlier.end(), [&s](const Snapshot& e) {
+          return e.type == s.type && e.id == s.id;
+        }));
+    return path + ": " + What(named);
+  };
   if (entry.size > kMaxReadCount) {
     return ReportCode(console, subject(), READ_ERROR,
                       "the resource holds " + std::to_string(entry.size) +
@@ -129,7 +138,7 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
             if (s.data == nullptr) s.size = 0;
           } else if (e.size != 0) {
             at = out->read.size();
-            if (ReadEntryBytes(console, path, s, library, e, &out->read) != kExitOk) {
+            if (ReadEntryBytes(console, path, s, out->res, library, e, &out->read) != kExitOk) {
               ok = false;
               return 0;
             }
