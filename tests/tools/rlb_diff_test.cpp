@@ -198,6 +198,31 @@ std::vector<FixtureRes> Repeated() {
   };
 }
 
+// Data that lies together in the file is read together; where such a read fails, the
+// resource reported is still the first one that cannot be read. Here the last two tables'
+// data lies at the end of the file, the last one reaching past it.
+TEST(RlbDiff, TheFirstResourceThatCannotBeReadIsReportedWhereDataLiesTogether) {
+  std::vector<FixtureRes> tables;
+  for (int16_t id = 1; id <= 4; ++id) tables.push_back({"XTBL", id, Bytes(8, 0x10)});
+  LibImage image = BuildLibrary(tables);
+  Bytes& b = image.bytes;
+  const auto end = static_cast<uint32_t>(b.size());
+  const size_t map = image.mapOffsets.at(0);
+  SetLe32(b, map + 2 * liblayout::kResEntry + liblayout::kResData, end - 12);
+  SetLe32(b, map + 3 * liblayout::kResEntry + liblayout::kResData, end - 4);
+  const size_t type = image.typeMapOffset;
+  SetLe16(b, type + liblayout::kTypeMapSumField, Sum16(b, map, 4 * liblayout::kResEntry));
+  SetLe16(b, liblayout::kTypeMapSum, Sum16(b, type, liblayout::kTypeEntry));
+  FixHeaderCheck(b);
+  TempDir dir;
+  WriteFileBytes("old.rlb", BuildLibrary(tables).bytes);
+  WriteFileBytes("new.rlb", b);
+  CommandResult r = Rlb({"diff", "old.rlb", "new.rlb"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("kvt_rlb: new.rlb: XTBL 4: READ_ERROR", 0), 0u) << r.err;
+}
+
 TEST(RlbDiff, ALibraryWithRepeatedIdsAndTypesEqualsItself) {
   for (Layout layout : {Layout::AsSaved, Layout::Scattered}) {
     TempDir dir;

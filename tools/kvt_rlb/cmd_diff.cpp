@@ -97,13 +97,13 @@ std::string What(const Snapshot& s) {
 // library's file at the entry's offset, as LoadRes reads it, to the end of the block.
 // The resources before it are earlier: a report names it by its place among equals.
 int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
-                   const std::vector<Snapshot>& earlier, ResFile& library, const ResEntry& entry,
-                   uint8_t* block) {
+                   const Snapshot* earlier, size_t earlierCount, ResFile& library,
+                   const ResEntry& entry, uint8_t* block) {
   // Named only when something is reported.
   const auto subject = [&] {
     Snapshot named = s;
     named.ordinal = static_cast<uint32_t>(
-        std::count_if(earlier.begin(), earlier.end(),
+        std::count_if(earlier, earlier + earlierCount,
                       [&s](const Snapshot& e) { return e.type == s.type && e.id == s.id; }));
     return path + ": " + What(named);
   };
@@ -119,6 +119,59 @@ int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
   return kExitOk;
 }
 
+// A resource whose data is read, and where its data lies in the library's file.
+struct Pending {
+  uint32_t place = 0;  // in the library's resources
+  uint32_t dataOffset = 0;
+};
+
+// Reads the data of the resources pending, in their order, into the library's block: the data
+// of resources that lie one after the other in the file, up to kMaxReadCount bytes, in one
+// read (a large one straight into the block), the others one by one. Where a read of several
+// fails, they are read one by one, so that the first that cannot be read is the one reported,
+// as when each is read alone; false (reported) then.
+bool ReadPending(Console& console, const std::string& path, ResFile& library,
+                 const std::vector<Pending>& pending, Library* out) {
+  std::vector<Snapshot>& res = out->res;
+  for (size_t k = 0; k < pending.size();) {
+    size_t m = k;
+    size_t total = 0;
+    for (; m < pending.size(); ++m) {
+      const size_t size = res[pending[m].place].size;
+      if (size > kMaxReadCount || total + size > kMaxReadCount) break;
+      if (m > k && uint64_t{pending[m - 1].dataOffset} + res[pending[m - 1].place].size !=
+                       pending[m].dataOffset)
+        break;
+      total += size;
+    }
+    uint8_t* at = out->read.get() + out->readSize;
+    bool read = false;
+    if (m - k > 1 && library.header.fileHandle != -1) {
+      ResEntry span;
+      span.dataOffset = pending[k].dataOffset;
+      span.size = static_cast<uint16_t>(total);
+      read = ReadEntryData(&library, span, at) == 0;
+    }
+    if (m == k) m = k + 1;  // more than the library loads: reported below
+    for (size_t j = k; j < m; ++j) {
+      Snapshot& s = res[pending[j].place];
+      if (!read) {
+        ResEntry entry;
+        entry.dataOffset = pending[j].dataOffset;
+        entry.size = s.size;
+        if (ReadEntryBytes(console, path, s, res.data(), pending[j].place, library, entry, at) !=
+            kExitOk)
+          return false;
+      }
+      s.data = at;
+      at += s.size;
+      out->readSize += s.size;
+    }
+    k = m;
+  }
+  return true;
+}
+
 // Opens the library at path and takes every resource with its data; false (reported) when the
 // library cannot be opened or a resource cannot be read.
 bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
@@ -129,13 +182,16 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
   }
   // How many resources there are and how many bytes their data needs, so that nothing grows
   // (and moves) while it is filled: the data taken stays where it was read.
-  size_t count = 0, unloaded = 0, runs = 0;
+  size_t count = 0, loaded = 0, unloaded = 0, runs = 0;
   int16_t rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
     ++runs;
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
       ++count;
-      if ((e.attributes & kResLoaded) == 0 && e.size <= kMaxReadCount) unloaded += e.size;
+      if ((e.attributes & kResLoaded) != 0 || e.size == 0)
+        ++loaded;
+      else if (e.size <= kMaxReadCount)
+        unloaded += e.size;
     }
     return 1;
   });
@@ -146,9 +202,12 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
     (void)ReportCode(console, path, NO_MEMORY);
     return false;
   }
-  bool ok = rc == 0;
-  if (ok) {
+  std::vector<Pending> pending;
+  pending.reserve(count - std::min(count, loaded));
+  ResFile* lib = nullptr;
+  if (rc == 0) {
     rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
+      lib = &library;
       const auto begin = static_cast<uint32_t>(out->res.size());
       for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
         const ResEntry& e = type.map[r];
@@ -162,13 +221,7 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
           s.data = e.data;
           if (s.data == nullptr) s.size = 0;
         } else if (e.size != 0) {
-          uint8_t* at = out->read.get() + out->readSize;
-          if (ReadEntryBytes(console, path, s, out->res, library, e, at) != kExitOk) {
-            ok = false;
-            return 0;
-          }
-          out->readSize += e.size;
-          s.data = at;
+          pending.push_back({static_cast<uint32_t>(out->res.size()), e.dataOffset});
         }
         out->res.push_back(s);
       }
@@ -182,9 +235,9 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
   }
   if (rc != 0) {
     (void)ReportCode(console, path, rc);
-    ok = false;
+    return false;
   }
-  return ok;
+  return pending.empty() || ReadPending(console, path, *lib, pending, out);
 }
 
 std::string NameText(const char* name) {
