@@ -102,6 +102,7 @@ std::string ErrorLocation(std::string_view module, bool ownsForm, std::string_vi
 }
 
 int16_t ShowMsgBox(std::string_view message, int32_t buttons, std::string_view title) {
+  if (title.starts_with("Error: ")) ++Msgs().errorsShown;
   // Without a full-screen display (no screen, or one for console lines only) the report
   // goes to the console as plain lines.
   if (AttachedScreen() == nullptr || !FullScreenAvailable()) {

@@ -69,6 +69,7 @@ void SetProgramEndHandler(ProgramEndHandler handler);
 struct MsgsState {
   ProgramEndHandler endHandler = nullptr;
   bool failed = false;  // a box could not be shown
+  int errorsShown = 0;  // boxes titled "Error: ..." shown or reported so far
 };
 MsgsState& Msgs();
 void ResetMsgs();
