@@ -37,8 +37,8 @@ struct ResFile {
 [[nodiscard]] int16_t NewResFile(const char* path);
 // The library is closed and released whatever happens; WRITE_ERROR when the host reports a
 // failure closing its file (ResHostError tells why).
-int16_t CloseResFile(int16_t handle);
-int16_t SetResFile(int16_t handle);
+[[nodiscard]] int16_t CloseResFile(int16_t handle);
+[[nodiscard]] int16_t SetResFile(int16_t handle);
 // The handle of the current library, or 0 when none is open.
 [[nodiscard]] int16_t CurResFile();
 // The full path the library with the handle was opened under, or null for no open library.
