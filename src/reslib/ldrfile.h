@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/support.h"
 #include "reslib/format.h"
@@ -82,7 +83,19 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 [[nodiscard]] int16_t IterateTypes(int16_t handle, const TypeCallback& callback);
 [[nodiscard]] int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback);
 
-// The four characters of a type code in a library buffer that the next call overwrites.
+// The four characters of a type code, low byte first, as a value of the caller's.
+struct TypeText {
+  explicit TypeText(uint32_t type) {
+    for (size_t i = 0; i < kMaxTypeLength; ++i) chars[i] = static_cast<char>(type >> (8 * i));
+  }
+  // Up to the first zero byte, as TypeToStr gives it.
+  [[nodiscard]] const char* c_str() const { return chars; }
+  // All four characters, zero bytes included.
+  [[nodiscard]] std::string str() const { return std::string(chars, kMaxTypeLength); }
+
+  char chars[kMaxTypeLength + 1] = {};
+};
+// The same text in a library buffer that the next call overwrites.
 [[nodiscard]] const char* TypeToStr(uint32_t type);
 [[nodiscard]] int16_t ResError();
 // The host's error number behind the last failed file call of an operation (for a message

@@ -343,8 +343,8 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
   // Every type walked is one of the old library's, and the old library is open: no code of
   // the walks is passed over.
   int16_t walked = IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
-    char type[kMaxTypeLength + 1] = {};
-    std::strncpy(type, TypeToStr(typeEntry.type), kMaxTypeLength);
+    const TypeText text(typeEntry.type);
+    const char* type = text.c_str();
     const int16_t inType =
         IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
           if ((entry.attributes & kResLoaded) == 0) return 1;
