@@ -484,10 +484,8 @@ int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback
 }
 
 const char* TypeToStr(uint32_t type) {
-  for (size_t i = 0; i < kMaxTypeLength; ++i) {
-    g_resLib.typeBuffer[i] = static_cast<char>(type >> (8 * i));
-  }
-  g_resLib.typeBuffer[kMaxTypeLength] = '\0';
+  const TypeText text(type);
+  std::memcpy(g_resLib.typeBuffer, text.chars, sizeof text.chars);
   return g_resLib.typeBuffer;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/support.h"
 #include "reslib/format.h"
@@ -37,8 +38,8 @@ struct ResFile {
 [[nodiscard]] int16_t NewResFile(const char* path);
 // The library is closed and released whatever happens; WRITE_ERROR when the host reports a
 // failure closing its file (ResHostError tells why).
-int16_t CloseResFile(int16_t handle);
-int16_t SetResFile(int16_t handle);
+[[nodiscard]] int16_t CloseResFile(int16_t handle);
+[[nodiscard]] int16_t SetResFile(int16_t handle);
 // The handle of the current library, or 0 when none is open.
 [[nodiscard]] int16_t CurResFile();
 // The full path the library with the handle was opened under, or null for no open library.
@@ -82,7 +83,19 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 [[nodiscard]] int16_t IterateTypes(int16_t handle, const TypeCallback& callback);
 [[nodiscard]] int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback);
 
-// The four characters of a type code in a library buffer that the next call overwrites.
+// The four characters of a type code, low byte first, as a value of the caller's.
+struct TypeText {
+  explicit TypeText(uint32_t type) {
+    for (size_t i = 0; i < kMaxTypeLength; ++i) chars[i] = static_cast<char>(type >> (8 * i));
+  }
+  // Up to the first zero byte, as TypeToStr gives it.
+  [[nodiscard]] const char* c_str() const { return chars; }
+  // All four characters, zero bytes included.
+  [[nodiscard]] std::string str() const { return std::string(chars, kMaxTypeLength); }
+
+  char chars[kMaxTypeLength + 1] = {};
+};
+// The same text in a library buffer that the next call overwrites.
 [[nodiscard]] const char* TypeToStr(uint32_t type);
 [[nodiscard]] int16_t ResError();
 // The host's error number behind the last failed file call of an operation (for a message

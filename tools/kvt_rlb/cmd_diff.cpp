@@ -64,16 +64,10 @@ struct Library {
   }
 };
 
-std::string TypeText(uint32_t type) {
-  std::string text(kMaxTypeLength, ' ');
-  for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
-  return text;
-}
-
 // The resource as show and list describe it.
 ResLine LineOf(const Snapshot& s) {
   ResLine line;
-  line.type = TypeText(s.type);
+  line.type = TypeText(s.type).str();
   line.id = s.id;
   line.size = static_cast<uint16_t>(s.size);
   line.preload = s.preload;
@@ -85,7 +79,7 @@ ResLine LineOf(const Snapshot& s) {
 // "TYPE ID" as show names a resource: the type without the blanks that pad it. A resource
 // whose type and id an earlier one has already is told apart by its place: "XTBL 3 #2".
 std::string What(const Snapshot& s) {
-  std::string type = TypeText(s.type);
+  std::string type = TypeText(s.type).str();
   while (type.size() > 1 && type.back() == ' ') type.pop_back();
   std::string text = Escaped(type) + " " + std::to_string(s.id);
   if (s.ordinal > 0) text += " #" + std::to_string(s.ordinal + 1);
@@ -322,7 +316,8 @@ bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* 
   change->name = !SameName(before, after);
   change->preload = before.preload != after.preload;
   if (!change->data) return change->name || change->preload;
-  const std::string beforeType = TypeText(before.type), afterType = TypeText(after.type);
+  const std::string beforeType = TypeText(before.type).str(),
+                    afterType = TypeText(after.type).str();
   if (KnownRecord(beforeType, before.id, before.size) &&
       KnownRecord(afterType, after.id, after.size)) {
     change->fieldsBefore = DecodeResource(beforeType, before.id, before.data, before.size).lines;
@@ -548,7 +543,7 @@ Json ChangeJson(const Change& c, bool bytes) {
   Json j;
   j["change"] = c.before == nullptr ? "added" : c.after == nullptr ? "removed" : "changed";
   j["what"] = What(s);
-  const std::string type = TypeText(s.type);
+  const std::string type = TypeText(s.type).str();
   j["type"] = TypeJsonText(type);
   j["type_hex"] = HexText(type);
   j["id"] = s.id;
