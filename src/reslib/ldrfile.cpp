@@ -244,8 +244,9 @@ int16_t LoadResFile(const char* path) {
   // The stamp comes first: a change while the rest is read shows at the next load or save.
   if (int error = FileGetStamp(fh, &lib->stamp)) {
     rc = HostFailure(READ_ERROR, error);
-  } else if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize) {
-    rc = HostFailure(READ_ERROR, error);
+  } else if (int readError = FileRead(fh, raw, kHeaderSize, &got);
+             readError != 0 || got != kHeaderSize) {
+    rc = HostFailure(READ_ERROR, readError);
   } else if ((rc = CheckHeaderBytes(raw)) == 0) {
     DecodeHeader(raw, &lib->header);
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file

@@ -241,7 +241,7 @@ class NcursesScreen : public Screen {
 
   short PairFor(int fore, int back, attr_t* attrs) {
     if (colors_ == 16) {
-      int index = back * 16 + fore;
+      const auto index = static_cast<size_t>(back * 16 + fore);
       if (pairs_[index] < 0) {
         short next = static_cast<short>(nextPair_);
         if (next < COLOR_PAIRS) {
@@ -254,15 +254,15 @@ class NcursesScreen : public Screen {
     }
     // Eight colours: bright foregrounds become bold, bright backgrounds their dark colour.
     if (fore >= 8) *attrs |= A_BOLD;
-    int index = 256 + (back & 7) * 8 + (fore & 7);
-    if (pairs8_[index - 256] <= 0) {
+    const auto index = static_cast<size_t>((back & 7) * 8 + (fore & 7));
+    if (pairs8_[index] <= 0) {
       short next = static_cast<short>(nextPair_);
       if (next >= COLOR_PAIRS) return 0;
       init_pair(next, kCgaToAnsi[fore & 7], kCgaToAnsi[back & 7]);
-      pairs8_[index - 256] = next;
+      pairs8_[index] = next;
       ++nextPair_;
     }
-    return pairs8_[index - 256];
+    return pairs8_[index];
   }
 
   static short Ansi16(int cga) {
