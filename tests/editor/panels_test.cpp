@@ -530,11 +530,11 @@ const NoticeCase kNotices[] = {
     {"NT without driver", kIfNt, nullptr, "DRVR", 50,
      " Your KVT.RLB file does not contain a Windows NT driver.  Contact Trelane to obtain new "
      "software if you wist to use this product while running Windows NT.",
-     4, "Error: CARDOPTS.F>getNT:1"},
+     5, "Error: CARDOPTS.F>getNT:1"},
     {"NT without DCFG", kIfNt, nullptr, "DCFG", 50,
      " Your KVT.RLB file does not contain a Windows NT driver.  Contact Trelane to obtain new "
      "software if you wist to use this product while running Windows NT.",
-     4, "Error: CARDOPTS.F>getNT:2"},
+     5, "Error: CARDOPTS.F>getNT:2"},
     {"ASPI without drives", kIfAspi, "[aspi]\n", nullptr, 0,
      "Tessel can't find any drives attached to the ASPI interface. Make sure that your drives "
      "are on-line before running Tessel.",
