@@ -467,9 +467,9 @@ TEST(EditorEndToEnd, TheHostMachineShowsTheSystemsDrivesAndPorts) {
 // The bytes as the arguments of "send-keys -H".
 std::string Hex(const std::string& bytes) {
   std::string hex = "-H";
-  for (unsigned char c : bytes) {
+  for (char c : bytes) {
     char byte[4];
-    std::snprintf(byte, sizeof byte, " %02x", c);
+    std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
     hex += byte;
   }
   return hex;
