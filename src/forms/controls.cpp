@@ -320,7 +320,9 @@ int32_t CaptionRows(std::string_view caption, int32_t width) {
 
 void Refresh(Ctl ctl) {
   FormsState& st = Forms();
-  if (!IsValid(ctl) || !st.presented) return;
+  if (!IsValid(ctl)) return;
+  if (st.refreshed != nullptr) st.refreshed(ctl);
+  if (!st.presented) return;
   // A resize while a handler runs (a long transfer) is laid out at once, as under a message
   // box: the shown forms' Paint runs before the drawing.
   if (st.screen != nullptr && !st.textMode && st.screen->TakeResize()) {

@@ -330,8 +330,12 @@ TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
     ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " " + c.env, Program()));
     ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
     const std::string screen = t.Capture();
-    EXPECT_NE(screen.find(std::string(c.message) + "\nEXIT=2"), std::string::npos) << c.env << "\n"
-                                                                                   << screen;
+    EXPECT_NE(screen.find(std::string(c.message) +
+                          "\nTry \"kvt_cfg --line\": the same dialog as plain lines works "
+                          "there.\nEXIT=2"),
+              std::string::npos)
+        << c.env << "\n"
+        << screen;
     EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << c.env;
   }
 }
@@ -349,7 +353,7 @@ TEST(EditorEndToEnd, ATerminalTypeIsPrintedEscaped) {
   ASSERT_TRUE(t.Start(demo.path(), demo.Env(), "sh", "term.sh"));
   ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
   EXPECT_NE(t.Capture().find("kvt_cfg: the terminal type \"a\\x1B]0;pwn\\x07b\" is not known\n"
-                             "EXIT=2"),
+                             "Try \"kvt_cfg --line\""),
             std::string::npos)
       << t.Capture();
   EXPECT_EQ(t.Format("#{pane_title}").find("pwn"), std::string::npos) << t.Format("#{pane_title}");
