@@ -510,6 +510,28 @@ TEST(EditorEndToEnd, ADoubleClickOnAnItemOfAListOverOkPicksTheItemOnly) {
   EXPECT_NE(LibraryBytes(demo), before);
 }
 
+TEST(EditorEndToEnd, TheWheelScrollsAnOpenList) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  t.Keys("Up");  // RB-6
+  ASSERT_TRUE(t.WaitFor("IRQ Level:")) << t.Capture();
+  t.Keys("Tab Tab Tab F4");  // the IRQ list open: IRQ 0 to IRQ 10 of twelve
+  ASSERT_TRUE(t.WaitFor("IRQ 10")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 0 "), std::string::npos) << t.Capture();
+  t.Keys(Hex("\x1b[<65;40;15M"));  // a step down: three items
+  ASSERT_TRUE(t.WaitFor("IRQ 14")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 5 "), std::string::npos) << t.Capture();
+  t.Keys(Hex("\x1b[<64;40;15M"));  // and up again
+  ASSERT_TRUE(t.WaitFor("IRQ 0 ")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 0 "), std::string::npos) << t.Capture();
+  t.Keys("Escape Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
 TEST(EditorEndToEnd, StringsFromTheTerminalAndSplitSequencesAreNeverTyped) {
   NEED_TMUX();
   Demo demo;
