@@ -805,6 +805,44 @@ TEST_F(ScriptTest, NullInAJsonDocumentLeavesTheKeyAsItIs) {
   EXPECT_EQ(FileBytes(), before);
 }
 
+// A library that cannot be loaded is reported in words by --get and --set (the command-line
+// selection keeps its "LoadResFile returned a-2 error.").
+TEST_F(ScriptTest, ALibraryThatCannotBeLoadedIsReportedInWords) {
+  struct Case {
+    const char* what;
+    size_t at;  // a byte of the file made 0xFF
+    std::string says;
+  };
+  const Case cases[] = {
+      {"not a library", 0, "The file ./KVT.RLB is not an KVT resource file or has been damaged.\n"},
+      {"a damaged map", 20, "The resource file ./KVT.RLB has been damaged.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::vector<const char*> args : {std::vector<const char*>{"--get"},
+                                          std::vector<const char*>{"--set", "rbx.address=0x300"}}) {
+      Restart();
+      std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
+      Bytes bytes = BuildLibrary(library).bytes;
+      bytes[c.at] = 0xFF;
+      bytes[c.at + 1] = 0xFF;
+      WriteFileBytes("KVT.RLB", bytes);
+      const RunResult r = Run(args);
+      EXPECT_EQ(r.status, kExitFailed);
+      EXPECT_EQ(r.out + r.err, c.says) << args[0];
+      EXPECT_EQ(FileBytes(), bytes);
+    }
+  }
+  // The selection from the command line keeps the code.
+  Restart();
+  Bytes bytes = BuildLibrary(StandardLibrary(kIfRbx)).bytes;
+  bytes[20] = bytes[21] = 0xFF;
+  WriteFileBytes("KVT.RLB", bytes);
+  testing::internal::CaptureStdout();
+  Start("10");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "LoadResFile returned a-2 error.\n");
+}
+
 // ---- A drive and its stacker ------------------------------------------------------------------
 
 struct StackerDrive {
