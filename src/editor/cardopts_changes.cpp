@@ -9,22 +9,20 @@
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
+#include "editor/cardopts_units.h"
 #include "reslib/ldrfile.h"
 #include "show.h"
 
 namespace {
 
-// The resources the panels and the interface choice store, for the report of what changed.
-struct StoredRes {
-  const char* type;
-  int16_t id;
-};
-constexpr StoredRes kStoredRes[] = {
-    {"CARD", kCardResId}, {"CCIO", CcioIdFor(kIfParallel, 0)},
-    {"DCFG", kIfRb6},     {"DCFG", kIfRbx},
-    {"DCFG", kIfAspi},    {"DCFG", kIfLmq},
-    {"DCFG", kIfNt},
-};
+// The resources the interface choice (CARD 1) and the units store, for the report of what
+// changed: CARD 1, then those of each unit in list order.
+std::vector<StoredRes> StoredResources() {
+  std::vector<StoredRes> stored{{"CARD", kCardResId}};
+  for (const InterfaceUnit* unit : InterfaceUnits())
+    stored.insert(stored.end(), unit->stores.begin(), unit->stores.end());
+  return stored;
+}
 // Larger than any of those records.
 constexpr size_t kSnapshotBuffer = 4096;
 
@@ -39,8 +37,9 @@ std::string TypeText(uint32_t type) {
 // order.
 std::vector<ResSnapshot> OrderedResources() {
   std::vector<ResSnapshot> order;
-  const auto wanted = [](const std::string& type, int16_t id) {
-    return std::any_of(std::begin(kStoredRes), std::end(kStoredRes),
+  const std::vector<StoredRes> stored = StoredResources();
+  const auto wanted = [&stored](const std::string& type, int16_t id) {
+    return std::any_of(stored.begin(), stored.end(),
                        [&](const StoredRes& r) { return type == r.type && id == r.id; });
   };
   const auto listed = [&order](const std::string& type, int16_t id) {
@@ -55,7 +54,7 @@ std::vector<ResSnapshot> OrderedResources() {
     }
     return 1;
   });
-  for (const StoredRes& r : kStoredRes) {
+  for (const StoredRes& r : stored) {
     if (!listed(r.type, r.id)) order.push_back({r.type, r.id, false, {}});
   }
   return order;
