@@ -6,12 +6,12 @@
 #include <iterator>
 #include <utility>
 
+#include "config/decode.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_units.h"
 #include "reslib/ldrfile.h"
-#include "show.h"
 
 namespace {
 
@@ -66,17 +66,7 @@ std::string Bytes(size_t size) {
 
 // The lines kvt_rlb show prints for a record's fields, without its heading and indentation.
 std::vector<std::string> FieldLines(const ResSnapshot& s) {
-  const std::string text = ShowResource(s.type, s.id, s.data.data(), s.data.size());
-  std::vector<std::string> lines;
-  size_t pos = text.find('\n');
-  while (pos != std::string::npos && pos + 1 < text.size()) {
-    const size_t end = text.find('\n', pos + 1);
-    std::string line = text.substr(pos + 1, end - pos - 1);
-    if (line.compare(0, 2, "  ") == 0) line.erase(0, 2);
-    lines.push_back(std::move(line));
-    pos = end;
-  }
-  return lines;
+  return DecodeRecord(s.type, s.id, s.data.data(), s.data.size()).lines;
 }
 
 }  // namespace
