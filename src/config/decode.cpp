@@ -17,9 +17,12 @@ constexpr size_t kMaxShownName = 80;
 
 constexpr const char* kOutside = "(outside the record)";
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// "0x" and four upper-case hexadecimal digits.
 std::string HexWord(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
+  std::string text = "0x0000";
+  for (size_t i = 0; i < 4; ++i) text[5 - i] = kHexDigits[(value >> (4 * i)) & 0xF];
   return text;
 }
 
@@ -47,7 +50,7 @@ struct View {
   size_t size;
   std::vector<std::string> lines;
 
-  void Line(const std::string& line) { lines.push_back(line); }
+  void Line(std::string line) { lines.push_back(std::move(line)); }
   void Note(size_t expected, const char* what) {
     if (size != expected) {
       Line("note: " + std::to_string(size) + " bytes; " + what + " " + std::to_string(expected));
@@ -80,11 +83,11 @@ struct View {
   std::string HexBytes(size_t at, size_t count) const {
     if (!FieldInside(size, at, count)) return kOutside;
     std::string s;
+    s.reserve(count * 3);
     for (size_t i = 0; i < count; ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", data[at + i]);
       if (i != 0) s += ' ';
-      s += hex;
+      s += kHexDigits[data[at + i] >> 4];
+      s += kHexDigits[data[at + i] & 0xF];
     }
     return s;
   }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_changes.h"
@@ -146,6 +147,9 @@ std::string PickValue(const ScriptKey& k, const std::string& value) {
   if (at == offered.end()) {
     std::string refusal =
         std::string(k.key->name) + "=" + value + " refused: the " + k.unit->name + " panel ";
+    // What --get prints for a box the panel does not show: an empty value.
+    if (k.key->kind == KeyKind::kCheck && offered.empty())
+      return refusal + "shows no box for it here; its value is empty";
     if (offered.empty()) return refusal + "offers no value for it on this machine";
     return refusal + "offers " + Joined(offered, ", ");
   }
@@ -156,6 +160,25 @@ std::string PickValue(const ScriptKey& k, const std::string& value) {
     (void)SetProp(c, Prop::kListIndex, static_cast<int32_t>(at - offered.begin()));
   }
   return {};
+}
+
+// The drive decides the stacker box: the changed drive is stored, the loaded driver is given the
+// configuration now stored, as a load after the save would give it, and the panel is built
+// again, so that the values after the drive are checked against the panel as the drive leaves
+// it. False once the program ended.
+bool ApplyDrive(const InterfaceUnit& unit) {
+  if (Editor().changeFlags == 0) return true;
+  saveInterfaceChanges();
+  if (DialogEnded()) return false;
+  static std::array<uint8_t, UINT16_MAX> config{};
+  size_t size = 0;
+  const auto stored = static_cast<int16_t>(StoredInterfaceId(unit.driverId));
+  if (LoadInto("DCFG", static_cast<int16_t>(unit.driverId), config.data(), config.size(), &size) ==
+          0 &&
+      static_cast<int16_t>(DriverCall(kReqInterfaceId, 0, 0)) == stored)
+    DriverConfigSet(config.data(), size);
+  setupInterfacePanel();
+  return !DialogEnded();
 }
 
 // ---- The runs ---------------------------------------------------------------------------------
@@ -269,8 +292,12 @@ void RunSet(const RecordedCard& recorded) {
         if (!ChooseInterface(*unit)) return;
         chosen = true;
       }
-      if (std::string refusal = PickValue(ScriptKey{unit, &key}, *value); !refusal.empty())
+      if (std::string refusal = PickValue(ScriptKey{unit, &key}, *value); !refusal.empty()) {
         refusals.push_back(std::move(refusal));
+      } else if (key.control == &DialogControls::cboList1 && unit->stacker != nullptr &&
+                 !ApplyDrive(*unit)) {
+        return;
+      }
     }
   }
   const InterfaceUnit* target = nullptr;

@@ -308,6 +308,7 @@ std::string SelectedText(Ctl list) {
 }
 
 void Refresh(Ctl ctl) {
+  if (IsValid(ctl) && Forms().refreshed != nullptr) Forms().refreshed(ctl);
   if (IsValid(ctl) && Forms().presented) RenderNow();
 }
 

@@ -82,6 +82,8 @@ struct FormsState {
   // The event loop has drawn its first screen: until then a Refresh draws nothing, so that
   // the forms a program loads and fills before its loop starts appear in one drawing.
   bool presented = false;
+  // Told of every Refresh of a valid control (the line mode shows progress with it).
+  void (*refreshed)(Ctl ctl) = nullptr;
 };
 
 FormsState& Forms();

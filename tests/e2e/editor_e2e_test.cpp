@@ -328,8 +328,12 @@ TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
     ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " " + c.env, Program()));
     ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
     const std::string screen = t.Capture();
-    EXPECT_NE(screen.find(std::string(c.message) + "\nEXIT=2"), std::string::npos) << c.env << "\n"
-                                                                                   << screen;
+    EXPECT_NE(screen.find(std::string(c.message) +
+                          "\nTry \"kvt_cfg --line\": the same dialog as plain lines works "
+                          "there.\nEXIT=2"),
+              std::string::npos)
+        << c.env << "\n"
+        << screen;
     EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << c.env;
   }
 }

@@ -674,8 +674,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a stacker box the ASPI drive does not have",
                     {"aspi.drive=QUALSTAR TLS-4000 0:3:0:0", "aspi.stacker=yes"},
                     nullptr,
-                    {"aspi.stacker=yes refused: the ASPI panel offers no value for it on this "
-                     "machine"}},
+                    {"aspi.stacker=yes refused: the ASPI panel shows no box for it here; its "
+                     "value is empty"}},
         RefusalCase{"a check box value other than yes or no",
                     {"rb6.start_stop=1"},
                     nullptr,
@@ -702,6 +702,109 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rb6.irq=IRQ 8 refused: the RB-6 panel offers IRQ 0, IRQ 3, IRQ 4, IRQ 5, "
                      "IRQ 6, IRQ 7, IRQ 9, IRQ 10, IRQ 11, IRQ 12, IRQ 14, IRQ 15"}}),
     CaseName{});
+
+// ---- A drive and its stacker ------------------------------------------------------------------
+
+struct StackerDrive {
+  const char* value;    // the drive key's value
+  const char* stacker;  // what the panel shows for the stacker with the drive recorded
+};
+
+struct StackerTable {
+  const char* interface;
+  const char* driveKey;
+  const char* stackerKey;
+  std::vector<StackerDrive> drives;
+  std::function<void(std::vector<FixtureRes>&, size_t)> record;  // the drive recorded first
+  const char* machine;                                           // null: the fixture's
+};
+
+// With each drive recorded before, --set of each drive and each stacker value takes exactly the
+// value the panel shows once that drive is recorded (and --get then prints), and refuses every
+// other value with what the panel offers for that drive.
+TEST_F(ScriptTest, ADriveAndItsStackerAreCheckedTogetherWhicheverDriveWasRecorded) {
+  const std::vector<StackerTable> tables = {
+      {"ASPI",
+       "aspi.drive",
+       "aspi.stacker",
+       {{"EXABYTE EXB-8505 0:4:0:7", "yes"}, {"QUALSTAR TLS-4000 0:3:0:0", ""}},
+       [](std::vector<FixtureRes>& r, size_t recorded) {
+         const AspiDriveDef exabyte{"EXABYTE", "EXB-8505", {0, 4, 0, 7}};
+         const AspiDriveDef qualstar{"QUALSTAR", "TLS-4000", {0, 3, 0, 0}};
+         Put(r, "DCFG", 15,
+             AspiRecord(recorded == 0 ? exabyte : qualstar, recorded == 0 ? qualstar : exabyte,
+                        {{"EXABYTE", "EXB-8505", 1, 0}}));
+       },
+       nullptr},
+      {"Windows NT",
+       "nt.drive",
+       "nt.stacker",
+       {{"SONY SDT-9000 0:0:5:0", "no"}, {"HP C1533A 0:0:4:0", "yes"}},
+       [](std::vector<FixtureRes>& r, size_t recorded) {
+         const uint8_t sony[4] = {0, 0, 5, 0};
+         const uint8_t hp[4] = {0, 0, 4, 0};
+         Put(r, "DCFG", 50,
+             recorded == 0 ? NtRecord("SONY", "SDT-9000", sony) : NtRecord("HP", "C1533A", hp));
+       },
+       "[nt]\ndrive = SONY | SDT-9000 | 0 0 5 0\ndrive = HP | C1533A | 0 0 4 0 | stacker\n"},
+  };
+  for (const StackerTable& t : tables) {
+    for (size_t recorded = 0; recorded < t.drives.size(); ++recorded) {
+      for (const StackerDrive& picked : t.drives) {
+        SCOPED_TRACE(std::string(t.interface) + ": " + t.drives[recorded].value + " recorded, " +
+                     picked.value + " picked");
+        const auto fresh = [&] {
+          Restart();
+          std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
+          t.record(library, recorded);
+          WriteLibrary(library);
+          if (t.machine != nullptr) UseOnlyMachine(t.machine);
+        };
+        // What the panel shows for the stacker once the drive is recorded.
+        fresh();
+        const std::string recordedLine =
+            std::string(t.stackerKey) + "=" + t.drives[recorded].stacker;
+        const RunResult before = Run({"--get"});
+        EXPECT_NE(before.out.find("\n" + recordedLine + "\n"), std::string::npos) << before.out;
+        const std::string drive = std::string(t.driveKey) + "=" + picked.value;
+        if (recorded != static_cast<size_t>(&picked - t.drives.data())) {
+          fresh();
+          ASSERT_EQ(Run({"--set", drive.c_str()}).status, kExitOk);
+          Restart();
+          if (t.machine != nullptr) UseOnlyMachine(t.machine);
+          const RunResult after = Run({"--get"});
+          EXPECT_NE(after.out.find("\n" + std::string(t.stackerKey) + "=" + picked.stacker + "\n"),
+                    std::string::npos)
+              << after.out;
+        }
+        for (const char* value : {"yes", "no", ""}) {
+          fresh();
+          const std::string stacker = std::string(t.stackerKey) + "=" + value;
+          const RunResult r = Run({"--set", drive.c_str(), stacker.c_str()});
+          if (std::string(value) == picked.stacker) {
+            EXPECT_EQ(r.status, kExitOk) << stacker << "\n" << r.err;
+            EXPECT_NE(r.out.find(recorded != static_cast<size_t>(&picked - t.drives.data())
+                                     ? "changed DCFG"
+                                     : "nothing to change"),
+                      std::string::npos)
+                << r.out;
+            continue;
+          }
+          EXPECT_EQ(r.status, kExitFailed) << stacker;
+          EXPECT_EQ(FileBytes(), Original()) << stacker;
+          const std::string offers =
+              std::string(picked.stacker).empty()
+                  ? std::string("shows no box for it here; its value is empty")
+                  : "offers " + std::string(picked.stacker);
+          EXPECT_NE(r.err.find("kvt_cfg: " + stacker + " refused: the " + t.interface + " panel " +
+                               offers + "\n"),
+                    std::string::npos)
+              << r.err;
+        }
+      }
+    }
+  }
+}
 
 TEST_F(ScriptTest, DryRunPrintsTheChangesAsTheLibraryDiffDoesAndSavesNothing) {
   std::vector<FixtureRes> library = StandardLibrary(kIfRbx);

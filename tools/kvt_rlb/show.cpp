@@ -4,16 +4,23 @@
 
 #include "kvt_rlb/output.h"
 
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
 std::string HexDumpRow(const uint8_t* data, size_t size, size_t offset) {
   char at[24];
   std::snprintf(at, sizeof at, "%04zX ", offset);
   std::string hex = at;
+  hex.reserve(hex.size() + 16 * 3 + 2 + 16);
   std::string chars;
   for (size_t i = offset; i < offset + 16; ++i) {
     if (i < size) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", data[i]);
-      hex += byte;
+      hex += ' ';
+      hex += kHexDigits[data[i] >> 4];
+      hex += kHexDigits[data[i] & 0xF];
       chars += data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '.';
     } else {
       hex += "   ";

@@ -50,9 +50,6 @@ struct MachineSpec {
 [[nodiscard]] std::string ParseMachineSpec(const std::string& text, const std::string& fileName,
                                            MachineSpec* spec);
 
-// The identification text the LMQ adapter's ROM holds at offset 0x009A when it is genuine.
-extern const char kLmqGenuineRomText[];
-
 // The RBX card's firmware lead-in on port 0x378 before its 32 configuration bytes.
 inline constexpr uint8_t kRbxFirmwareLeadIn[6] = {0x1B, 0x52, 0x42, 0x58, 0xE7, 0x3C};
 inline constexpr uint16_t kRbxBase = 0x340;
