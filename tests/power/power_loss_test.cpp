@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/output.h"
 #include "platform/support.h"
 #include "platform/support_faults.h"
 #include "power/explorer.h"

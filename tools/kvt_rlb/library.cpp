@@ -1,4 +1,4 @@
-#include "library.h"
+#include "kvt_rlb/library.h"
 
 #include <cstring>
 
