@@ -15,6 +15,7 @@
 
 #include "platform/support.h"
 #include "reslib/format.h"
+#include "reslib/shape.h"
 
 // An open library: its header record, the full path it was opened under, the stamp of its file
 // when it was opened or last saved, and its place in the list of open libraries.
@@ -22,6 +23,7 @@ struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
+  FileShape shape;                // of the file as it was opened or last saved (reslib/shape.h)
   uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
   int32_t lastType = -1;          // the place FindType found last, or -1 (libstate.h)
   ResFile* previous = nullptr;

@@ -139,7 +139,7 @@ std::vector<FileOp> FlushMoved(const std::vector<FileOp>& ops, bool keep) {
   FileOp flush;
   bool held = false;
   for (const FileOp& op : ops) {
-    if (op.kind == FileOpKind::SyncFile && op.path == kTemp && !held) {
+    if (op.kind == FileOpKind::SyncFile && IsTemp(op.path) && !held) {
       flush = op;
       held = true;
       continue;

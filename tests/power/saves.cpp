@@ -10,6 +10,17 @@
 #include "support/libparser.h"
 #include "support/reset.h"
 
+bool IsTemp(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string stem = std::string(kLib) + ".&'!";
+  if (name.size() != stem.size() + 8 || name.compare(0, stem.size(), stem) != 0) return false;
+  for (size_t i = stem.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 Bytes Text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }
@@ -55,7 +66,7 @@ std::string CheckLeft(const Recorded& r, const DiskState& left) {
            ")";
   }
   for (const auto& [name, bytes] : left) {
-    if (name == kLib || name == kTemp) continue;
+    if (name == kLib || IsTemp(name)) continue;
     auto was = r.before.find(name);
     if (was == r.before.end()) return name + " appeared";
     if (was->second != bytes) return name + " changed";

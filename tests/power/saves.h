@@ -13,7 +13,10 @@
 #include "support/tempdir.h"
 
 inline constexpr char kLib[] = "KVT.RLB";
-inline constexpr char kTemp[] = "KVT.&'!";
+
+// Whether the last part of path is the name of a temporary file of the library's saves: the
+// library's name, ".&'!" and eight lower-case letters or digits.
+bool IsTemp(const std::string& path);
 
 Bytes Text(const std::string& s);
 

@@ -2,11 +2,13 @@
 // a file the user may not write, write offsets past 32 bits, or create a file that another
 // save created first; and what the host says when it fails.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -57,10 +59,15 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
   };
   Bytes sameSize = BuildLibrary(kOld).bytes;
   sameSize[200] ^= 0xFF;  // a byte of DRVR 3 changed
+  // The first entry of the first map gives its resource another size (what a library of
+  // another layout in a file of the same size shows).
+  Bytes sameMaps = BuildLibrary(kOld).bytes;
+  const size_t firstMap = size_t{sameMaps[100]} | size_t{sameMaps[101]} << 8;
+  sameMaps[firstMap + 4] ^= 0x01;
   const Case cases[] = {
       {"another library", BuildLibrary(kOther).bytes, false},
       {"the same size", sameSize, false},
-      {"the same size and times", sameSize, true},
+      {"a map changed, the same size and times", sameMaps, true},
   };
   for (const Case& c : cases) {
     for (bool save : {true, false}) {
@@ -139,7 +146,8 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 }
 
 // As a user without rights, in a directory that user may write: a library file that user may
-// not write is not replaced; one the user may write is saved, and so is a new library.
+// not write is not replaced, nor one of another owner, which the new file could not be given;
+// one the user owns and may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
   struct Case {
     mode_t mode;
@@ -147,11 +155,8 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
     int16_t expected;
   };
   const Case cases[] = {
-      {0444, 0, NO_WRITE_ACCESS},
-      {0644, 0, NO_WRITE_ACCESS},
-      {0444, kNobody, NO_WRITE_ACCESS},
-      {0644, kNobody, 0},
-      {0666, 0, 0},
+      {0444, 0, NO_WRITE_ACCESS}, {0644, 0, NO_WRITE_ACCESS}, {0444, kNobody, NO_WRITE_ACCESS},
+      {0644, kNobody, 0},         {0666, 0, NO_WRITE_ACCESS},
   };
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   for (const Case& c : cases) {
@@ -166,7 +171,12 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
       if (h <= 0) return 101;
       if (ChangeResData("CARD", 1, Fill(28, 9).data(), 28) != 0) return 102;
       int16_t rc = SaveResFile(h);
-      if (rc == NO_WRITE_ACCESS && ResHostError() != EACCES) return 103;
+      const ResSaveNotes notes = ResSaveNotesOf();
+      // Not the user's to write, or not the user's to give away.
+      const bool mayWrite = ::access("lib.rlb", W_OK) == 0;
+      if (rc == NO_WRITE_ACCESS && ResHostError() != (mayWrite ? EPERM : EACCES)) return 103;
+      if (rc == NO_WRITE_ACCESS && mayWrite && (!notes.otherOwner || notes.owner != "root"))
+        return 104;
       return -rc;
     });
     EXPECT_EQ(status, -c.expected);
@@ -289,13 +299,45 @@ TEST_F(SaveGuardTest, OfTwoSavesThatCreateOneLibraryExactlyOneSucceeds) {
   }
 }
 
-// A left-over temporary file does not keep a new library from being created.
-TEST_F(SaveGuardTest, ANewLibraryIsCreatedOverALeftOverTemporaryFile) {
-  WriteFileBytes("new.&'!", {1, 2, 3});
-  ASSERT_GT(NewResFile("new.rlb"), 0);
-  EXPECT_EQ(SaveResFile(CurResFile()), 0);
-  EXPECT_TRUE(ParseSavedLibrary(ReadFileBytes("new.rlb")).ok);
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{"new.rlb"});
+// Holding its lock, a save removes the temporary files that earlier saves of its library left
+// (a new library's too), and nothing else: not another library's, not one a save still writes
+// (it holds it locked), not what only looks like one.
+TEST_F(SaveGuardTest, OnlyTheLibrarysOwnLeftOverTemporaryFilesGo) {
+  const std::vector<std::string> kept = {
+      "new.&'!",               // the name of another library's, or of an older version's
+      "new.rlb.&'!abcd123",    // too short
+      "new.rlb.&'!abcd12345",  // too long
+      "new.rlb.&'!ABCD1234",   // not of the unique part's characters
+      "new.rlbx.&'!abcd1234",  // new.rlbx's
+      "new.rl.&'!abcd1234",    // new.rl's
+      "new.rlb.&'!busy0000",   // being written
+  };
+  const std::vector<std::string> gone = {"new.rlb.&'!abcd1234", "new.rlb.&'!0000zzzz"};
+  for (bool created : {true, false}) {
+    SCOPED_TRACE(created ? "a new library" : "a library saved again");
+    for (const std::string& name : kept) WriteFileBytes(name, {1, 2, 3});
+    for (const std::string& name : gone) WriteFileBytes(name, {4, 5, 6});
+    const int busy = ::open("new.rlb.&'!busy0000", O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    if (created) {
+      ASSERT_GT(NewResFile("new.rlb"), 0);
+    } else {
+      Write("new.rlb", kOld);
+      ASSERT_GT(LoadResFile("new.rlb"), 0);
+      ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+    }
+    EXPECT_EQ(SaveResFile(CurResFile()), 0);
+    ::close(busy);
+    EXPECT_TRUE(ParseSavedLibrary(ReadFileBytes("new.rlb")).ok);
+    std::vector<std::string> expected = kept;
+    expected.push_back("new.rlb");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Files(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(name), (Bytes{1, 2, 3})) << name;
+    ResetResLib();
+    for (const std::string& f : dir.Files()) fs::remove(f);
+  }
 }
 
 // Closing tells a failure of the host; a failed save that cannot remove its temporary file
@@ -322,10 +364,12 @@ TEST_F(SaveGuardTest, FailuresToCloseAndToRemoveAreReported) {
     int16_t lib = LoadResFile("lib.rlb");
     if (MarkResChanged("DRVR", 10) != 0) return 101;
     ResetFileFaults();
-    FileFaultsPlan({FileCall::Delete, 2, FaultMode::Fail, false});
+    FileFaultsPlan({FileCall::Delete, 1, FaultMode::Fail, false});
     if (SaveResFile(lib) != WRITE_ERROR || ResHostError() != EFBIG) return 102;
     const ResTempLeft left = ResTempLeftBehind();
-    if (left.path != "lib.&'!" || left.hostError != EIO) return 103;
+    if (left.path.rfind("./", 0) != 0 || !ResIsTempName(left.path.substr(2), "lib.rlb") ||
+        left.hostError != EIO || !fs::exists(left.path))
+      return 103;
     // The next save starts afresh.
     ResetFileFaults();
     if (SaveResFile(lib) != WRITE_ERROR || !ResTempLeftBehind().path.empty()) return 104;
