@@ -35,6 +35,9 @@ struct SupportState {
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
   bool kernelCopy = true;
+  int total = 0;  // the calls of every kind
+  int interleaveAt = 0;
+  void (*interleave)() = nullptr;
   // The record of what the calls did to the file system (FileRecordOps), and the paths that
   // the handles open meanwhile were opened by.
   bool recording = false;
@@ -50,6 +53,8 @@ SupportState g_support;
 enum class Injected { None, Fail, Short };
 
 Injected Count(FileCall call) {
+  if (++g_support.total == g_support.interleaveAt && g_support.interleave != nullptr)
+    g_support.interleave();
   int n = ++g_support.calls[static_cast<int>(call)];
   const FileFaultPlan& p = g_support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
@@ -155,6 +160,9 @@ void ResetFileFaults() {
   std::fill(std::begin(g_support.calls), std::end(g_support.calls), 0);
   g_support.plan = FileFaultPlan{};
   g_support.kernelCopy = true;
+  g_support.total = 0;
+  g_support.interleaveAt = 0;
+  g_support.interleave = nullptr;
   FileRecordOps(false);
 }
 
@@ -178,6 +186,15 @@ void FileFaultsPlan(const FileFaultPlan& plan) {
 
 int FileCallCount(FileCall call) {
   return g_support.calls[static_cast<int>(call)];
+}
+
+void FileFaultsInterleave(int nth, void (*hook)()) {
+  g_support.interleaveAt = nth;
+  g_support.interleave = hook;
+}
+
+int FileCallTotal() {
+  return g_support.total;
 }
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
