@@ -56,10 +56,14 @@ std::vector<FileOp> RecordSave(const SaveCase& c, const DiskState& files, int* r
   return ops;
 }
 
-// What is wrong with a state a loss left, or empty.
-std::string CheckLeft(const Recorded& r, const DiskState& left) {
+// What is wrong with a state a loss left, or empty; after the save has returned, only the new
+// library is right.
+std::string CheckLeft(const Recorded& r, const DiskState& left, bool afterLast) {
   auto lib = left.find(kLib);
   if (lib == left.end()) return "no library at its path";
+  if (afterLast && lib->second == r.before.at(kLib)) {
+    return "the old library, after the save returned success";
+  }
   if (lib->second != r.before.at(kLib) && lib->second != r.saved) {
     return "the library is neither the old one nor the new one (" +
            std::to_string(lib->second.size()) + " bytes: " + ParseLibrary(lib->second).problem +
@@ -120,7 +124,7 @@ std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const S
   *bad = 0;
   for (const CrashState& s : CrashStates(r.before, ops)) {
     ++*checked;
-    std::string problem = CheckLeft(r, s.files);
+    std::string problem = CheckLeft(r, s.files, s.afterLast);
     if (problem.empty() && next != nullptr) problem = CheckNextSave(*next, r, s.files);
     if (problem.empty()) continue;
     if (++*bad <= 5) text += s.what + ": " + problem + "\n";

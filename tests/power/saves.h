@@ -58,8 +58,9 @@ struct Recorded {
 void Record(const SaveCase& c, Recorded* r);
 
 // The states a power loss during ops could leave that are wrong: a library at its path that is
-// neither the old nor the new one, another file changed, or, with next, a next run of that save
-// that fails, writes another library or leaves a file behind. What is wrong with the first few,
+// neither the old nor the new one, the old one once the save has returned (after the last
+// operation), another file changed, or, with next, a next run of that save that fails, writes
+// another library or leaves a file behind. What is wrong with the first few,
 // one a line; *checked counts the states, *bad the wrong ones.
 std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const SaveCase* next,
                       size_t* checked, size_t* bad);
