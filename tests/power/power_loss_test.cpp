@@ -27,6 +27,7 @@
 #include "power/saves.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
+#include "support/libparser.h"
 #include "support/libwriter.h"
 #include "support/reset.h"
 #include "updater/kvt_updt.h"
@@ -211,6 +212,33 @@ TEST(PowerLoss, ASaveThatFlushesOutOfOrderIsCaught) {
       EXPECT_NE(problems.find(o.caught), std::string::npos) << problems;
     }
   }
+}
+
+// The directory's flush after the rename fails: kvt_rlb replace fails with the host's reason
+// and says that the new library is in place, which it is.
+TEST(PowerLoss, AFailedFlushOfTheDirectoryFailsTheSave) {
+  WorkDir dir;
+  WriteDiskState(".", {{kLib, BuildLibrary(SmallLibrary())}, {kData, Noise(2500, 77)}});
+  ResetAll();
+  FileFaultsPlan({FileCall::Sync, 2, FaultMode::Fail, false});
+  std::ostringstream out, err;
+  Console console{out, err};
+  ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
+  ASSERT_EQ(parsed.kind, ParseResult::Kind::Run);
+  EXPECT_EQ(parsed.invocation.command->run(parsed.invocation, console), 1);
+  EXPECT_EQ(FileCallCount(FileCall::Sync), 2);
+  ResetAll();
+  EXPECT_NE(err.str().find("WRITE_ERROR"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Input/output error; the directory could not be flushed"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("The new KVT.RLB is in place, but the disk has not confirmed it"),
+            std::string::npos)
+      << err.str();
+  const ParsedLib saved = ParseSavedLibrary(ReadFileBytes(kLib));
+  ASSERT_TRUE(saved.ok) << saved.problem;
+  EXPECT_EQ(saved.resources.at(3).data, Noise(2500, 77));
+  EXPECT_EQ(ReadDiskState(".").size(), 2u);  // nothing left beside the library and the data
 }
 
 // The model itself, on records written by hand: what a loss keeps of writes, flushes and
