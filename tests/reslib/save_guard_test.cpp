@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "reslib/libstate.h"
 #include "support/child.h"
 
 namespace {
@@ -107,6 +108,155 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
       EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
       ResetResLib();
     }
+  }
+}
+
+// On a host whose clock is coarse, a rewrite of the same size within the tick of the open
+// leaves the stamp as it was, change time included (here the stamp in memory is given the
+// file's new one). The header and the maps, compared with those read at the open, show a
+// library of another layout; one whose header and maps are the same is saved over.
+TEST_F(SaveGuardTest, ARewriteNoTimeShowsIsCaughtByTheHeaderAndTheMaps) {
+  Bytes otherLayout = BuildLibrary(kOld).bytes;
+  const size_t firstMap = size_t{otherLayout[100]} | size_t{otherLayout[101]} << 8;
+  otherLayout[firstMap + 4] ^= 0x01;  // the first resource's size
+  Bytes otherHeader = BuildLibrary(kOld).bytes;
+  otherHeader[104] ^= 0x01;  // the resource counter
+  Bytes otherNames = BuildLibrary(kOld).bytes;
+  const size_t names = size_t{otherNames[106]} | size_t{otherNames[107]} << 8;
+  otherNames[names] ^= 0x01;
+  struct Case {
+    const char* what;
+    Bytes written;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"a map changed", otherLayout, RES_CHANGED},
+      {"the header changed", otherHeader, RES_CHANGED},
+      {"a name changed", otherNames, RES_CHANGED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.written.size(), BuildLibrary(kOld).bytes.size());
+    Write("lib.rlb", kOld);
+    MakeOld("lib.rlb");
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    WriteFileBytes("lib.rlb", c.written);
+    MakeOld("lib.rlb");
+    ResFile* lib = FindLib(h);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(FileGetStamp(lib->header.fileHandle, &lib->stamp), 0);
+    EXPECT_EQ(SaveResFile(h), c.expected);
+    EXPECT_EQ(ReadFileBytes("lib.rlb"), c.written);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+    ResetResLib();
+  }
+}
+
+// Another program rewrites the library in place (the same size, the modification time put
+// back) before one file call of the save after the other. The save looks at the file last once
+// its new file is on the disk, just before the rename: only a rewrite between that look and
+// the rename is lost; every earlier one refuses the save, every later one goes to the old file.
+Bytes g_rewrite;
+void RewriteInPlace() {
+  WriteFileBytes("lib.rlb", g_rewrite);
+  MakeOld("lib.rlb");
+}
+
+TEST_F(SaveGuardTest, OnlyARewriteJustBeforeTheRenameIsLost) {
+  // A name changed: the name list is what the look reads last.
+  g_rewrite = BuildLibrary(kOld).bytes;
+  g_rewrite[size_t{g_rewrite[106]} | size_t{g_rewrite[107]} << 8] ^= 0x01;
+  Write("lib.rlb", kOld);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResetFileFaults();
+  ASSERT_EQ(SaveResFile(h), 0);
+  const int calls = FileCallTotal();
+  ResetResLib();
+  int refused = 0, lost = 0, later = 0, lostAt = 0;
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    Write("lib.rlb", kOld);
+    MakeOld("lib.rlb");
+    h = LoadResFile("lib.rlb");
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    ResetFileFaults();
+    FileFaultsInterleave(n, RewriteInPlace);
+    const int16_t rc = SaveResFile(h);
+    ResetFileFaults();
+    const Bytes now = ReadFileBytes("lib.rlb");
+    ASSERT_TRUE(rc == RES_CHANGED || rc == 0) << rc;
+    if (rc == RES_CHANGED) {
+      EXPECT_EQ(now, g_rewrite);
+      EXPECT_EQ(lost + later, 0) << "refused after a rewrite was not";
+      ++refused;
+    } else if (now == g_rewrite) {
+      ++later;  // after the rename: the rewrite is of the new file, and stays
+    } else {
+      // The rewrite went to the old file, which the save then replaced.
+      const ParsedLib saved = ParseSavedLibrary(now);
+      ASSERT_TRUE(saved.ok) << saved.problem;
+      EXPECT_EQ(saved.resources.front().data, Fill(28, 9));
+      EXPECT_EQ(later, 0);
+      ++lost;
+      lostAt = n;
+    }
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+    ResetResLib();
+  }
+  // Only the rewrite just before the rename is lost: the next call is the rename.
+  EXPECT_GT(refused, calls / 2);
+  EXPECT_EQ(lost, 1);
+  EXPECT_GT(later, 0);
+  std::printf("%d of %d orders refused; the rewrite before call %d is lost\n", refused, calls,
+              lostAt);
+  Write("lib.rlb", kOld);
+  h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResetFileFaults();
+  FileRecordOps(true);
+  FileFaultsInterleave(lostAt, [] { FileRecordOps(true); });
+  ASSERT_EQ(SaveResFile(h), 0);
+  const std::vector<FileOp> after = FileRecordedOps();
+  ResetFileFaults();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front().kind, FileOpKind::Rename) << "the lost rewrite came just before it";
+}
+
+// A change of the file's metadata alone (its mode, owner, a new hard link; the change time
+// moves) is no change of the library: the save goes on, and so do loads.
+TEST_F(SaveGuardTest, AChangeOfMetadataAloneDoesNotRefuseTheSave) {
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"mode", [] { ASSERT_EQ(::chmod("lib.rlb", 0600), 0); }},
+      {"owner", [] { ASSERT_EQ(::chown("lib.rlb", ::geteuid(), ::getegid()), 0); }},
+      {"a new hard link", [] { ASSERT_EQ(::link("lib.rlb", "other.rlb"), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("lib.rlb", kOld);
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    struct stat before;
+    ASSERT_EQ(::stat("lib.rlb", &before), 0);
+    // The change time moves on with the host's clock, which may be coarse.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.change();
+    struct stat after;
+    ASSERT_EQ(::stat("lib.rlb", &after), 0);
+    EXPECT_NE(after.st_ctim.tv_nsec + after.st_ctim.tv_sec * 1000000000,
+              before.st_ctim.tv_nsec + before.st_ctim.tv_sec * 1000000000);
+    EXPECT_EQ(DataOf("DRVR", 3), Fill(3000, 2));
+    EXPECT_EQ(SaveResFile(h), 0);
+    ResetResLib();
+    EXPECT_EQ(ParseSavedLibrary(ReadFileBytes("lib.rlb")).resources.front().data, Fill(28, 9));
+    for (const std::string& f : dir.Files()) fs::remove(f);
   }
 }
 
