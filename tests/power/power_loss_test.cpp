@@ -13,14 +13,13 @@
 #include <functional>
 #include <initializer_list>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/output.h"
 #include "platform/support.h"
 #include "platform/support_faults.h"
 #include "power/explorer.h"
@@ -85,7 +84,7 @@ int LibrarySave() {
 }
 
 int RlbReplace() {
-  std::ostringstream out, err;
+  Stream out, err;
   Console console{out, err};
   ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
   if (parsed.kind != ParseResult::Kind::Run) return -1;
@@ -221,7 +220,7 @@ TEST(PowerLoss, AFailedFlushOfTheDirectoryFailsTheSave) {
   WriteDiskState(".", {{kLib, BuildLibrary(SmallLibrary())}, {kData, Noise(2500, 77)}});
   ResetAll();
   FileFaultsPlan({FileCall::Sync, 2, FaultMode::Fail, false});
-  std::ostringstream out, err;
+  Stream out, err;
   Console console{out, err};
   ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
   ASSERT_EQ(parsed.kind, ParseResult::Kind::Run);
