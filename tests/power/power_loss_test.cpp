@@ -304,10 +304,10 @@ TEST(PowerLoss, TheModelKeepsWhatWasFlushed) {
   for (const CrashState& s :
        CrashStates(start, {op(FileOpKind::Create, "n"), write("n", 0, pages)}))
     got.insert(s.files);
-  for (const Bytes& b :
+  for (const Bytes& left :
        {runs({{4096, 0}, {4096, 'y'}, {4096, 0}}), runs({{4096, 'x'}, {4096, 0}, {4096, 'z'}}),
         runs({{12288, 0}}), runs({{4096, 0}, {4096, 0}, {4096, 'z'}})}) {
-    EXPECT_TRUE(got.count({{"f", Text("old")}, {"n", b}})) << b.size();
+    EXPECT_TRUE(got.count({{"f", Text("old")}, {"n", left}})) << left.size();
   }
   // Each state at the moment after the last operation is told as such.
   size_t afterLast = 0;
