@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
   EditorState& st = Editor();
   if (argc == 2 && std::strcmp(argv[1], "--line") == 0) return RunLineDialog();
   if (IsScriptCommand(argc, argv)) {
-    std::string problem;
-    if (!ParseScriptCommand(argc, argv, &st.script, &problem)) {
-      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(problem, EscapeStyle::kHostText).c_str());
+    std::string misuse;
+    if (!ParseScriptCommand(argc, argv, &st.script, &misuse)) {
+      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(misuse, EscapeStyle::kHostText).c_str());
       std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
       return kExitUsage;
     }

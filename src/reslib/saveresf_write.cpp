@@ -238,7 +238,7 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
     EncodeTypeEntry(saved, typeBytes);
     typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
     if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
-    mapOffset += static_cast<uint32_t>(saved.count) * kResEntrySize;
+    mapOffset += static_cast<uint32_t>(saved.count * kResEntrySize);
   }
   header->typeMapChecksum = typeSum;
   if (h.nameListSize != 0) {
@@ -267,7 +267,7 @@ void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums
     type.mapOffset = mapOffset;
     type.checksum = checksums[t];
     dataStart = offset;
-    mapOffset += static_cast<uint32_t>(type.count) * kResEntrySize;
+    mapOffset += static_cast<uint32_t>(type.count * kResEntrySize);
   }
   h.typeMapOffset = written.typeMapOffset;
   h.firstMapOffset = written.firstMapOffset;

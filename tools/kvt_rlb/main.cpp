@@ -1,5 +1,5 @@
 // kvt_rlb: the command-line tool to inspect, check, edit and create resource libraries.
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,14 +10,15 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  Console console{std::cout, std::cerr};
+  Stream out(stdout), err(stderr, &out);
+  Console console{out, err};
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
-      PrintProgramHelp(std::cout, Commands());
+      PrintProgramHelp(out, Commands());
       return kExitOk;
     case ParseResult::Kind::CommandHelp:
-      PrintCommandHelp(std::cout, *parsed.invocation.command);
+      PrintCommandHelp(out, *parsed.invocation.command);
       return kExitOk;
     case ParseResult::Kind::UsageError:
       return UsageError(console, parsed.invocation.command, parsed.error);
