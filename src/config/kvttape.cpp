@@ -189,6 +189,11 @@ void UnloadDriver() {
   g_access.entryPoint = 0;
 }
 
+void DriverConfigSet(const uint8_t* config, size_t size) {
+  PokeBytes(kProgramDataSegment, kConfigBufferOffset, config,
+            size < kConfigBufferSize ? size : kConfigBufferSize);
+}
+
 void DriverLibrarySet(std::string_view path) {
   g_access.libraryPath = path;
 }

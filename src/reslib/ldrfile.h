@@ -16,15 +16,21 @@
 
 #include "platform/support.h"
 #include "reslib/format.h"
+#include "reslib/shape.h"
+
+struct IdOrder;
 
 // An open library: its header record, the full path it was opened under, the stamp of its file
-// when it was opened or last saved, and its place in the list of open libraries.
+// when it was opened or last saved, what finds its types and ids, and its place in the list of
+// open libraries.
 struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
-  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
-  int32_t lastType = -1;          // the place FindType found last, or -1 (libstate.h)
+  FileShape shape;                // of the file as it was opened or last saved (reslib/shape.h)
+  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (lookup.h)
+  int32_t lastType = -1;          // the place FindType found last, or -1 (lookup.h)
+  IdOrder* orders = nullptr;      // memory: each type's lookup order, or null (lookup.h)
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };

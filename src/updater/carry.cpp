@@ -150,6 +150,7 @@ bool DistinctIds(int16_t handle, const char* type, const TypeEntry* entry,
     for (uint16_t r = 0; entry->map != nullptr && r < entry->count; ++r)
       ids.push_back(entry->map[r].id);
   } else {
+    // A library without the type (TYPE_NOT_FOUND) has no ids to share.
     (void)IterateRes(handle, type, [&](const ResEntry& walked, ResFile&) -> int16_t {
       ids.push_back(walked.id);
       return 1;
@@ -476,7 +477,10 @@ int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
     return 1;
   }
   const int16_t saved = SaveResFile(newHandle);
-  if (saved == 0) return 0;
+  if (saved == 0) {
+    ReportSaveNotes(newPath);
+    return 0;
+  }
   ReportSaveFailure(newPath, 1, saved, ResHostError());
   return 1;
 }
