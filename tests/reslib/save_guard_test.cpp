@@ -141,6 +141,7 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 // As a user without rights, in a directory that user may write: a library file that user may
 // not write is not replaced; one the user may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  NEED_ROOT("to give files to another user and become that user");
   struct Case {
     mode_t mode;
     uid_t owner;
