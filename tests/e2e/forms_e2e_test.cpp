@@ -36,6 +36,26 @@ void ExpectTerminalRestored(Tmux& t) {
 
 }  // namespace
 
+// A session's server ends with the session, and nothing of it is left on disk: neither its
+// socket nor the socket's directory, also when the program in it still runs.
+TEST(FormsEndToEnd, ASessionLeavesNoServerAndNoSocketBehind) {
+  NEED_TMUX();
+  std::string socket;
+  std::string dir;
+  {
+    Tmux t;
+    socket = t.Socket();
+    dir = socket.substr(0, socket.rfind('/'));
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(t.WaitFor("Ok"));
+    ASSERT_EQ(::access(socket.c_str(), F_OK), 0);
+    EXPECT_EQ(RunCommand("tmux -S '" + socket + "' has-session").status, 0);
+  }
+  EXPECT_NE(RunCommand("tmux -S '" + socket + "' has-session 2>/dev/null").status, 0);
+  EXPECT_NE(::access(socket.c_str(), F_OK), 0);
+  EXPECT_NE(::access(dir.c_str(), F_OK), 0);
+}
+
 TEST(FormsEndToEnd, KeysMoveTheFocusAndPressAButton) {
   NEED_TMUX();
   Tmux t;
