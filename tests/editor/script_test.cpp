@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "config/records.h"
 #include "editor/cardopts_script.h"
@@ -876,9 +877,16 @@ TEST(ScriptCommand, HelpNamesTheOptionsAndEveryKey) {
   EXPECT_NE(r.out.find("kvt_cfg --get [--json]"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE..."), std::string::npos)
       << r.out;
-  std::string keys = "Keys of --set and --get: interface";
-  for (const ScriptKeyInfo& key : ScriptKeys()) keys += std::string(" ") + key.name;
-  EXPECT_NE(r.out.find(keys + "\n"), std::string::npos) << r.out;
+  // The keys to the end, in lines that fit 80 columns.
+  const std::string title = "Keys of --set and --get:";
+  const size_t at = r.out.find(title);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::istringstream listed(r.out.substr(at + title.size()));
+  std::vector<std::string> keys;
+  for (std::string key; listed >> key;) keys.push_back(key);
+  std::vector<std::string> expected = {"interface"};
+  for (const ScriptKeyInfo& key : ScriptKeys()) expected.emplace_back(key.name);
+  EXPECT_EQ(keys, expected);
 }
 
 // The program itself, in a pipe and without a terminal: it configures the library and never

@@ -11,6 +11,11 @@
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Console console{std::cout, std::cerr};
+  if (!args.empty() && args[0] == "--version") {
+    if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
+    std::cout << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
+    return kExitOk;
+  }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
