@@ -59,6 +59,6 @@ bool IsScriptCommand(int argc, const char* const* argv);
 // kExitOk, or kExitFailed when a value was refused or anything failed (the file unchanged).
 void runScript();
 
-// A notice that the dialog shows in a box and a script only passes on: printed on standard
-// error, each carriage-return-separated line on its own.
+// A notice that the dialog shows in a box and a script only passes on, in the words for a
+// script: printed on standard error as the run's other reports (ConsoleReport).
 void scriptNotice(std::string_view text);

@@ -206,8 +206,11 @@ TEST_F(ScriptTest, GetPrintsTheRecordedInterfaceAndEveryKeyInItsOrder) {
   std::vector<std::string> named = {kInterfaceKey};
   for (const ScriptKeyInfo& key : ScriptKeys()) named.push_back(key.name);
   EXPECT_EQ(keys, named);
-  // The in-use Windows NT drive is passed on as the dialog's notice.
-  EXPECT_NE(r.err.find("in use by other applications"), std::string::npos) << r.err;
+  // The in-use Windows NT drive is passed on, in words for a script: no button to press.
+  EXPECT_EQ(r.err,
+            "kvt_cfg: some Windows NT tape drives are in use by other applications and are not "
+            "offered;\nkvt_cfg: end the applications that use them and run the command again to "
+            "offer them.\n");
   EXPECT_EQ(FileBytes(), Original());
 }
 
@@ -617,10 +620,10 @@ TEST_P(RefusalCaseTest, NamesTheKeyListsWhatIsAllowedAndSavesNothing) {
   std::vector<std::string> expected;
   for (const std::string& refusal : c.refusals) expected.push_back("kvt_cfg: " + refusal);
   expected.push_back("kvt_cfg: nothing was saved");
-  std::vector<std::string> lines;
-  for (const std::string& line : Lines(r.err)) {
-    if (line.rfind("kvt_cfg: ", 0) == 0) lines.push_back(line);
-  }
+  // Every line is the program's; the notice of drives in use (see above) may come first.
+  std::vector<std::string> lines = Lines(r.err);
+  if (!lines.empty() && lines.front().find("are in use by other applications") != std::string::npos)
+    lines.erase(lines.begin(), lines.begin() + std::min<size_t>(2, lines.size()));
   EXPECT_EQ(lines, expected) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FileBytes(), Original());
@@ -799,7 +802,10 @@ TEST_F(ScriptTest, AFailedSaveLeavesTheFileByteForByteAndWritesNoCard) {
     const RunResult r = Run({"--set", "--write-card", "rbx.address=0x300", "interface=ASPI"});
     ResetFileFaults();
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
+    // The report is on standard error with the refusals, each line after the program's name.
+    EXPECT_EQ(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("kvt_cfg: Error: CARDOPTS.F>cmdOk_Click\nkvt_cfg: ", 0), 0u) << r.err;
+    for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("kvt_cfg: ", 0), 0u) << line;
     // What would have changed is not reported as changed.
     EXPECT_EQ(r.out.find("changed "), std::string::npos) << r.out;
     EXPECT_EQ(FileBytes(), Original());
@@ -962,7 +968,7 @@ TEST_F(ScriptTest, AFailureAnywhereSavesAllOrNothing) {
           // A library whose file cannot be closed once it was saved is reported as well.
           if (FileBytes() != Original()) {
             EXPECT_EQ(Contents(Saved()), expected);
-            EXPECT_NE(r.out.find("CARDOPTS.F>Form_Unload"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("CARDOPTS.F>Form_Unload"), std::string::npos) << r.err;
           } else {
             EXPECT_FALSE(wrote);
           }
