@@ -323,8 +323,13 @@ bool saveLibrary() {
 }
 
 void cmdOk_Click(EventArgs&) {
+  // A panel that could not be stored (its change dropped) or a card that could not be written
+  // is reported and leaves the program's status failed, even when the save that follows has
+  // nothing to write.
+  const int errorsBefore = Msgs().errorsShown;
   saveInterfaceChanges(kTrue);
   if (DialogEnded()) return;
+  if (Msgs().errorsShown != errorsBefore) g_editor.exitStatus = kExitFailed;
   (void)saveLibrary();
   EndDialog();
 }

@@ -28,12 +28,6 @@ constexpr StoredRes kStoredRes[] = {
 // Larger than any of those records.
 constexpr size_t kSnapshotBuffer = 4096;
 
-std::string TypeText(uint32_t type) {
-  std::string text;
-  for (size_t i = 0; i < 4; ++i) text += static_cast<char>(type >> (8 * i));
-  return text;
-}
-
 // The stored resources in the library's order, type by type and within a type in map order,
 // as the report of kvt_rlb diff follows it; any the iteration did not reach follow in table
 // order.
@@ -48,7 +42,7 @@ std::vector<ResSnapshot> OrderedResources() {
                        [&](const ResSnapshot& s) { return s.type == type && s.id == id; });
   };
   (void)IterateTypes(Editor().libraryHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-    const std::string text = TypeText(type.type);
+    const std::string text = TypeText(type.type).str();
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       if (wanted(text, type.map[r].id) && !listed(text, type.map[r].id))
         order.push_back({text, type.map[r].id, false, {}});

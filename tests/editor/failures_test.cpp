@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "editor/editor_fixture.h"
@@ -254,6 +255,8 @@ struct StoreFailureCase {
   std::string message;
   int status;  // how the program ended; kOpen: the dialog stays open
 };
+// A panel that cannot be stored when Ok is pressed drops its change: the program ends with
+// status 1 although the save that follows has nothing to write.
 
 Bytes Filled(size_t size) {
   return Bytes(size, 0);
@@ -291,31 +294,31 @@ TEST_F(EditorTest, StoreFailuresAreReportedWithTheirPlace) {
       {"CCIO not read", 10, nullptr, nullptr, nullptr, 0, Bytes(), true,
        [this] { ChooseInterface(kIfParallel); }, "Error: CARDOPTS.F>getPPort:2", noMemory, kOpen},
       {"ASPI not read", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(300), false, ok,
-       "Error: CARDOPTS.F>setASPI:1", tooBig, kExitOk},
+       "Error: CARDOPTS.F>setASPI:1", tooBig, kExitFailed},
       {"ASPI not written", 15, nullptr, pick("cboList1", 0), "DCFG", 15, Filled(64), true, ok,
-       "Error: CARDOPTS.F>setASPI:2", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setASPI:2", noMemory, kExitFailed},
       {"NT not read", 50, otherNtDrive, pick("cboList1", 0), "DCFG", 50, Filled(60), false, ok,
-       "Error: CARDOPTS.F>setNT:1", tooBig, kExitOk},
+       "Error: CARDOPTS.F>setNT:1", tooBig, kExitFailed},
       {"NT not written", 50, otherNtDrive, pick("cboList1", 0), "DCFG", 50, Filled(40), true, ok,
-       "Error: CARDOPTS.F>setNT:2", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setNT:2", noMemory, kExitFailed},
       {"CCIO not read when storing", 5, nullptr, pick("cboList1", 0), "CCIO", 5, Filled(9), false,
-       ok, "Error: CARDOPTS.F>setPPort:1", tooBig, kExitOk},
+       ok, "Error: CARDOPTS.F>setPPort:1", tooBig, kExitFailed},
       {"CCIO not written", 5, nullptr, pick("cboList1", 0), "CCIO", 5, Filled(7), true, ok,
-       "Error: CARDOPTS.F>setPPort:2", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setPPort:2", noMemory, kExitFailed},
       {"LMQ not read", 20, nullptr, toggle, "DCFG", 20, Filled(400), false, ok,
-       "Error: CARDOPTS.F>setLMQ:1", tooBig, kExitOk},
+       "Error: CARDOPTS.F>setLMQ:1", tooBig, kExitFailed},
       {"LMQ not written", 20, nullptr, toggle, "DCFG", 20, LmqShortK260(), true, ok,
-       "Error: CARDOPTS.F>setLMQ:2", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setLMQ:2", noMemory, kExitFailed},
       {"RB-6 not read", 3, nullptr, pick("cboList1", 0), "DCFG", 3, Filled(60), false, ok,
-       "Error: CARDOPTS.F>setRB6:1", tooBig, kExitOk},
+       "Error: CARDOPTS.F>setRB6:1", tooBig, kExitFailed},
       {"RB-6 not written", 3, nullptr, pick("cboList1", 0), "DCFG", 3, Filled(40), true, ok,
-       "Error: CARDOPTS.F>setRB6:2", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setRB6:2", noMemory, kExitFailed},
       {"RBX not read", 10, nullptr, pick("cboList1", 0), "DCFG", 10, Filled(60), false, ok,
-       "Error: CARDOPTS.F>setRBX:1", tooBig, kExitOk},
+       "Error: CARDOPTS.F>setRBX:1", tooBig, kExitFailed},
       {"RBX not written", 10, nullptr, pick("cboList1", 0), "DCFG", 10, Filled(40), true, ok,
-       "Error: CARDOPTS.F>setRBX:3", noMemory, kExitOk},
+       "Error: CARDOPTS.F>setRBX:3", noMemory, kExitFailed},
       {"RBX not read for the card", 10, nullptr, nullptr, "DCFG", 10, Filled(60), false, okYes,
-       "Error: CARDOPTS.F>writeRbxChangesToCard", tooBig, kExitOk},
+       "Error: CARDOPTS.F>writeRbxChangesToCard", tooBig, kExitFailed},
   };
   for (const StoreFailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -362,6 +365,102 @@ TEST_F(EditorTest, AFailedSaveSaysWhatHappenedToTheFile) {
   EXPECT_FALSE(Seen("resource has changed"));
   EXPECT_EQ(FileBytes(), other);
   EXPECT_EQ(Editor().exitStatus, kExitFailed);
+}
+
+// Whatever another program does to the library while the dialog is open, Ok reports that it
+// could not save and the program ends with status 1: the status never says "saved" for a
+// change that is not on the disk. Both ways of reaching the disk are walked: a panel whose
+// store reads the library (RBX reads the drive type table) and a choice of interface that only
+// the save writes. The library lives in a directory of its own, found through KVT, so that the
+// directory can go too.
+TEST_F(EditorTest, OkOnALibraryAnotherProgramChangedEndsWithStatus1) {
+  const std::string sub = dir_ / "lib";
+  const std::string path = sub + "/KVT.RLB";
+  const Bytes mine = BuildLibrary(StandardLibrary(10)).bytes;
+  std::vector<FixtureRes> longer = StandardLibrary(5);
+  Put(longer, "NOTE", 1, Bytes(64, 0x4E));
+  const Bytes other = BuildLibrary(longer).bytes;
+  ASSERT_GT(other.size(), mine.size());
+  const auto rewrite = [&](Bytes bytes) {
+    // In place, as cp does: the same file, truncated and written again.
+    std::FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), 0), 0);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    ASSERT_EQ(std::fclose(f), 0);
+  };
+  struct Change {
+    const char* what;
+    std::function<void()> act;
+    bool gone;   // the library and its directory are removed
+    Bytes left;  // what the file holds afterwards
+  };
+  Bytes sameSize = mine;
+  sameSize[sameSize.size() - 1] ^= 0x5A;
+  Bytes appended = mine;
+  appended.insert(appended.end(), 100, 0x41);
+  const Bytes truncated(mine.begin(), mine.begin() + static_cast<long>(mine.size() / 2));
+  const std::vector<Change> changes = {
+      {"cp of a longer library over it", [&] { rewrite(other); }, false, other},
+      {"rewritten in place, same size", [&] { rewrite(sameSize); }, false, sameSize},
+      {"truncated",
+       [&] { ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(truncated.size())), 0); }, false,
+       truncated},
+      {"appended to", [&] { rewrite(appended); }, false, appended},
+      {"renamed over",
+       [&] {
+         WriteFileBytes(sub + "/new.rlb", other);
+         ASSERT_EQ(std::rename((sub + "/new.rlb").c_str(), path.c_str()), 0);
+       },
+       false, other},
+      {"its directory removed",
+       [&] {
+         ASSERT_EQ(std::remove(path.c_str()), 0);
+         ASSERT_EQ(::rmdir(sub.c_str()), 0);
+       },
+       true,
+       {}},
+  };
+  struct Flow {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Flow> flows = {
+      {"an RBX address", [&] { Choose("cboList1", Index("cboList1") == 0 ? 1 : 0); }},
+      {"another interface", [&] { ChooseInterface(kIfQm3); }},
+  };
+  const EnvVar kvt("KVT", sub);
+  for (const Flow& flow : flows) {
+    for (const Change& c : changes) {
+      SCOPED_TRACE(std::string(flow.what) + ", " + c.what);
+      Restart();
+      (void)::mkdir(sub.c_str(), 0755);
+      WriteFileBytes(path, mine);
+      Start();
+      ASSERT_FALSE(Ended());
+      flow.change();
+      ASSERT_FALSE(Ended());
+      c.act();
+      PressOk();
+      ASSERT_TRUE(Ended());
+      EXPECT_TRUE(Seen("Error: CARDOPTS.F>")) << frames_.back();
+      if (!c.gone) {
+        EXPECT_TRUE(SeenWrapped("the " + path + " file was changed by another program") ||
+                    SeenWrapped("The " + path + " file was changed by another program"))
+            << frames_.back();
+      }
+      EXPECT_EQ(Editor().exitStatus, kExitFailed);
+      if (c.gone) {
+        EXPECT_NE(::access(sub.c_str(), F_OK), 0);
+      } else {
+        EXPECT_EQ(ReadFileBytes(path), c.left);
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(sub))
+          names.push_back(e.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"KVT.RLB"});
+      }
+    }
+  }
 }
 
 // Another program rewrites the library in place (same file, new bytes) while the dialog is

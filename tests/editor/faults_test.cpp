@@ -159,27 +159,25 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
   const Bytes table = DriveTableRecord();
   std::copy_n(table.begin() + 4 * 32, 32, rbx.begin() + 10);
   Put(changed, "DCFG", 10, rbx);
-  // What Ok can report, by location: the code, the name and id the message names, whether
-  // the report counts as the program's failure (a failed store leaves the library unchanged,
-  // so the save that follows has nothing to write), and whether the change is saved all the
-  // same (closing the library after the save failed).
+  // What Ok can report, by location: the code, the name and id the message names, and whether
+  // the change is saved all the same (closing the library after the save failed). Every report
+  // is the program's failure: a failed store leaves the library unchanged, so the change is
+  // dropped although the save that follows has nothing to write.
   struct Report {
     int16_t (*code)(const Fault&);
     const char* name;
     int16_t id;
-    bool ends;
     bool saved = false;
   };
   const auto load = [](const Fault& f) { return CodesOf(f).load; };
   const auto memory = [](const Fault& f) { return f.memory ? NO_MEMORY : int16_t{0}; };
   const std::map<std::string, Report> reports = {
-      {"CARDOPTS.F>setRBX:1", {load, "DCFG", 10, false}},
-      {"CARDOPTS.F>setRBX:2", {load, "DTBL", 1, false}},
-      {"CARDOPTS.F>setRBX:3", {memory, "DCFG", 10, false}},
-      {"CARDOPTS.F>writeRbxChangesToCard", {load, "DCFG", 10, false}},
-      {"CARDOPTS.F>cmdOk_Click",
-       {[](const Fault& f) { return CodesOf(f).save; }, "./KVT.RLB", 0, true}},
-      {"CARDOPTS.F>Form_Unload", {CloseCodeOf, "./KVT.RLB", 0, true, true}},
+      {"CARDOPTS.F>setRBX:1", {load, "DCFG", 10}},
+      {"CARDOPTS.F>setRBX:2", {load, "DTBL", 1}},
+      {"CARDOPTS.F>setRBX:3", {memory, "DCFG", 10}},
+      {"CARDOPTS.F>writeRbxChangesToCard", {load, "DCFG", 10}},
+      {"CARDOPTS.F>cmdOk_Click", {[](const Fault& f) { return CodesOf(f).save; }, "./KVT.RLB", 0}},
+      {"CARDOPTS.F>Form_Unload", {CloseCodeOf, "./KVT.RLB", 0, true}},
   };
 
   for (const Fault& f : AllFaults()) {
@@ -217,7 +215,6 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
         // One report, and when closing fails from then on, the close's after it.
         ASSERT_LE(locations.size(), locations.count("CARDOPTS.F>Form_Unload") + 1)
             << *locations.begin();
-        bool ends = false;
         bool saved = true;
         for (const std::string& location : locations) {
           const auto report = reports.find(location);
@@ -230,10 +227,9 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
                                           ? SaveErrorMessage(code, r.name, SaveHostErrorOf(f))
                                           : ResErrorMessage(code, r.name, r.id);
           EXPECT_TRUE(SeenWrapped(message)) << message;
-          ends = ends || r.ends;
           saved = saved && r.saved;
         }
-        EXPECT_EQ(Editor().exitStatus, ends ? kExitFailed : kExitOk);
+        EXPECT_EQ(Editor().exitStatus, kExitFailed);
         if (saved) {
           EXPECT_EQ(Contents(Saved()), Contents(changed));
         } else {

@@ -234,6 +234,36 @@ TEST_F(Host, NtDrivesAreTheTapeNodesInTheirOrder) {
                                        }));
 }
 
+// A tape node whose device link dangles (it names a SCSI address that does not exist) names no
+// drive: it is left out, the others are offered.
+TEST_F(Host, ATapeNodeWhoseDeviceLinkLeadsNowhereIsNoDrive) {
+  struct Case {
+    const char* what;
+    std::string target;  // the nst0 node's device link
+  };
+  const Case cases[] = {
+      {"an address that does not exist", "../../../0:9:9:9"},
+      {"an absolute path that does not exist", "/sys/devices/nowhere/0:0:7:0"},
+  };
+  const std::string node =
+      "sys/devices/pci0000:00/0000:00:10.0/host0/target0:0:4/0:0:4:0/"
+      "scsi_tape/nst0/device";
+  tree.AddScsiDevice("0:0:4:0", 1, "HP", "C1533A");
+  tree.AddScsiDevice("0:0:5:0", 1, "SONY", "SDT-9000");
+  tree.AddTape(0, "0:0:4:0");
+  tree.AddTape(1, "0:0:5:0");
+  ASSERT_EQ(Use(), "");
+  ASSERT_EQ(Drives(MachineNtDrives()).size(), 2u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree.Remove(node);
+    tree.Link(node, c.target);
+    ASSERT_EQ(Use(), "");
+    EXPECT_TRUE(MachineNtRunning());
+    EXPECT_EQ(Drives(MachineNtDrives()), (std::vector<Drive>{{"SONY", "SDT-9000", {0, 0, 5, 0}}}));
+  }
+}
+
 TEST_F(Host, WindowsNtNeedsTheTapeDriver) {
   tree.AddScsiDevice("0:0:4:0", 1, "HP", "C1533A");
   ASSERT_EQ(Use(), "");

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,7 +82,7 @@ int LibrarySave() {
 }
 
 int RlbReplace() {
-  std::ostringstream out, err;
+  Stream out, err;
   Console console{out, err};
   ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
   if (parsed.kind != ParseResult::Kind::Run) return -1;

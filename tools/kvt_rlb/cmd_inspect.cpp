@@ -15,7 +15,7 @@ int RunList(const Invocation& inv, Console& console) {
   if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   std::vector<ResLine> lines;
   int16_t rc = CollectResources(handle, &lines);
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   if (rc != 0) return ReportCode(console, path, rc);
 
   if (inv.Has("--json")) {
@@ -41,7 +41,7 @@ int RunVerify(const Invocation& inv, Console& console) {
   int16_t handle = LoadResFile(path.c_str());
   // A library that does not open is reported as every command reports a failure.
   if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   console.out << path << ": ok\n";
   return kExitOk;
 }
@@ -71,7 +71,7 @@ int RunExtract(const Invocation& inv, Console& console) {
       status = ReportFailure(console, out->text, error);
     }
   }
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return status;
 }
 
@@ -92,6 +92,6 @@ int RunShow(const Invocation& inv, Console& console) {
     console.out.flush();
     if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
   }
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return status;
 }

@@ -1,7 +1,6 @@
 #include "help.h"
 
 #include <algorithm>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,7 @@ std::string OptionLabel(const Option& o) {
   return label;
 }
 
-void PrintColumns(std::ostream& out, const std::string& left, const char* right) {
+void PrintColumns(Stream& out, const std::string& left, const char* right) {
   constexpr size_t kWidth = 22;
   out << "  " << left;
   if (left.size() + 2 > kWidth) {
@@ -26,7 +25,7 @@ void PrintColumns(std::ostream& out, const std::string& left, const char* right)
 
 // Prose filled into lines of at most 79 columns, broken at blanks: the lines of a paragraph
 // are joined, and a blank line still parts two paragraphs.
-void PrintFilled(std::ostream& out, std::string_view text) {
+void PrintFilled(Stream& out, std::string_view text) {
   constexpr size_t kColumns = 79;
   std::string line;
   auto flush = [&] {
@@ -53,7 +52,7 @@ void PrintFilled(std::ostream& out, std::string_view text) {
 
 }  // namespace
 
-void PrintProgramHelp(std::ostream& out, std::span<const Command> commands) {
+void PrintProgramHelp(Stream& out, std::span<const Command> commands) {
   out << "usage: kvt_rlb COMMAND ARGUMENTS...\n"
          "\n"
          "Inspect, check, edit and create resource library files.\n"
@@ -71,7 +70,7 @@ void PrintProgramHelp(std::ostream& out, std::span<const Command> commands) {
          "usage error.\n";
 }
 
-void PrintCommandHelp(std::ostream& out, const Command& command) {
+void PrintCommandHelp(Stream& out, const Command& command) {
   out << "usage: kvt_rlb " << command.name << " " << command.synopsis << "\n\n";
   PrintFilled(out, command.description);
   if (!command.options.empty()) {

@@ -1,5 +1,5 @@
 // kvt_rlb: the command-line tool to inspect, check, edit and create resource libraries.
-#include <iostream>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,19 +10,20 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  Console console{std::cout, std::cerr};
+  Stream out(stdout), err(stderr, &out);
+  Console console{out, err};
   if (!args.empty() && args[0] == "--version") {
     if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
-    std::cout << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
+    out << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
     return kExitOk;
   }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
-      PrintProgramHelp(std::cout, Commands());
+      PrintProgramHelp(out, Commands());
       return kExitOk;
     case ParseResult::Kind::CommandHelp:
-      PrintCommandHelp(std::cout, *parsed.invocation.command);
+      PrintCommandHelp(out, *parsed.invocation.command);
       return kExitOk;
     case ParseResult::Kind::UsageError:
       return UsageError(console, parsed.invocation.command, parsed.error);

@@ -15,9 +15,12 @@ constexpr size_t kMaxShownName = 80;
 
 constexpr const char* kOutside = "(outside the record)";
 
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// "0x" and four upper-case hexadecimal digits.
 std::string HexWord(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
+  std::string text = "0x0000";
+  for (size_t i = 0; i < 4; ++i) text[5 - i] = kHexDigits[(value >> (4 * i)) & 0xF];
   return text;
 }
 
@@ -45,7 +48,7 @@ struct View {
   size_t size;
   std::vector<std::string> lines;
 
-  void Line(const std::string& line) { lines.push_back(line); }
+  void Line(std::string line) { lines.push_back(std::move(line)); }
   void Note(size_t expected, const char* what) {
     if (size != expected) {
       Line("note: " + std::to_string(size) + " bytes; " + what + " " + std::to_string(expected));
@@ -78,11 +81,11 @@ struct View {
   std::string HexBytes(size_t at, size_t count) const {
     if (!FieldInside(size, at, count)) return kOutside;
     std::string s;
+    s.reserve(count * 3);
     for (size_t i = 0; i < count; ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", data[at + i]);
       if (i != 0) s += ' ';
-      s += hex;
+      s += kHexDigits[data[at + i] >> 4];
+      s += kHexDigits[data[at + i] & 0xF];
     }
     return s;
   }
@@ -312,12 +315,13 @@ std::string HexDumpRow(const uint8_t* data, size_t size, size_t offset) {
   char at[24];
   std::snprintf(at, sizeof at, "%04zX ", offset);
   std::string hex = at;
+  hex.reserve(hex.size() + 16 * 3 + 2 + 16);
   std::string chars;
   for (size_t i = offset; i < offset + 16; ++i) {
     if (i < size) {
-      char byte[4];
-      std::snprintf(byte, sizeof byte, " %02X", data[i]);
-      hex += byte;
+      hex += ' ';
+      hex += kHexDigits[data[i] >> 4];
+      hex += kHexDigits[data[i] & 0xF];
       chars += data[i] >= 0x20 && data[i] < 0x7F ? static_cast<char>(data[i]) : '.';
     } else {
       hex += "   ";

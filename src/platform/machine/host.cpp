@@ -212,6 +212,8 @@ std::vector<MachineDrive> HostNtDrives() {
     const std::string node = std::string(kTapeClass) + "/" + t.node;
     std::string link;
     if (!HostReadLink(node + "/device", &link)) continue;  // gone since it was listed
+    // A link that leads nowhere names a device that is not there (or went since).
+    if (!HostIsDirectory(node + "/device")) continue;
     ScsiAddress a;
     if (!ParseAddress(link.substr(link.find_last_of('/') + 1), &a) || !a.AllAtMost(9)) continue;
     MachineDrive d = DriveAt(node + "/device");
