@@ -14,6 +14,7 @@
 // shows nothing for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,6 +34,7 @@ struct ScriptRequest {
   bool dryRun = false;                  // --set --dry-run
   bool writeCard = false;               // --set --write-card
   std::vector<ScriptSetting> settings;  // in command-line order
+  std::vector<std::string> notices;     // the notices printed so far (each is printed once)
 };
 
 // The key of the recorded interface; its values are the interface list's item texts.
@@ -45,7 +47,12 @@ struct ScriptKeyInfo {
   uint16_t driverId;  // the interface whose panel shows it
   bool settable;      // false: the panel only shows it (the driver reports it)
 };
-std::span<const ScriptKeyInfo> ScriptKeys();
+// Built by walking the interface units (cardopts_units.h).
+std::vector<ScriptKeyInfo> ScriptKeys();
+// A drive as a key's value shows it: "VENDOR PRODUCT a:b:c:d", the vendor's and product's
+// blanks collapsed.
+std::string ScriptDriveText(std::string_view vendor, std::string_view product,
+                            const std::array<unsigned, 4>& address);
 
 // True when the arguments ask for scripted settings: the first one is --get or --set.
 bool IsScriptCommand(int argc, const char* const* argv);
@@ -71,5 +78,6 @@ bool IsScriptCommand(int argc, const char* const* argv);
 void runScript();
 
 // A notice that the dialog shows in a box and a script only passes on, in the words for a
-// script: printed on standard error as the run's other reports (ConsoleReport).
+// script: printed on standard error as the run's other reports (ConsoleReport); once in a
+// run, though a panel that is built again (a drive applied before its stacker) shows it again.
 void scriptNotice(std::string_view text);

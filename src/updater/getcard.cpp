@@ -63,5 +63,6 @@ int16_t getcard(const char* libraryPath) {
                 id, found != nullptr ? found->name : "unknown", static_cast<unsigned>(driver.size),
                 kCardResId, libraryPath);
   }
+  ReportSaveNotes(libraryPath);
   return Finish(handle, 0);
 }
