@@ -163,7 +163,13 @@ int main(int argc, char** argv) {
   }
   ResetEditor();
   EditorState& st = Editor();
-  if (argc == 2 && std::strcmp(argv[1], "--line") == 0) return RunLineDialog();
+  if (argc >= 2 && std::strcmp(argv[1], "--line") == 0) {
+    if (argc == 2) return RunLineDialog();
+    std::fprintf(stderr,
+                 "kvt_cfg: --line takes nothing after it, not \"%s\"\nTry \"kvt_cfg --help\".\n",
+                 Escaped(argv[2], EscapeStyle::kHostText).c_str());
+    return kExitUsage;
+  }
   if (IsScriptCommand(argc, argv)) {
     std::string misuse;
     if (!ParseScriptCommand(argc, argv, &st.script, &misuse)) {

@@ -1121,6 +1121,7 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"--get rbx.address", "--get takes only --json"},
       {"--get --dry-run", "--get takes only --json"},
       {"--gets", "unknown option \"--gets\""},
+      {"--line 10", "--line takes nothing after it, not \"10\""},
       {"--gets$(printf '\\033')", "unknown option \"--gets\\x1B\""},
       {"--set \"$(printf 'a\\033b')\"", "not \"a\\x1Bb\""},
   };
