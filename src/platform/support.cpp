@@ -745,7 +745,9 @@ int DirSync(const char* path) {
 int DirOpen(const char* path, int* dir) {
   if (Count(FileCall::Open) != Injected::None) return EIO;
   const std::string name = DirectoryOf(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory the process may write but not read is held for its names only.
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   *dir = fd;
   if (g_support.recording) g_support.handlePaths[fd] = name;
@@ -882,7 +884,7 @@ int DirNames(int dir, std::vector<std::string>* names) {
   if (Count(FileCall::Stat) != Injected::None) return EIO;
   // A handle of its own: the listing must not move dir's position or close it.
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorNumber();
+  if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
   DIR* list = ::fdopendir(fd);
   if (list == nullptr) {
     const int error = ErrorNumber();
@@ -906,7 +908,8 @@ int DirNames(int dir, std::vector<std::string>* names) {
 
 int DirSyncOpen(int dir) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
-  if (::fsync(dir) != 0) return ErrorNumber();
+  // A directory held for its names only (EBADF) cannot be flushed by this process.
+  if (::fsync(dir) != 0) return errno == EBADF ? 0 : ErrorNumber();
   RecordOp(FileOpKind::SyncDir, HandlePath(dir));
   return 0;
 }
