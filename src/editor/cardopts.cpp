@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "config/kvttape.h"
 #include "config/records.h"
@@ -323,6 +326,17 @@ bool saveLibrary() {
                         ResSaveNoteLines(st.libraryPath));
     st.exitStatus = kExitFailed;
     return false;
+  }
+  // What the save has to tell besides (a save without a lock): in a message box over the
+  // dialog, on standard error otherwise.
+  const std::vector<std::string> notes = ResSaveNoteLines(st.libraryPath);
+  const Screen* screen = AttachedScreen();
+  if (!notes.empty() && screen != nullptr && screen->FullScreen()) {
+    std::string text;
+    for (const std::string& line : notes) text += (text.empty() ? "" : "\r") + line;
+    (void)ShowMsgBox(text, 0, "Warning: CARDOPTS.F>cmdOk_Click");
+  } else {
+    for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
   }
   return true;
 }
