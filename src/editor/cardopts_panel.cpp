@@ -85,8 +85,11 @@ void Notice(std::string_view text, int32_t height) {
   const Ctl label = Dlg().Label1;
   Set(label, Prop::kTop, 0);
   Set(label, Prop::kAlignment, 0);
-  Set(label, Prop::kWidth, 36);
-  Set(label, Prop::kHeight, height);
+  Set(label, Prop::kWidth, kNoticeWidth);
+  // A notice is never cut: the label takes the rows its text needs, as far as the frame has.
+  const int32_t frameRows = GetProp(Dlg().Frame1, Prop::kHeight) - 2;
+  Set(label, Prop::kHeight,
+      std::max(height, std::min(CaptionRows(text, kNoticeWidth), std::max(frameRows, 1))));
   Caption(label, text);
 }
 

@@ -34,10 +34,9 @@ PrinterPortScan FindPrinterPorts(bool windowsRunning) {
   }
   uint8_t record[kPortRecordSize] = {};
   (void)ScanPrinterPortsInto(record);
-  for (int i = 0; i < 4; ++i) {
-    (void)ReadU16At(record, sizeof record, static_cast<size_t>(PortRecordNumber(i)),
-                    &table.number[i]);
-    (void)ReadU16At(record, sizeof record, static_cast<size_t>(PortRecordBase(i)), &table.base[i]);
+  for (size_t i = 0; i < 4; ++i) {
+    (void)ReadU16At(record, sizeof record, PortRecordNumber(i), &table.number[i]);
+    (void)ReadU16At(record, sizeof record, PortRecordBase(i), &table.base[i]);
   }
   return table;
 }

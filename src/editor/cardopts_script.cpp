@@ -20,6 +20,7 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/controls.h"
+#include "platform/support.h"
 #include "platform/text.h"
 #include "reslib/res_wapr.h"
 
@@ -381,9 +382,184 @@ bool IsScriptCommand(int argc, const char* const* argv) {
   return argc >= 2 && (std::strcmp(argv[1], "--get") == 0 || std::strcmp(argv[1], "--set") == 0);
 }
 
+namespace {
+
+// Reads a document of settings as it goes: the first problem stops it.
+class SettingsReader {
+ public:
+  using json = nlohmann::json;
+  // syntaxOnly: only a document that does not parse is a problem (the first reading, so that
+  // such a document is reported as one that does not parse, whatever came before the fault).
+  SettingsReader(std::string_view place, std::vector<ScriptSetting>* settings, bool syntaxOnly)
+      : place_(place), settings_(settings), syntaxOnly_(syntaxOnly) {}
+  const std::string& problem() const { return problem_; }
+
+  bool null() { return Value(Kind::kNull, {}); }
+  bool boolean(bool value) { return Value(Kind::kBool, value ? "yes" : "no"); }
+  bool number_integer(json::number_integer_t) { return Value(Kind::kOther, {}); }
+  bool number_unsigned(json::number_unsigned_t) { return Value(Kind::kOther, {}); }
+  bool number_float(json::number_float_t, const json::string_t&) { return Value(Kind::kOther, {}); }
+  bool string(json::string_t& value) { return Value(Kind::kString, value); }
+  bool binary(json::binary_t&) { return Value(Kind::kOther, {}); }
+  bool start_object(std::size_t) {
+    if (syntaxOnly_) return true;
+    if (depth_ == 0 || (depth_ == 1 && group_)) {
+      keys_.emplace_back();
+      ++depth_;
+      return true;
+    }
+    return Value(Kind::kOther, {});
+  }
+  bool key(json::string_t& name) {
+    if (syntaxOnly_) return true;
+    const std::string full = depth_ == 1 ? name : prefix_ + "." + name;
+    if (std::find(keys_.back().begin(), keys_.back().end(), name) != keys_.back().end())
+      return Fail("the key \"" + full + "\" is given twice");
+    keys_.back().push_back(name);
+    if (depth_ == 1) {
+      prefix_ = name;
+      group_ = name != kInterfaceKey && IsPrefix(name);
+      if (name != kInterfaceKey && !group_) return Fail(UnknownKey(full));
+      return true;
+    }
+    if (!KeyNamed(full, &key_)) return Fail(UnknownKey(full));
+    return true;
+  }
+  bool end_object() {
+    if (syntaxOnly_) return true;
+    keys_.pop_back();
+    --depth_;
+    group_ = false;
+    return true;
+  }
+  bool start_array(std::size_t) { return Value(Kind::kOther, {}); }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    std::string what = error.what();
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    if (const size_t end = what.find("] "); what.rfind("[json.", 0) == 0 && end != what.npos)
+      what.erase(0, end + 2);
+    return Fail(what);
+  }
+
+ private:
+  enum class Kind { kNull, kBool, kString, kOther };
+
+  static bool IsPrefix(const std::string& name) {
+    bool found = false;
+    ForEachKey([&](const ScriptKey& k) {
+      const std::string_view key = k.key->name;
+      if (key.substr(0, key.find('.')) == name) found = true;
+    });
+    return found;
+  }
+  static std::string UnknownKey(const std::string& name) {
+    std::vector<std::string> names{kInterfaceKey};
+    ForEachKey([&](const ScriptKey& k) { names.push_back(k.key->name); });
+    return "unknown key \"" + name + "\"; the keys are " + Joined(names, ", ");
+  }
+  static const char* KindName(Kind kind) {
+    switch (kind) {
+      case Kind::kNull:
+        return "null";
+      case Kind::kBool:
+        return "true or false";
+      case Kind::kString:
+        return "a string";
+      case Kind::kOther:
+        break;
+    }
+    return "a number, an array or an object";
+  }
+
+  bool Value(Kind kind, std::string value) {
+    if (syntaxOnly_) return true;
+    if (depth_ == 0) return Fail("the document is not an object of settings");
+    const std::string name = depth_ == 1 ? prefix_ : std::string(key_.key->name);
+    if (depth_ == 1 && group_) {
+      if (kind == Kind::kNull) return true;  // the whole interface left as it is
+      return Fail("\"" + name + "\" is " + KindName(kind) + "; it takes an object of its keys");
+    }
+    const bool check = depth_ == 2 && key_.key->kind == KeyKind::kCheck;
+    if (kind == Kind::kNull) return true;
+    if (kind != (check ? Kind::kBool : Kind::kString))
+      return Fail("\"" + name + "\" is " + KindName(kind) + "; it takes " +
+                  (check ? "true, false" : "a string") + " or null");
+    settings_->push_back({name, std::move(value)});
+    return true;
+  }
+  bool Fail(std::string problem) {
+    if (problem_.empty()) problem_ = std::string(place_) + ": " + std::move(problem);
+    return false;
+  }
+
+  std::string_view place_;
+  std::vector<ScriptSetting>* settings_;
+  bool syntaxOnly_;
+  std::string problem_;
+  int depth_ = 0;
+  bool group_ = false;  // at depth 1: the value of an interface's prefix
+  std::string prefix_;
+  ScriptKey key_{};
+  std::vector<std::vector<std::string>> keys_;  // the keys met in each open object
+};
+
+// The whole of a file ("-": standard input), at most kMaxJsonSize bytes.
+constexpr size_t kMaxJsonSize = 1 << 20;
+
+bool ReadWholeFile(const std::string& path, std::string* text, std::string* problem) {
+  const bool input = path == "-";
+  const std::string place = input ? "standard input" : path;
+  int fh = kStdInputHandle;
+  if (!input) {
+    if (int error = FileOpen(path.c_str(), kOpenRead, &fh)) {
+      *problem = "cannot read " + place + " (" + HostErrorText(error) + ")";
+      return false;
+    }
+  }
+  text->clear();
+  std::array<char, 4096> buffer{};
+  int error = 0;
+  for (;;) {
+    uint16_t got = 0;
+    error = FileRead(fh, buffer.data(), static_cast<uint16_t>(buffer.size()), &got);
+    if (error != 0 || got == 0) break;
+    text->append(buffer.data(), got);
+    if (text->size() > kMaxJsonSize) {
+      if (!input) (void)FileClose(fh);
+      *problem = place + " is larger than " + std::to_string(kMaxJsonSize) + " bytes";
+      return false;
+    }
+  }
+  if (!input) (void)FileClose(fh);
+  if (error != 0) {
+    *problem = "cannot read " + place + " (" + HostErrorText(error) + ")";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadJsonSettings(std::string_view text, std::string_view place,
+                      std::vector<ScriptSetting>* settings, std::string* problem) {
+  std::vector<ScriptSetting> read;
+  for (bool syntaxOnly : {true, false}) {
+    SettingsReader reader(place, &read, syntaxOnly);
+    if (!nlohmann::json::sax_parse(text, &reader) || !reader.problem().empty()) {
+      *problem = reader.problem().empty() ? std::string(place) + ": not a JSON document"
+                                          : reader.problem();
+      return false;
+    }
+  }
+  *settings = std::move(read);
+  return true;
+}
+
 bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* request,
                         std::string* problem) {
   ScriptRequest r;
+  std::string jsonPath;
   if (!IsScriptCommand(argc, argv)) {
     *problem = "expected --get or --set";
     return false;
@@ -401,6 +577,19 @@ bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* reques
     }
     if (arg == "--dry-run" || arg == "--write-card") {
       (arg == "--dry-run" ? r.dryRun : r.writeCard) = true;
+      continue;
+    }
+    if (arg == "--json") {
+      if (r.json) {
+        *problem = "--set takes one --json FILE";
+        return false;
+      }
+      if (i + 1 >= argc) {
+        *problem = "--json needs a FILE (or - for standard input)";
+        return false;
+      }
+      r.json = true;
+      jsonPath = argv[++i];
       continue;
     }
     const size_t eq = arg.find('=');
@@ -422,7 +611,17 @@ bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* reques
     }
     r.settings.push_back(std::move(s));
   }
-  if (r.mode == ScriptMode::kSet && r.settings.empty() && !r.writeCard) {
+  if (r.json && r.mode == ScriptMode::kSet) {
+    if (!r.settings.empty()) {
+      *problem = "--set --json takes its settings from the file, not KEY=VALUE";
+      return false;
+    }
+    std::string text;
+    if (!ReadWholeFile(jsonPath, &text, problem)) return false;
+    if (!ReadJsonSettings(text, jsonPath == "-" ? "standard input" : jsonPath, &r.settings,
+                          problem))
+      return false;
+  } else if (r.mode == ScriptMode::kSet && r.settings.empty() && !r.writeCard) {
     *problem = "--set needs at least one KEY=VALUE";
     return false;
   }
@@ -449,6 +648,9 @@ void runScript() {
 }
 
 void scriptNotice(std::string_view text) {
+  std::vector<std::string>& shown = Editor().script.notices;
+  if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
+  shown.emplace_back(text);
   size_t at = 0;
   while (at <= text.size()) {
     const size_t end = std::min(text.find('\r', at), text.size());

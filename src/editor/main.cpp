@@ -35,6 +35,9 @@ void PrintUsage() {
       "       kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE...\n"
       "                               store settings as Ok does, each checked as its panel\n"
       "                               checks it; --write-card also writes the RBX card\n"
+      "       kvt_cfg --set [--dry-run] [--write-card] --json FILE|-\n"
+      "                               the same with the settings of a --get --json document\n"
+      "                               (null: leave as it is)\n"
       "       kvt_cfg --help | --version\n"
       "\n"
       "KVT.RLB is looked for in the current directory, the program's directory, the\n"
@@ -131,9 +134,9 @@ int main(int argc, char** argv) {
   EditorState& st = Editor();
   if (argc == 2 && std::strcmp(argv[1], "--line") == 0) return RunLineDialog();
   if (IsScriptCommand(argc, argv)) {
-    std::string problem;
-    if (!ParseScriptCommand(argc, argv, &st.script, &problem)) {
-      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(problem, EscapeStyle::kHostText).c_str());
+    std::string misuse;
+    if (!ParseScriptCommand(argc, argv, &st.script, &misuse)) {
+      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(misuse, EscapeStyle::kHostText).c_str());
       std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
       return kExitUsage;
     }

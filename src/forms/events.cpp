@@ -66,6 +66,10 @@ Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const voi
     if (stopWhenNoForms && !AnyFormLoaded()) return Stop::kNoForms;
     RenderNow();
     if (st.screen == nullptr) return Stop::kClosed;
+    if (st.closingClick.stampPending) {
+      st.closingClick.stampPending = false;
+      st.closingClick.ms = st.screen->Now().monotonicMs;
+    }
     InputEvent e = st.screen->WaitEvent(wait ? NextWakeMs() : 0);
     switch (e.kind) {
       case InputKind::kClosed:
@@ -90,6 +94,10 @@ Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const voi
         break;
       case InputKind::kMouseDown:
         HandleMouse(e);
+        break;
+      case InputKind::kWheelUp:
+      case InputKind::kWheelDown:
+        HandleWheel(e);
         break;
     }
   }

@@ -502,6 +502,7 @@ LineModeEnd RunLineMode(Ctl form, const LineModeText& text, const LineModeIo& io
     const std::string prompt = "Choose " + RangeText(choices.size()) + ": ";
     std::string line;
     if (!ReadLine(prompt, &line)) break;
+    if (Trimmed(line).empty()) continue;  // the form again
     const size_t n = ChoiceNumber(line, choices.size());
     if (n == 0) {
       Say("\"" + Echo(line) + "\" is not a choice; the choices are:");

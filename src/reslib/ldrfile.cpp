@@ -96,6 +96,7 @@ int16_t ReadMaps(ResFile* lib) {
   for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
   if (int16_t rc = LibReadAt(lib, h.typeMapOffset, raw, typeBytes)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
+  ShapeAdd(&lib->shape.types, raw, typeBytes);
   for (uint16_t t = 0; t < h.numTypes; ++t)
     DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
 
@@ -108,6 +109,7 @@ int16_t ReadMaps(ResFile* lib) {
     size_t mapBytes = size_t{type.count} * kResEntrySize;
     if (int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes)) return rc;
     if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
+    ShapeAdd(&lib->shape.maps, raw, mapBytes);
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
       DecodeResEntry(raw + r * kResEntrySize, &e);
@@ -128,6 +130,7 @@ int16_t ReadMaps(ResFile* lib) {
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
     if (int16_t rc = LibReadAt(lib, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
+    ShapeAdd(&lib->shape.names, h.nameList, h.nameListSize);
     h.nameList[h.nameListSize] = '\0';
     FixNames(lib);
   }
@@ -154,10 +157,47 @@ ResLibState& ResLib() {
   return g_resLib;
 }
 
-int16_t CheckUnchanged(const ResFile* lib, int16_t failure) {
+namespace {
+
+// Whether two stamps are of the same file with the same bytes as far as a stamp shows: the
+// change time is left out, which moves with the file's metadata alone (its mode, owner, a new
+// link) and with nothing the library reads.
+bool SameContent(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+// Whether the header and the maps in the library's file are the bytes the library read (or
+// wrote).
+int16_t CompareShape(const ResFile* lib) {
+  FileShape now;
+  int error = 0;
+  if (int16_t rc = ReadShape(lib->header.fileHandle, lib->stamp.size, &now, &error))
+    return HostFailure(rc, error);
+  return now == lib->shape ? 0 : RES_CHANGED;
+}
+
+}  // namespace
+
+int16_t CheckUnchanged(ResFile* lib, int16_t failure) {
   FileStamp now;
   if (int error = FileGetStamp(lib->header.fileHandle, &now)) return HostFailure(failure, error);
-  return now == lib->stamp ? 0 : RES_CHANGED;
+  if (!SameContent(now, lib->stamp)) return RES_CHANGED;
+  if (now == lib->stamp) return 0;
+  // Only the change time moved: a change of metadata, or a rewrite that put the modification
+  // time back, which the header and the maps show where it matters.
+  if (int16_t rc = CompareShape(lib)) return rc;
+  lib->stamp = now;
+  return 0;
+}
+
+int16_t CheckShapeUnchanged(ResFile* lib, int16_t failure) {
+  FileStamp now;
+  if (int error = FileGetStamp(lib->header.fileHandle, &now)) return HostFailure(failure, error);
+  if (!SameContent(now, lib->stamp)) return RES_CHANGED;
+  if (int16_t rc = CompareShape(lib)) return rc;
+  lib->stamp = now;
+  return 0;
 }
 
 ResFile* FindLib(int16_t handle) {
@@ -244,9 +284,11 @@ int16_t LoadResFile(const char* path) {
   // The stamp comes first: a change while the rest is read shows at the next load or save.
   if (int error = FileGetStamp(fh, &lib->stamp)) {
     rc = HostFailure(READ_ERROR, error);
-  } else if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize) {
-    rc = HostFailure(READ_ERROR, error);
+  } else if (int readError = FileRead(fh, raw, kHeaderSize, &got);
+             readError != 0 || got != kHeaderSize) {
+    rc = HostFailure(READ_ERROR, readError);
   } else if ((rc = CheckHeaderBytes(raw)) == 0) {
+    ShapeAdd(&lib->shape.header, raw, kHeaderSize);
     DecodeHeader(raw, &lib->header);
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
     CopyPath(&lib->header, path);
@@ -355,10 +397,14 @@ int16_t LoadTypeRes(int16_t handle, const char* type, uint16_t* loaded) {
   if (lib == nullptr) return SetResError(BAD_RES_REF);
   TypeEntry* t = FindType(lib, StrToType(type));
   if (t == nullptr) return SetResError(TYPE_NOT_FOUND);
+  // A LoadRes of an entry's id reaches the entry when no earlier one has that id; ids that rise
+  // in map order, as a saved library holds them, are all different and need no lookup.
+  bool rising = true;
+  for (uint16_t r = 1; rising && r < t->count; ++r) rising = t->map[r - 1].id < t->map[r].id;
   bool looked = false;
   for (uint16_t r = 0; r < t->count; ++r) {
     ResEntry* e = &t->map[r];
-    if ((e->attributes & kResLoaded) || FindResId(lib, t, e->id) != e) continue;
+    if ((e->attributes & kResLoaded) || (!rising && FindResId(lib, t, e->id) != e)) continue;
     if (lib->header.fileHandle == -1) return SetResError(RES_NOT_FOUND);
     if (!looked) {
       if (int16_t rc = CheckUnchanged(lib, READ_ERROR)) return SetResError(rc);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "config/records.h"
@@ -126,16 +127,61 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
   return Failure(procedure, place, added, "DCFG", id);
 }
 
+// Whether no two of the ids differ. Ids in map order, as a saved library usually holds them,
+// need no sort to show it.
+bool Distinct(std::vector<int16_t> ids) {
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// The type codes of the library's type map, sorted: a code that is there more than once is
+// there as often.
+std::vector<uint32_t> TypeCodes(int16_t handle) {
+  std::vector<uint32_t> codes;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    codes.push_back(type.type);
+    return 1;
+  });
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+// Whether no two of the resources share an id among those of the type that the library's
+// calls by type name find and walk. When the type map holds the type once (codes as TypeCodes
+// gives them), that is entry, the one the type map holds; otherwise the walk tells.
+bool DistinctIds(int16_t handle, const char* type, const TypeEntry* entry,
+                 const std::vector<uint32_t>& codes) {
+  std::vector<int16_t> ids;
+  const auto same = std::equal_range(codes.begin(), codes.end(), StrToType(type));
+  if (entry != nullptr && same.second - same.first == 1) {
+    ids.reserve(entry->count);
+    for (uint16_t r = 0; entry->map != nullptr && r < entry->count; ++r)
+      ids.push_back(entry->map[r].id);
+  } else {
+    // A library without the type (TYPE_NOT_FOUND) has no ids to share.
+    (void)IterateRes(handle, type, [&](const ResEntry& walked, ResFile&) -> int16_t {
+      ids.push_back(walked.id);
+      return 1;
+    });
+  }
+  return Distinct(std::move(ids));
+}
+
 // 0, or the code of a renumbering that failed for another reason than a target id in use.
-int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle) {
+// distinct: no two tables share an id, which renumbering keeps so (it never moves a table to
+// an id in use).
+int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle, bool distinct) {
   if (!oldStyle) return 0;
   // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
   // another resource (one that could not move), it would take this one's size, name and data
-  // block, which this one still holds, so this one keeps its id instead.
+  // block, which this one still holds, so this one keeps its id instead. Where ids do not
+  // repeat, the first resource with the id is this one.
   ResEntry addressed;
-  if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
-      addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
-      (entry.data != nullptr && addressed.data != entry.data))
+  if (!distinct &&
+      (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
+       addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
+       (entry.data != nullptr && addressed.data != entry.data)))
     return 0;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
@@ -151,24 +197,18 @@ int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle) {
 // tables alone, and in the first pass such a table may be loaded after an earlier one moved,
 // so with repeated ids this does nothing and the pass loads as it goes. With the verbose flag
 // set, the trace says what was loaded, in order, as the loads one by one say it.
-CarryFailure LoadTables(int16_t oldHandle, const char* procedure) {
-  std::vector<int16_t> ids;
+CarryFailure LoadTables(int16_t oldHandle, const char* procedure, bool distinct) {
   std::vector<int16_t> waiting;  // the ids of the tables not loaded, in map order
   // Without tables (TYPE_NOT_FOUND) there is nothing to load; the passes that follow tell any
   // other code.
-  if (IterateRes(oldHandle, "XTBL",
+  if (!distinct ||
+      IterateRes(oldHandle, "XTBL",
                  [&](const ResEntry& entry, ResFile&) -> int16_t {
-                   ids.push_back(entry.id);
                    if ((entry.attributes & kResLoaded) == 0) waiting.push_back(entry.id);
                    return 1;
                  }) != 0 ||
       waiting.empty())
     return {};
-  // Tables in id order, as a saved library usually holds them, need no sort to show it.
-  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) != ids.end()) {
-    std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return {};
-  }
   uint16_t loaded = 0;
   const int16_t code = LoadTypeRes(oldHandle, "XTBL", &loaded);
   for (uint16_t i = 0; i < loaded && i < waiting.size(); ++i) TraceLoad("XTBL", waiting[i], true);
@@ -316,7 +356,22 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   });
   if (failure.failed()) return failure;
   if (walked != 0) return Failure(kProcedure, 2, walked, "DCFG", 0);
-  if (CarryFailure tables = LoadTables(oldHandle, kProcedure); tables.failed()) return tables;
+  // Whether the tables' ids are all different, which they stay while they are renumbered.
+  bool distinct = true;
+  {
+    const std::vector<uint32_t> codes = TypeCodes(oldHandle);
+    TypeEntry tables;
+    bool found = false;
+    (void)IterateTypes(oldHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+      if (type.type != StrToType("XTBL")) return 1;
+      tables = type;
+      found = true;
+      return 0;
+    });
+    distinct = DistinctIds(oldHandle, "XTBL", found ? &tables : nullptr, codes);
+  }
+  if (CarryFailure tables = LoadTables(oldHandle, kProcedure, distinct); tables.failed())
+    return tables;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
   // resource is renumbered in both passes, including those that were loaded already.
   walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
@@ -327,7 +382,7 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
         return 0;
       }
     }
-    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta, oldStyle); code != 0) {
+    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta, oldStyle, distinct); code != 0) {
       failure = Failure(kProcedure, 4, code, "XTBL", entry.id);
       return 0;
     }
@@ -336,7 +391,7 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   if (failure.failed()) return failure;
   if (walked != 0) return Failure(kProcedure, 3, walked, "XTBL", 0);
   walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
-    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta, oldStyle); code != 0) {
+    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta, oldStyle, distinct); code != 0) {
       failure = Failure(kProcedure, 5, code, "XTBL", entry.id);
       return 0;
     }
@@ -351,11 +406,15 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
   constexpr const char* kProcedure = "CarryResources";
   CarryFailure failure;
   (void)SetResFile(newHandle);
+  const std::vector<uint32_t> codes = TypeCodes(oldHandle);
   // Every type walked is one of the old library's, and the old library is open: no code of
   // the walks is passed over.
   int16_t walked = IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
     const TypeText text(typeEntry.type);
     const char* type = text.c_str();
+    // Where no two resources of the type share an id, the one the library finds by its id is
+    // the one walked, and its name is the one the walk gives.
+    const bool distinct = DistinctIds(oldHandle, type, &typeEntry, codes);
     const int16_t inType =
         IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
           if ((entry.attributes & kResLoaded) == 0) return 1;
@@ -363,7 +422,8 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
           bool named = false;
           (void)SetResFile(oldHandle);
           ResEntry info;
-          const int16_t found = GetResInfo(type, entry.id, &info);
+          info.name = entry.name;
+          const int16_t found = distinct ? 0 : GetResInfo(type, entry.id, &info);
           if (found == 0 && info.name != nullptr) {
             std::strncpy(name, info.name, kMaxNameLength);
             named = name[0] != '\0';
@@ -428,7 +488,10 @@ int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
     return 1;
   }
   const int16_t saved = SaveResFile(newHandle);
-  if (saved == 0) return 0;
+  if (saved == 0) {
+    ReportSaveNotes(newPath);
+    return 0;
+  }
   ReportSaveFailure(newPath, 1, saved, ResHostError());
   return 1;
 }

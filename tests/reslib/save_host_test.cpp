@@ -1,5 +1,6 @@
 // What a save does beside the rest of the host: links, owners, locks, the temporary file, and
 // libraries too large to be opened again.
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -164,24 +165,30 @@ TEST_F(SaveHostTest, ASaveDoesNotUndoASaveMadeSinceTheLibraryWasOpened) {
   EXPECT_EQ(CardOf("new.rlb"), Fill(28, 3));
 }
 
-TEST_F(SaveHostTest, TheTemporaryFileNeverFollowsALinkPlantedAtItsName) {
+// A link at a name of the library's temporary files is neither followed nor taken for a
+// left-over temporary file.
+TEST_F(SaveHostTest, ALinkPlantedAtATemporaryNameIsLeftAlone) {
   Write("KVT.RLB", {{"CARD", 1, Fill(28, 1)}});
   WriteFileBytes("victim", {1, 2, 3});
-  fs::create_symlink("victim", "KVT.&'!");
+  fs::create_symlink("victim", "KVT.RLB.&'!aaaaaaaa");
   ASSERT_EQ(ChangeAndSave("KVT.RLB", Fill(28, 4)), 0);
   EXPECT_EQ(ReadFileBytes("victim"), (Bytes{1, 2, 3}));
   EXPECT_FALSE(fs::is_symlink("KVT.RLB"));
+  EXPECT_TRUE(fs::is_symlink("KVT.RLB.&'!aaaaaaaa"));
   EXPECT_EQ(CardOf("KVT.RLB"), Fill(28, 4));
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "victim"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "KVT.RLB.&'!aaaaaaaa", "victim"}));
 }
 
-TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
+// An open library named like a left-over temporary file of the library being saved, or
+// reached through a hard link of such a name, stays.
+TEST_F(SaveHostTest, ASaveNeverRemovesALibraryThatIsOpen) {
   struct Case {
     const char* open;  // the other library, open while KVT.RLB is saved
     const char* name;  // how it is reached
   };
   const Case cases[] = {
-      {"KVT.&'!", "KVT.&'!"}, {"other.rlb", "KVT.&'!"},  // a hard link at the temporary name
+      {"KVT.RLB.&'!0123abcd", "KVT.RLB.&'!0123abcd"},
+      {"other.rlb", "KVT.RLB.&'!0123abcd"},  // a hard link
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +200,9 @@ TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
     ASSERT_GT(LoadResFile(c.open), 0);
     int16_t h = LoadResFile("KVT.RLB");
     ASSERT_EQ(MarkResChanged("CARD", 1), 0);
-    EXPECT_EQ(SaveResFile(h), NO_RES_FILE);
-    EXPECT_EQ(ReadFileBytes("KVT.RLB"), library);
+    EXPECT_EQ(SaveResFile(h), 0);
+    EXPECT_EQ(CardOf("KVT.RLB"), Fill(28, 1));
+    EXPECT_NE(ReadFileBytes("KVT.RLB"), library);  // saved anew
     EXPECT_EQ(ReadFileBytes(c.name), other);
     EXPECT_TRUE(fs::exists(c.open));
     ResetResLib();
@@ -380,6 +388,32 @@ TEST_F(SaveHostTest, ALargeLibrarySavesEveryByteWhereverThePiecesEnd) {
   }
   EXPECT_EQ(p.resources[0].name, "driver 0");
   EXPECT_EQ(p.resources[kDrivers].name, "zeros");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory the user may write and search but not read: the library in it is saved as
+// anywhere else (no temporary files of earlier saves can be found there, and the directory
+// cannot be flushed by this user).
+TEST_F(SaveHostTest, ALibraryInADirectoryTheUserMayNotReadIsSaved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the library to another user";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir("wo", 0733), 0);
+  ASSERT_EQ(::chmod("wo", 0733), 0);
+  Write("wo/lib.rlb", {{"CARD", 1, Fill(28, 1)}, {"DRVR", 3, Fill(900, 2)}});
+  ASSERT_EQ(::chown("wo/lib.rlb", kNobody, kNobody), 0);
+  const int status = InChild([] {
+    if (!BecomeNobody()) return 100;
+    if (::opendir("wo") != nullptr) return 101;
+    return -ChangeAndSave("wo/lib.rlb", Fill(28, 4));
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(CardOf("wo/lib.rlb"), Fill(28, 4));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("wo")) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"lib.rlb"});
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ uint32_t Linear(uint16_t segment, uint16_t offset) {
 
 void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
   uint16_t printers = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < 4; ++i) {
     MemWrite16(m, kBdaLpt + 2 * i, s.lpt[i]);
     if (s.lpt[i] != 0) ++printers;
   }

@@ -79,7 +79,7 @@ inline constexpr uint32_t kRomPageSize = 0x1000;
 // filled in a page at a time, at the first access of the page (MemoryAt).
 struct MachineRam {
   struct Release {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
+    void operator()(uint8_t* block) const { std::free(block); }
   };
   std::unique_ptr<uint8_t[], Release> bytes;
   uint64_t romPagesBuilt = 0;  // bit i: the ROM page at kRomArea + i * kRomPageSize
