@@ -316,6 +316,7 @@ bool saveLibrary() {
     st.exitStatus = kExitFailed;
     return false;
   }
+  st.librarySaved = true;
   // What the save has to tell besides (a save without a lock): in a message box over the
   // dialog, on standard error otherwise.
   const std::vector<std::string> notes = ResSaveNoteLines(st.libraryPath);

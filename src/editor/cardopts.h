@@ -72,6 +72,7 @@ struct EditorState {
   Ctl dialog;
   DialogControls controls;
   int exitStatus = kExitOk;
+  bool librarySaved = false;  // a save of the library succeeded
 };
 EditorState& Editor();
 void ResetEditor();
