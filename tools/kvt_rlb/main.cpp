@@ -8,27 +8,43 @@
 #include "kvt_rlb/help.h"
 #include "kvt_rlb/output.h"
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  Stream out(stdout), err(stderr, &out);
-  Console console{out, err};
+namespace {
+
+// Help and the version that cannot be written are a failure, as for every command that only
+// prints.
+int Printed(Console& console) {
+  console.out.flush();
+  return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
+}
+
+int Run(Console& console, const std::vector<std::string>& args) {
+  Stream& out = console.out;
   if (!args.empty() && args[0] == "--version") {
     if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
     out << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
-    return kExitOk;
+    return Printed(console);
   }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
       PrintProgramHelp(out, Commands());
-      return kExitOk;
+      return Printed(console);
     case ParseResult::Kind::CommandHelp:
       PrintCommandHelp(out, *parsed.invocation.command);
-      return kExitOk;
+      return Printed(console);
     case ParseResult::Kind::UsageError:
       return UsageError(console, parsed.invocation.command, parsed.error);
     case ParseResult::Kind::Run:
       break;
   }
   return parsed.invocation.command->run(parsed.invocation, console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  Stream out(stdout), err(stderr, &out);
+  Console console{out, err};
+  return Run(console, args);
 }
