@@ -263,7 +263,7 @@ int ReadCounted(int handle, const uint32_t* position, void* buffer, uint16_t cou
   *countRead = 0;
   if (count > kMaxReadCount) return EINVAL;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   size_t done = 0;
   while (done < want) {
     char* to = static_cast<char*>(buffer) + done;
@@ -294,7 +294,7 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
   Injected fault = Count(FileCall::Write);
   *written = 0;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   size_t done = 0;
   while (done < want) {
     ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, want - done);
@@ -480,7 +480,7 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
   *copied = 0;
   if (!g_support.kernelCopy) return kFileCopyUnsupported;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   off64_t position = from;
   size_t done = 0;
   // A large copy whose ends lie at the same place in a piece of the host's copy, but not in
