@@ -3,7 +3,7 @@
 # hand: cmake -DKVT_SOURCE_DIR=<source tree> -P cmake/CheckLayers.cmake
 #
 # A folder may include its own headers and those of the folders its row names, each by its
-# folder ("reslib/ldrfile.h"); only the tool includes its own headers by bare name. Above
+# folder ("reslib/ldrfile.h"), the tool's as "kvt_rlb/show.h". Above
 # platform/, no folder includes a host header (POSIX, curses, Linux): the host is reached
 # through the platform's seams.
 cmake_minimum_required(VERSION 3.25)
@@ -20,13 +20,12 @@ set(KVT_LAYERS
   "src/ui|ui forms config reslib platform"
   "src/editor|editor ui forms config reslib platform"
   "src/updater|updater config reslib platform"
-  "tools/kvt_rlb|config reslib platform")
-# Folders whose files include their own headers by bare name.
-set(KVT_BARE_NAMES "tools/kvt_rlb")
+  "tools/kvt_rlb|kvt_rlb config reslib platform")
+# Folders whose files include their own headers by bare name: none.
+set(KVT_BARE_NAMES "")
 # Includes that go against the table today, each with the file that has it. A row here is a
 # debt: it is taken out when the include is.
-set(KVT_LAYER_EXCEPTIONS
-  "src/editor/cardopts_changes.cpp|show.h")
+set(KVT_LAYER_EXCEPTIONS "")
 # Host headers that only platform/ includes.
 set(KVT_HOST_HEADERS
   "^(unistd|fcntl|dirent|termios|signal|poll|pwd|grp|dlfcn|pthread|spawn|glob|ftw|libgen)\\.h$"

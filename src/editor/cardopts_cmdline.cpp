@@ -134,7 +134,7 @@ void selectDriverFromCommandLine(const std::string& tail) {
 
   // No panel is shown, so Ok's work stores nothing else: it saves or reports the failed save.
   // The change is reported only once it is on disk.
-  saveInterfaceChanges(kTrue);
+  okInterfaceChanges();
   if (DialogEnded()) return;
   if (saveLibrary()) DriverChangedMessage(st.libraryPath, id);
   EndDialog();

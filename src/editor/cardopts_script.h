@@ -14,6 +14,7 @@
 // shows nothing for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,7 +46,12 @@ struct ScriptKeyInfo {
   uint16_t driverId;  // the interface whose panel shows it
   bool settable;      // false: the panel only shows it (the driver reports it)
 };
-std::span<const ScriptKeyInfo> ScriptKeys();
+// Built by walking the interface units (cardopts_units.h).
+std::vector<ScriptKeyInfo> ScriptKeys();
+// A drive as a key's value shows it: "VENDOR PRODUCT a:b:c:d", the vendor's and product's
+// blanks collapsed.
+std::string ScriptDriveText(std::string_view vendor, std::string_view product,
+                            const std::array<unsigned, 4>& address);
 
 // True when the arguments ask for scripted settings: the first one is --get or --set.
 bool IsScriptCommand(int argc, const char* const* argv);

@@ -436,7 +436,10 @@ int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
     return 1;
   }
   const int16_t saved = SaveResFile(newHandle);
-  if (saved == 0) return 0;
+  if (saved == 0) {
+    ReportSaveNotes(newPath);
+    return 0;
+  }
   ReportSaveFailure(newPath, 1, saved, ResHostError());
   return 1;
 }

@@ -641,7 +641,7 @@ TEST_F(EditorTest, AParallelPortListWithoutSelectionStoresNothing) {
   WriteLibrary(lib);
   Start();
   ASSERT_EQ(Index("cboList1"), -1);
-  setPPort();
+  EXPECT_FALSE(UnitFor(kIfParallel)->set());
   PressOk();
   EXPECT_EQ(FileBytes(), Original());
 }

@@ -15,13 +15,13 @@
 #include <utility>
 #include <vector>
 
-#include "commands.h"
-#include "json.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/json.h"
+#include "kvt_rlb/show.h"
 #include "platform/support.h"
 #include "reslib/format.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
-#include "show.h"
 
 namespace {
 
@@ -320,8 +320,8 @@ bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* 
                     afterType = TypeText(after.type).str();
   if (KnownRecord(beforeType, before.id, before.size) &&
       KnownRecord(afterType, after.id, after.size)) {
-    change->fieldsBefore = DecodeResource(beforeType, before.id, before.data, before.size).lines;
-    change->fieldsAfter = DecodeResource(afterType, after.id, after.data, after.size).lines;
+    change->fieldsBefore = DecodeRecord(beforeType, before.id, before.data, before.size).lines;
+    change->fieldsAfter = DecodeRecord(afterType, after.id, after.data, after.size).lines;
   }
   if (bytes) {
     change->rowsBefore = HexRows(before);

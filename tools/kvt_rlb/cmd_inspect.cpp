@@ -1,13 +1,13 @@
 // list, verify, extract and show: commands that open a library and change nothing.
 #include <filesystem>
 
-#include "commands.h"
-#include "datafile.h"
-#include "json.h"
-#include "library.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/datafile.h"
+#include "kvt_rlb/json.h"
+#include "kvt_rlb/library.h"
+#include "kvt_rlb/show.h"
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
-#include "show.h"
 
 int RunList(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;

@@ -1,4 +1,4 @@
-#include "help.h"
+#include "kvt_rlb/help.h"
 
 namespace {
 

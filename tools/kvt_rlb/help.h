@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
-#include "cli.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/output.h"
 
 void PrintProgramHelp(Stream& out, std::span<const Command> commands);
 void PrintCommandHelp(Stream& out, const Command& command);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "kvt_rlb/output.h"
 #include "reslib/format.h"
 
 struct EditSession {

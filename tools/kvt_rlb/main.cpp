@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
-#include "help.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/help.h"
+#include "kvt_rlb/output.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "kvt_rlb/output.h"
 
 #include <cstdio>
 
