@@ -95,7 +95,7 @@ void CloseLibrary() {
   const int16_t rc = CloseResFile(st.libraryHandle);
   st.libraryHandle = 0;
   if (rc < 0) {
-    (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>Form_Unload");
+    ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>Form_Unload");
     st.exitStatus = kExitFailed;
   }
 }
@@ -118,7 +118,7 @@ void InteractiveStart() {
     const std::string location = "CARDOPTS.F>Form_Load:1";
     const std::string kind = LibraryKindText(st.libraryHandle);
     if (kind.empty()) {
-      (void)ShowResError(st.libraryHandle, st.libraryPath, 0, location);
+      ShowResError(st.libraryHandle, st.libraryPath, 0, location);
     } else {
       (void)ShowMsgBox(ResErrorMessage(st.libraryHandle, st.libraryPath, 0) + "\rIt is " + kind +
                            ", not a regular file.",
@@ -136,7 +136,7 @@ void InteractiveStart() {
     return EndAfterFailure();
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
+    ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
     return EndAfterFailure();
   }
   for (const InterfaceUnit* unit : InterfaceUnits())
@@ -249,7 +249,7 @@ void loadCardRes() {
   uint8_t card[kCardSize] = {};
   const int16_t rc = LoadInto("CARD", kCardResId, card, sizeof card);
   if (rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
+    ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
     return EndAfterFailure();
   }
   uint16_t id = 0;
@@ -281,7 +281,7 @@ void cboActiveDriver_Click(EventArgs&) {
 void saveCardRes(int16_t slot) {
   std::array<uint8_t, kCardSize> card{};
   if (int16_t rc = LoadInto("CARD", kCardResId, card.data(), card.size()); rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:1");
+    ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:1");
     EndAfterFailure();
     return;
   }
@@ -299,14 +299,14 @@ void saveCardRes(int16_t slot) {
     return;
   ResInfo info;
   if (int16_t rc = res_wapr::GetResInfo("DRVR", id, &info); rc < 0) {
-    (void)ShowResError(rc, "DRVR", id, "CARDOPTS.F>saveCardRes:2");
+    ShowResError(rc, "DRVR", id, "CARDOPTS.F>saveCardRes:2");
     return;
   }
   if (!CardSlotSet(card.data(), card.size(), static_cast<size_t>(slot), static_cast<uint16_t>(id),
                    info.size))
     return;
   if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize); rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
+    ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
     EndAfterFailure();
     return;
   }

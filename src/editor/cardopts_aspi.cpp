@@ -168,7 +168,7 @@ bool setASPI() {
   std::array<uint8_t, kAspiBufferSize> config{};
   size_t size = 0;
   if (int16_t rc = LoadInto("DCFG", kIfAspi, config.data(), config.size(), &size)) {
-    (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:1");
+    ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:1");
     return false;
   }
   const size_t entries = AspiStackersInside(config.data(), size);
@@ -187,7 +187,7 @@ bool setASPI() {
     PutAspiDrive(config.data() + kAspiCopy, ReadAspiItem(Selected(d.cboList2)));
   const uint16_t length = static_cast<uint16_t>(AspiConfigLength(entries));
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfAspi, config.data(), length); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:2");
+    ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:2");
     return false;
   }
   return true;

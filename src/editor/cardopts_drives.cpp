@@ -18,11 +18,11 @@ bool ReadDriveConfig(uint16_t id, uint8_t* config, size_t size, const char* proc
   const int16_t resId = static_cast<int16_t>(id);
   ResInfo info;
   if (res_wapr::GetResInfo("DRVR", resId, &info) == RES_NOT_FOUND) {
-    (void)ShowResError(RES_NOT_FOUND, "DRVR", resId, location + ":1");
+    ShowResError(RES_NOT_FOUND, "DRVR", resId, location + ":1");
     return false;
   }
   if (int16_t rc = LoadInto("DCFG", resId, config, size)) {
-    (void)ShowResError(rc, "DCFG", resId, location + ":2");
+    ShowResError(rc, "DCFG", resId, location + ":2");
     return false;
   }
   return true;

@@ -43,7 +43,7 @@ void buildLMQ() {
 int16_t getLMQ() {
   std::array<uint8_t, kLmqBufferSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>getLMQ");
+    ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>getLMQ");
     return kTrue;
   }
   size_t entry = 0;
@@ -58,7 +58,7 @@ bool setLMQ() {
   std::array<uint8_t, kLmqBufferSize> config{};
   size_t size = 0;
   if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size(), &size); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:1");
+    ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:1");
     return false;
   }
   // The whole record goes back, and at least up to the byte changed.
@@ -74,7 +74,7 @@ bool setLMQ() {
   if (int16_t rc =
           res_wapr::ChangeResData("DCFG", kIfLmq, config.data(), static_cast<uint16_t>(length));
       rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:2");
+    ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:2");
     return false;
   }
   return true;

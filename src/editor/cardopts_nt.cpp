@@ -130,7 +130,7 @@ bool setNT() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kNtConfigSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfNt, config.data(), config.size())) {
-    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:1");
+    ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:1");
     return false;
   }
   if (Index(list) < 0) return false;
@@ -139,7 +139,7 @@ bool setNT() {
   PutField(config.data() + kNtVendor, drive.vendor, kNtVendorWidth, '\0');
   PutField(config.data() + kNtProduct, drive.product, kNtProductWidth, '\0');
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfNt, config.data(), kNtConfigSize); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:2");
+    ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:2");
     return false;
   }
   return true;

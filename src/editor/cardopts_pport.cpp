@@ -53,7 +53,7 @@ int16_t getPPort() {
   ResInfo info;
   int16_t rc = res_wapr::GetResInfo("CCIO", kCcioId, &info);
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:1");
+    ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:1");
     return kTrue;
   }
   std::array<uint8_t, kCcioSize> record{};
@@ -68,7 +68,7 @@ int16_t getPPort() {
                                    static_cast<uint16_t>(record.size()));
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:2");
+    ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:2");
     return kTrue;
   }
   uint16_t recordedBase = 0;
@@ -99,13 +99,13 @@ bool setPPort() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kCcioSize> record{};
   if (int16_t rc = LoadInto("CCIO", kCcioId, record.data(), record.size()); rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:1");
+    ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:1");
     return false;
   }
   if (Index(list) < 0) return false;
   PutU16(record.data(), record.size(), kCcioPortBase, SelectedValue(list));
   if (int16_t rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(), kCcioSize); rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:2");
+    ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:2");
     return false;
   }
   return true;

@@ -62,7 +62,7 @@ int16_t getRB6() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRb6ConfigSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>getRB6");
+    ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>getRB6");
     return kTrue;
   }
   uint16_t io = 0, startStop = 0, irq = 0, driveAddress = 0;
@@ -81,7 +81,7 @@ bool setRB6() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRb6ConfigSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:1");
+    ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:1");
     return false;
   }
   const auto put = [&config](size_t at, int32_t value) {
@@ -98,7 +98,7 @@ bool setRB6() {
   (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
   put(kRb6StartStop, FlagFromCheck(startStop));
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
+    ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
     return false;
   }
   return true;

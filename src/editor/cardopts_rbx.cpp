@@ -96,7 +96,7 @@ void Dot(void*) {
 bool transferRbxSettingsToCard() {
   std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
+    ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
     return false;
   }
   const auto block = RbxCardBlock(config.data(), config.size());
@@ -136,7 +136,7 @@ void buildRBX() {
 int16_t getRBX() {
   std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>getRBX");
+    ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>getRBX");
     return kTrue;
   }
   uint16_t io = 0, type = 0;
@@ -152,13 +152,13 @@ bool setRBX() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:1");
+    ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:1");
     return false;
   }
   std::array<uint8_t, kDtblBufferSize> table{};
   size_t tableSize = 0;
   if (int16_t rc = LoadInto("DTBL", kDtblResId, table.data(), table.size(), &tableSize); rc < 0) {
-    (void)ShowResError(rc, "DTBL", kDtblResId, "CARDOPTS.F>setRBX:2");
+    ShowResError(rc, "DTBL", kDtblResId, "CARDOPTS.F>setRBX:2");
     return false;
   }
   if (Index(d.cboList1) >= 0)
@@ -173,7 +173,7 @@ bool setRBX() {
   }
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRbx, config.data(), kRbxConfigInfoSize);
       rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:3");
+    ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:3");
     return false;
   }
   g_rbxUnit.cardPending = true;

@@ -331,7 +331,7 @@ void RunSet(const RecordedCard& recorded) {
     if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, recorded.bytes.data(),
                                              static_cast<uint16_t>(recorded.size));
         rc < 0) {
-      (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
+      ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
       return Fail();
     }
   }
@@ -639,7 +639,7 @@ void runScript() {
   RecordedCard card;
   if (int16_t rc = LoadInto("CARD", kCardResId, card.bytes.data(), card.bytes.size(), &card.size);
       rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
+    ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
     return Fail();
   }
   // The recorded interface, chosen as the dialog chooses it at its start.
