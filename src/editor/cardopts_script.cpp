@@ -652,6 +652,9 @@ void runScript() {
 }
 
 void scriptNotice(std::string_view text) {
+  std::vector<std::string>& shown = Editor().script.notices;
+  if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
+  shown.emplace_back(text);
   size_t at = 0;
   while (at <= text.size()) {
     const size_t end = std::min(text.find('\r', at), text.size());

@@ -620,7 +620,9 @@ int DirSync(const char* path) {
 int DirOpen(const char* path, int* dir) {
   if (SeamCall(FileCall::Open) != Injected::None) return EIO;
   const std::string name = DirectoryOf(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory the process may write but not read is held for its names only.
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   *dir = fd;
   SeamRecordHandle(fd, name);
@@ -758,7 +760,7 @@ int DirNames(int dir, std::vector<std::string>* names) {
   if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
   // A handle of its own: the listing must not move dir's position or close it.
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorNumber();
+  if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
   DIR* list = ::fdopendir(fd);
   if (list == nullptr) {
     const int error = ErrorNumber();
@@ -782,7 +784,8 @@ int DirNames(int dir, std::vector<std::string>* names) {
 
 int DirSyncOpen(int dir) {
   if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
-  if (::fsync(dir) != 0) return ErrorNumber();
+  // A directory held for its names only (EBADF) cannot be flushed by this process.
+  if (::fsync(dir) != 0) return errno == EBADF ? 0 : ErrorNumber();
   SeamRecord(FileOpKind::SyncDir, SeamHandlePath(dir));
   return 0;
 }

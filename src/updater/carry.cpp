@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "config/records.h"
@@ -117,18 +118,45 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
   return Failure(procedure, place, added, "DCFG", id);
 }
 
-// Whether no two of the resources of the type that the library's calls find for type share an
-// id. Ids in map order, as a saved library usually holds them, need no sort to show it.
-bool DistinctIds(int16_t handle, const char* type) {
-  std::vector<int16_t> ids;
-  // A library without the type (TYPE_NOT_FOUND) has no ids to share.
-  (void)IterateRes(handle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
-    ids.push_back(entry.id);
-    return 1;
-  });
+// Whether no two of the ids differ. Ids in map order, as a saved library usually holds them,
+// need no sort to show it.
+bool Distinct(std::vector<int16_t> ids) {
   if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
   std::sort(ids.begin(), ids.end());
   return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// The type codes of the library's type map, sorted: a code that is there more than once is
+// there as often.
+std::vector<uint32_t> TypeCodes(int16_t handle) {
+  std::vector<uint32_t> codes;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    codes.push_back(type.type);
+    return 1;
+  });
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+// Whether no two of the resources share an id among those of the type that the library's
+// calls by type name find and walk. When the type map holds the type once (codes as TypeCodes
+// gives them), that is entry, the one the type map holds; otherwise the walk tells.
+bool DistinctIds(int16_t handle, const char* type, const TypeEntry* entry,
+                 const std::vector<uint32_t>& codes) {
+  std::vector<int16_t> ids;
+  const auto same = std::equal_range(codes.begin(), codes.end(), StrToType(type));
+  if (entry != nullptr && same.second - same.first == 1) {
+    ids.reserve(entry->count);
+    for (uint16_t r = 0; entry->map != nullptr && r < entry->count; ++r)
+      ids.push_back(entry->map[r].id);
+  } else {
+    // A library without the type (TYPE_NOT_FOUND) has no ids to share.
+    (void)IterateRes(handle, type, [&](const ResEntry& walked, ResFile&) -> int16_t {
+      ids.push_back(walked.id);
+      return 1;
+    });
+  }
+  return Distinct(std::move(ids));
 }
 
 // 0, or the code of a renumbering that failed for another reason than a target id in use.
@@ -318,7 +346,19 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   if (failure.failed()) return failure;
   if (walked != 0) return Failure(kProcedure, 2, walked, "DCFG", 0);
   // Whether the tables' ids are all different, which they stay while they are renumbered.
-  const bool distinct = DistinctIds(oldHandle, "XTBL");
+  bool distinct = true;
+  {
+    const std::vector<uint32_t> codes = TypeCodes(oldHandle);
+    TypeEntry tables;
+    bool found = false;
+    (void)IterateTypes(oldHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+      if (type.type != StrToType("XTBL")) return 1;
+      tables = type;
+      found = true;
+      return 0;
+    });
+    distinct = DistinctIds(oldHandle, "XTBL", found ? &tables : nullptr, codes);
+  }
   if (CarryFailure tables = LoadTables(oldHandle, kProcedure, distinct); tables.failed())
     return tables;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
@@ -355,6 +395,7 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
   constexpr const char* kProcedure = "CarryResources";
   CarryFailure failure;
   (void)SetResFile(newHandle);
+  const std::vector<uint32_t> codes = TypeCodes(oldHandle);
   // Every type walked is one of the old library's, and the old library is open: no code of
   // the walks is passed over.
   int16_t walked = IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
@@ -362,7 +403,7 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
     const char* type = text.c_str();
     // Where no two resources of the type share an id, the one the library finds by its id is
     // the one walked, and its name is the one the walk gives.
-    const bool distinct = DistinctIds(oldHandle, type);
+    const bool distinct = DistinctIds(oldHandle, type, &typeEntry, codes);
     const int16_t inType =
         IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
           if ((entry.attributes & kResLoaded) == 0) return 1;

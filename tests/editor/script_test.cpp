@@ -705,6 +705,21 @@ INSTANTIATE_TEST_SUITE_P(
                      "IRQ 6, IRQ 7, IRQ 9, IRQ 10, IRQ 11, IRQ 12, IRQ 14, IRQ 15"}}),
     CaseName{});
 
+// The panel built again after its drive was applied shows its notice again; a script prints it
+// once.
+TEST_F(ScriptTest, ANoticeIsPrintedOnceThoughThePanelIsBuiltAgainForTheDrive) {
+  WriteLibrary(StandardLibrary(kIfRbx));
+  UseOnlyMachine(
+      "[nt]\ndrive = SONY | SDT-9000 | 0 0 5 0\ndrive = HP | C1533A | 0 0 4 0 | in-use\n"
+      "drive = IBM | ULT3580 | 0 0 6 0 | stacker\n");
+  const RunResult r = Run({"--set", "nt.drive=IBM ULT3580 0:0:6:0", "nt.stacker=yes"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  const std::string notice = "The Windows NT driver found that some of the tape drives\n";
+  const size_t first = r.err.find(notice);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos) << r.err;
+}
+
 // ---- Settings that travel --------------------------------------------------------------------
 
 // --get --json on one machine, --set --json with that document on another: the same settings
