@@ -602,7 +602,7 @@ int DirLock(const char* path, int* lock, bool* unlocked) {
 int FileSync(int handle) {
   if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
   if (::fsync(handle) != 0) return ErrorNumber();
-  SeamRecord(FileOpKind::SyncFile, SeamHandlePath(handle));
+  if (SeamRecording()) SeamRecord(FileOpKind::SyncFile, SeamHandlePath(handle).c_str());
   return 0;
 }
 
@@ -613,7 +613,7 @@ int DirSync(const char* path) {
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
   ::close(fd);
-  if (rc == 0) SeamRecord(FileOpKind::SyncDir, dir);
+  if (rc == 0) SeamRecord(FileOpKind::SyncDir, dir.c_str());
   return rc;
 }
 
@@ -625,7 +625,7 @@ int DirOpen(const char* path, int* dir) {
   if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   *dir = fd;
-  SeamRecordHandle(fd, name);
+  SeamRecordHandle(fd, name.c_str());
   return 0;
 }
 
@@ -677,8 +677,8 @@ int FileCreateUnique(int dir, std::string* name, int* handle) {
     *handle = fd;
     if (SeamRecording()) {
       const std::string path = PathIn(dir, candidate.c_str());
-      SeamRecordHandle(fd, path);
-      SeamRecord(FileOpKind::Create, path);
+      SeamRecordHandle(fd, path.c_str());
+      SeamRecord(FileOpKind::Create, path.c_str());
     }
     return 0;
   }
@@ -692,7 +692,8 @@ void FileLetGo(int handle) {
 int FileRenameIn(int dir, const char* from, const char* to) {
   if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   if (::renameat(dir, from, dir, to) != 0) return ErrorNumber();
-  SeamRecord(FileOpKind::Rename, PathIn(dir, from), PathIn(dir, to));
+  if (SeamRecording())
+    SeamRecord(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
   return 0;
 }
 
@@ -721,14 +722,15 @@ int RenameNewIn(int dir, const char* from, const char* to) {
 int FileRenameNewIn(int dir, const char* from, const char* to) {
   if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   const int rc = RenameNewIn(dir, from, to);
-  if (rc == 0) SeamRecord(FileOpKind::Rename, PathIn(dir, from), PathIn(dir, to));
+  if (rc == 0 && SeamRecording())
+    SeamRecord(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
   return rc;
 }
 
 int FileDeleteIn(int dir, const char* name) {
   if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   if (::unlinkat(dir, name, 0) == 0) {
-    SeamRecord(FileOpKind::Delete, PathIn(dir, name));
+    if (SeamRecording()) SeamRecord(FileOpKind::Delete, PathIn(dir, name).c_str());
     return 0;
   }
   return errno == ENOENT ? 0 : ErrorNumber();
@@ -746,7 +748,7 @@ int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
       ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named)) {
     if (::unlinkat(dir, name, 0) == 0) {
       *deleted = true;
-      SeamRecord(FileOpKind::Delete, PathIn(dir, name));
+      if (SeamRecording()) SeamRecord(FileOpKind::Delete, PathIn(dir, name).c_str());
     } else if (errno != ENOENT) {
       error = ErrorNumber();
     }
@@ -786,7 +788,7 @@ int DirSyncOpen(int dir) {
   if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
   // A directory held for its names only (EBADF) cannot be flushed by this process.
   if (::fsync(dir) != 0) return errno == EBADF ? 0 : ErrorNumber();
-  SeamRecord(FileOpKind::SyncDir, SeamHandlePath(dir));
+  if (SeamRecording()) SeamRecord(FileOpKind::SyncDir, SeamHandlePath(dir).c_str());
   return 0;
 }
 

@@ -59,7 +59,7 @@ bool SeamRecording() {
   return g_faults.recording;
 }
 
-void SeamRecord(FileOpKind kind, const std::string& path, const std::string& to) {
+void SeamRecord(FileOpKind kind, const char* path, const char* to) {
   if (!g_faults.recording) return;
   g_faults.ops.push_back({kind, path, to, 0, {}});
   // A handle open on a file that is renamed names the file by its new name from now on.
@@ -76,7 +76,7 @@ void SeamRecordOpen(const char* path, uint16_t mode, int handle) {
   if (mode & kOpenCreate) SeamRecord(FileOpKind::Create, path);
 }
 
-void SeamRecordHandle(int handle, const std::string& path) {
+void SeamRecordHandle(int handle, const char* path) {
   if (g_faults.recording) g_faults.handlePaths[handle] = path;
 }
 

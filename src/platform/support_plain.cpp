@@ -14,11 +14,11 @@ bool SeamRecording() {
   return false;
 }
 
-void SeamRecord(FileOpKind, const std::string&, const std::string&) {}
+void SeamRecord(FileOpKind, const char*, const char*) {}
 
 void SeamRecordOpen(const char*, uint16_t, int) {}
 
-void SeamRecordHandle(int, const std::string&) {}
+void SeamRecordHandle(int, const char*) {}
 
 void SeamRecordClose(int) {}
 

@@ -38,15 +38,18 @@ enum class Injected { None, Fail, Short };
 // Whether the host's copy from file to file may be used.
 [[nodiscard]] bool SeamKernelCopy();
 
-// Whether what the calls change is recorded; the calls below do nothing when it is not.
+// Whether what the calls change is recorded; the calls below do nothing when it is not. They
+// take the names as the primitives have them, so that a call that is not recorded needs no
+// memory once it has done its work; a name that has to be built first is built only while
+// recording.
 [[nodiscard]] bool SeamRecording();
-void SeamRecord(FileOpKind kind, const std::string& path, const std::string& to = {});
+void SeamRecord(FileOpKind kind, const char* path, const char* to = "");
 // A file opened by path (created first with kOpenCreate in mode) is open as handle.
 void SeamRecordOpen(const char* path, uint16_t mode, int handle);
 // handle names the file or directory at path from now on.
-void SeamRecordHandle(int handle, const std::string& path);
+void SeamRecordHandle(int handle, const char* path);
 void SeamRecordClose(int handle);
 // The size bytes just written through handle, which end at its position.
 void SeamRecordWritten(int handle, size_t size);
-// The path handle was opened by, as recorded; empty when none is.
+// The path handle was opened by, as recorded; empty when none is (or nothing is recorded).
 [[nodiscard]] std::string SeamHandlePath(int handle);
