@@ -41,6 +41,10 @@ constexpr const char* kDrivesInUseMessage =
     "and can not be used.  To make use of those drives exit\r"
     "the applications which are using tape drives and choose the\r"
     "Re-Scan button in the Interface Options... dialog.";
+// The same for a script, which has no Re-Scan button to press.
+constexpr const char* kDrivesInUseScriptNotice =
+    "some Windows NT tape drives are in use by other applications and are not offered;\r"
+    "end the applications that use them and run the command again to offer them.";
 
 // A drive item: the vendor in characters 1-8, the product in 10-25, and at the characters 28,
 // 30, 32 and 34 the four digits of the drive's address.
@@ -100,7 +104,7 @@ int16_t getNT() {
   if (inUse) {
     // A script has no one to show the box to: the notice is passed on.
     if (Editor().script.mode != ScriptMode::kNone) {
-      scriptNotice(kDrivesInUseMessage);
+      scriptNotice(kDrivesInUseScriptNotice);
     } else {
       (void)ShowMsgBox(kDrivesInUseMessage, 0, "Some Drives In Use");
     }

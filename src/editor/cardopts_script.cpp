@@ -633,6 +633,8 @@ bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* reques
 
 void runScript() {
   EditorState& st = Editor();
+  // What the dialog would show in a box, a script reads on standard error.
+  Msgs().reportsOnStandardError = true;
   if (!openLibraryOnConsole()) return;
   for (const InterfaceUnit* unit : InterfaceUnits())
     (void)AddItem(Dlg().cboActiveDriver, ValueItem(unit->name, unit->driverId));
@@ -655,11 +657,5 @@ void scriptNotice(std::string_view text) {
   std::vector<std::string>& shown = Editor().script.notices;
   if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
   shown.emplace_back(text);
-  size_t at = 0;
-  while (at <= text.size()) {
-    const size_t end = std::min(text.find('\r', at), text.size());
-    std::fprintf(stderr, "%s\n",
-                 Escaped(text.substr(at, end - at), EscapeStyle::kHostText).c_str());
-    at = end + 1;
-  }
+  ConsoleReport(text);
 }

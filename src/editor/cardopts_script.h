@@ -77,7 +77,7 @@ bool IsScriptCommand(int argc, const char* const* argv);
 // kExitOk, or kExitFailed when a value was refused or anything failed (the file unchanged).
 void runScript();
 
-// A notice that the dialog shows in a box and a script only passes on: printed on standard
-// error, each carriage-return-separated line on its own; once in a run, though a panel that is
-// built again (a drive applied before its stacker) shows it again.
+// A notice that the dialog shows in a box and a script only passes on, in the words for a
+// script: printed on standard error as the run's other reports (ConsoleReport); once in a
+// run, though a panel that is built again (a drive applied before its stacker) shows it again.
 void scriptNotice(std::string_view text);

@@ -131,7 +131,11 @@ std::string Echo(std::string_view line) {
 // Reads a line; false when the input ended or Ctrl+C came (the run then ends).
 bool ReadLine(std::string_view prompt, std::string* line) {
   EndProgressLine();
-  Write(prompt);
+  // Wrapped as every line is; the answer follows the blank after its last word.
+  std::string asked = WrappedLines(prompt, g_run->width, 0);
+  asked.back() = ' ';
+  if (Columns(asked.substr(asked.rfind('\n') + 1)) > g_run->width) asked.back() = '\n';
+  Write(asked);
   if (g_run->ended) return false;
   switch (g_run->io->read(line)) {
     case ConsoleRead::kLine:

@@ -299,6 +299,7 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 // not write is not replaced, nor one of another owner, which the new file could not be given;
 // one the user owns and may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  NEED_ROOT("to give files to another user and become that user");
   struct Case {
     mode_t mode;
     uid_t owner;

@@ -12,6 +12,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   Stream out(stdout), err(stderr, &out);
   Console console{out, err};
+  if (!args.empty() && args[0] == "--version") {
+    if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
+    out << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
+    return kExitOk;
+  }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
