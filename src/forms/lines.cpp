@@ -185,7 +185,12 @@ int16_t AnswerBox(std::string_view message, std::string_view title,
   for (;;) {
     Say(choices, 2);
     std::string line;
-    if (!ReadLine(prompt, &line)) return cautious;
+    if (!ReadLine(prompt, &line)) {
+      // Quitting means quitting: what the box's caller would do next (a save after the
+      // question) is not done; the cautious answer is what it is told meanwhile.
+      EndForms();
+      return cautious;
+    }
     if (Trimmed(line).empty()) return preset.answer;
     if (size_t n = ChoiceNumber(line, buttons.size()); n != 0) return buttons[n - 1].answer;
     const std::string word = Lower(Trimmed(line));

@@ -417,11 +417,16 @@ int FileResolveLink(const char* path, std::string* target) {
 namespace {
 
 // Waits for an exclusive advisory lock on the open file. A file system without advisory locks
-// holds the file unlocked, as before there were any. On failure the file is closed and the
-// host's error number returned.
-int LockExclusive(int fd, bool* unlocked) {
-  int rc;
-  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+// (or, with noLocks, one that a fault plan says has none) holds the file unlocked, as before
+// there were any, and sets *unlocked when given. On failure the file is closed and the host's
+// error number returned.
+int LockExclusive(int fd, bool* unlocked, bool noLocks) {
+  int rc = -1;
+  if (noLocks) {
+    errno = ENOLCK;  // as a fault plan has it: a file system without advisory locks
+  } else {
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
   }
   if (rc == 0) return 0;
   if (errno == ENOLCK || errno == EOPNOTSUPP) {
@@ -438,12 +443,13 @@ int LockExclusive(int fd, bool* unlocked) {
 int FileLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  if (SeamCall(FileCall::Lock) != Injected::None) return EIO;
+  const Injected fault = SeamCall(FileCall::Lock);
+  if (fault == Injected::Fail) return EIO;
   for (;;) {
     // Non-blocking, so that a FIFO at the name does not hold the open up.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : ErrorNumber();
-    if (int error = LockExclusive(fd, unlocked)) return error;
+    if (int error = LockExclusive(fd, unlocked, fault == Injected::Short)) return error;
     // The holder before us may have renamed a new file over the name: lock that one instead.
     struct stat locked, named;
     if (::fstat(fd, &locked) == 0 && ::stat(path, &named) == 0 && SameFile(locked, named)) {
@@ -588,13 +594,14 @@ int FileDeleteIfThere(const char* path) {
 int DirLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  if (SeamCall(FileCall::Lock) != Injected::None) return EIO;
+  const Injected fault = SeamCall(FileCall::Lock);
+  if (fault == Injected::Fail) return EIO;
   std::string dir = DirectoryOf(path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
   if (fd < 0 && errno == EACCES && unlocked != nullptr) *unlocked = true;
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
-  if (int error = LockExclusive(fd, unlocked)) return error;
+  if (int error = LockExclusive(fd, unlocked, fault == Injected::Short)) return error;
   *lock = fd;
   return 0;
 }

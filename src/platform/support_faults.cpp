@@ -43,7 +43,8 @@ Injected SeamCall(FileCall call) {
   const FileFaultPlan& p = g_faults.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
   if (n == p.nth || (p.persistent && n > p.nth)) {
-    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy;
+    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy ||
+                      call == FileCall::Lock;
     return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
   }
   return Injected::None;

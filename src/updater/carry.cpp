@@ -94,6 +94,15 @@ int16_t IterateIfAny(int16_t handle, const char* type, const ResCallback& callba
   return code == TYPE_NOT_FOUND ? 0 : code;
 }
 
+static_assert(kConfigTemplateSize >= kRb6ConfigSize && kConfigTemplateSize >= kRbxConfigInfoSize,
+              "a converted record fits the template");
+
+// The record's fields at offsets checked when this is compiled.
+template <size_t Size>
+FixedRecord<Size> FieldsOf(uint8_t* record) {
+  return FixedRecord(std::span<uint8_t, Size>(record, Size));
+}
+
 // A new ConfigInfo record from the template; null when no memory is available.
 uint8_t* NewConfigInfo() {
   auto* record = static_cast<uint8_t*>(MemAlloc(kConfigTemplateSize));
@@ -213,8 +222,9 @@ CarryFailure LoadTables(int16_t oldHandle, const char* procedure, bool distinct)
 
 void MakeConfigInfoTemplate(uint8_t* record) {
   std::memset(record, 0, kConfigTemplateSize);
-  (void)WriteU16At(record, kConfigTemplateSize, kRb6DriveType, kDefaultDriveType);
-  WriteDefaultDriveEntry(record + kRb6DriveEntry);
+  const auto fields = FieldsOf<kConfigTemplateSize>(record);
+  fields.SetU16<kRb6DriveType>(kDefaultDriveType);
+  WriteDefaultDriveEntry(fields.Field<kRb6DriveEntry, kDriveEntrySize>().data());
 }
 
 void ReportCarryFailure(const CarryFailure& failure, const char* newPath) {
@@ -248,10 +258,11 @@ CarryFailure ConvertRb6Config() {
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) return Failure(kProcedure, 2, NO_MEMORY, "DCFG", kIfRb6, kMallocFailed);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6IoAddress, settings.ioAddress);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6StartStop, settings.startStop);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6Irq, settings.irq);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6DriveAddress, settings.driveAddress);
+  const auto fields = FieldsOf<kRb6ConfigSize>(record);
+  fields.SetU16<kRb6IoAddress>(settings.ioAddress);
+  fields.SetU16<kRb6StartStop>(settings.startStop);
+  fields.SetU16<kRb6Irq>(settings.irq);
+  fields.SetU16<kRb6DriveAddress>(settings.driveAddress);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
   return ConvertedAdd(kProcedure, 3, kIfRb6, added);
@@ -282,11 +293,11 @@ CarryFailure ConvertRbxConfig() {
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfRbx, kMallocFailed);
-  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
-  for (size_t w = 0; w < kRbxReservedWords; ++w) {
-    (void)WriteU16At(record, kRbxConfigInfoSize, kRbxReserved + 2 * w, 0);
-  }
-  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxDriveType, driveType);
+  const auto fields = FieldsOf<kRbxConfigInfoSize>(record);
+  fields.SetU16<kRbxIoAddress>(ioAddress);
+  const auto reserved = fields.Field<kRbxReserved, 2 * kRbxReservedWords>();
+  std::fill(reserved.begin(), reserved.end(), uint8_t{0});
+  fields.SetU16<kRbxDriveType>(driveType);
   // Only as much of the entry as the table holds; the rest stays zero.
   (void)CopyDriveEntry(table, ResourceSize("DTBL", kDtblResId), driveType, record + kRbxDriveEntry);
   const int16_t added =
