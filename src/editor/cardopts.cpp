@@ -319,6 +319,7 @@ bool saveLibrary() {
     st.exitStatus = kExitFailed;
     return false;
   }
+  st.saved = true;
   return true;
 }
 

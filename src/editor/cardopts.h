@@ -73,6 +73,7 @@ struct EditorState {
   Ctl dialog;
   DialogControls controls;
   int exitStatus = kExitOk;
+  bool saved = false;  // the library was saved
 };
 EditorState& Editor();
 void ResetEditor();

@@ -283,10 +283,23 @@ const InterfaceUnit* UnitNamed(const std::string& name) {
   return nullptr;
 }
 
+// A stored resource that could not be read would leave its change out of the report, and so
+// out of the save: it is reported and nothing is saved.
+bool Readable(const std::vector<ResSnapshot>& snapshot) {
+  for (const ResSnapshot& s : snapshot) {
+    if (s.failure == 0) continue;
+    (void)ShowResError(s.failure, s.type, s.id, "CARDOPTS.F>runScript");
+    Fail();
+    return false;
+  }
+  return true;
+}
+
 void RunSet(const RecordedCard& card) {
   EditorState& st = Editor();
   const ScriptRequest& request = st.script;
   const std::vector<ResSnapshot> before = SnapshotStoredResources();
+  if (!Readable(before)) return;
   const auto valueOf = [&request](std::string_view key) -> const std::string* {
     for (const ScriptSetting& s : request.settings) {
       if (s.key == key) return &s.value;
@@ -350,7 +363,9 @@ void RunSet(const RecordedCard& card) {
   }
   if (target != nullptr && !ChooseInterface(*target)) return;
 
-  const std::vector<std::string> changes = ChangeLines(before, SnapshotStoredResources());
+  const std::vector<ResSnapshot> after = SnapshotStoredResources();
+  if (!Readable(after)) return;
+  const std::vector<std::string> changes = ChangeLines(before, after);
   if (request.dryRun) {
     for (const std::string& line : changes) PrintLine(line);
     if (request.writeCard) PrintLine("the RBX settings would be written to the card");

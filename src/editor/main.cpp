@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "editor/cardopts.h"
@@ -13,6 +14,7 @@
 #include "platform/machine/machine.h"
 #include "platform/screen/screen_console.h"
 #include "platform/text.h"
+#include "reslib/rescodes.h"
 #include "ui/cmn_msgs.h"
 
 namespace {
@@ -49,9 +51,7 @@ void PrintKeys() {
   std::printf("\n");
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage();
     PrintKeys();
@@ -112,4 +112,21 @@ int main(int argc, char** argv) {
   AttachScreen(nullptr);
   screen.reset();
   return st.exitStatus;
+}
+
+}  // namespace
+
+// Memory that runs out where the system has no code to report it (a string or container of the
+// runtime) ends the program with the system's report, which says whether the library was
+// saved; the screen is given back first, and the report needs no memory.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    AttachScreen(nullptr);
+    std::fflush(stdout);
+    std::fprintf(stderr, "kvt_cfg: %s%s\n", kOutOfMemoryText,
+                 Editor().saved ? " The library was saved." : "");
+    return kExitFailed;
+  }
 }

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,9 @@ Injected Count(FileCall call) {
 
 // ---- The record of file-system changes; each of these does nothing unless recording.
 
-void RecordOp(FileOpKind kind, const std::string& path, const std::string& to = {}) {
+// Takes the names as the calls have them, so that a call that is not recorded needs no memory
+// once it has done its work.
+void RecordOp(FileOpKind kind, const char* path, const char* to = "") {
   if (!g_support.recording) return;
   g_support.ops.push_back({kind, path, to, 0, {}});
   // A handle open on a file that is renamed names the file by its new name from now on.
@@ -135,6 +138,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// DirectoryOf into *dir; ENOMEM when there is no memory for it.
+int DirectoryInto(const char* path, std::string* dir) {
+  try {
+    *dir = DirectoryOf(path);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 }  // namespace
@@ -403,8 +416,9 @@ int FileCopyOwnerMode(const char* path, int handle) {
   return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : ErrorNumber();
 }
 
-int FileResolveLink(const char* path, std::string* target) {
-  if (Count(FileCall::Resolve) != Injected::None) return EIO;
+namespace {
+
+int ResolveLink(const char* path, std::string* target) {
   std::string current(path);
   // As many links as the host follows in one lookup.
   for (int hops = 0; hops < 40; ++hops) {
@@ -424,6 +438,17 @@ int FileResolveLink(const char* path, std::string* target) {
                   : DirectoryOf(current) + "/" + link;
   }
   return ELOOP;
+}
+
+}  // namespace
+
+int FileResolveLink(const char* path, std::string* target) {
+  if (Count(FileCall::Resolve) != Injected::None) return EIO;
+  try {
+    return ResolveLink(path, target);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 namespace {
@@ -570,6 +595,10 @@ int RenameNew(const char* from, const char* to) {
 
 }  // namespace
 
+bool HostErrorIsNoMemory(int error) {
+  return error == ENOMEM;
+}
+
 int FileRenameNew(const char* from, const char* to) {
   if (Count(FileCall::Rename) != Injected::None) return EIO;
   const int rc = RenameNew(from, to);
@@ -589,7 +618,8 @@ int FileDeleteIfThere(const char* path) {
 int DirLock(const char* path, int* lock) {
   *lock = -1;
   if (Count(FileCall::Lock) != Injected::None) return EIO;
-  std::string dir = DirectoryOf(path);
+  std::string dir;
+  if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
@@ -601,18 +631,19 @@ int DirLock(const char* path, int* lock) {
 int FileSync(int handle) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
   if (::fsync(handle) != 0) return ErrorNumber();
-  RecordOp(FileOpKind::SyncFile, HandlePath(handle));
+  if (g_support.recording) RecordOp(FileOpKind::SyncFile, HandlePath(handle).c_str());
   return 0;
 }
 
 int DirSync(const char* path) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
-  std::string dir = DirectoryOf(path);
+  std::string dir;
+  if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
   ::close(fd);
-  if (rc == 0) RecordOp(FileOpKind::SyncDir, dir);
+  if (rc == 0) RecordOp(FileOpKind::SyncDir, dir.c_str());
   return rc;
 }
 

@@ -154,7 +154,7 @@ std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
     case -13:
       return "Bad resource reference.";
     case -14:
-      return "Not enough memory free to perform this operation.";
+      return kOutOfMemoryText;
     case -15:
       return "A read error occured while trying to read " + name + ".";
     case -16:

@@ -414,6 +414,7 @@ int UpdateSecondPhase(int16_t oldHandle) {
   }
   const int16_t saved = SaveResFile(newHandle);
   if (saved == 0) {
+    g_updt.saved = 1;
     (void)CloseResFile(newHandle);
     (void)CloseResFile(oldHandle);
     return 0;

@@ -56,5 +56,6 @@ int16_t getcard(const char* libraryPath) {
     ReportSaveFailure(libraryPath, handle, saved, ResHostError());
     return Finish(handle, -1);
   }
+  g_updt.saved = 1;
   return Finish(handle, 0);
 }

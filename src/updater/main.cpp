@@ -1,9 +1,11 @@
 // kvt_updt's start: reads the command line and runs one command, whose result is the exit
 // status.
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "platform/machine/machine.h"
+#include "reslib/rescodes.h"
 #include "updater/getcard.h"
 #include "updater/kvt_updt.h"
 
@@ -31,9 +33,7 @@ int StartMachine() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   const int machine = StartMachine();
   if (machine != 0) return machine;
   ResetUpdt();
@@ -47,4 +47,20 @@ int main(int argc, char** argv) {
       break;
   }
   return ShowUsage();
+}
+
+}  // namespace
+
+// Memory that runs out where the system has no code to report it (a string or container of the
+// runtime) ends the program with the system's report, and says whether the new library was
+// saved; the report needs no memory.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs(kOutOfMemoryText, stdout);
+    std::fputs(g_updt.saved != 0 ? " The new library was saved.\n" : "\n", stdout);
+    return 1;
+  }
 }

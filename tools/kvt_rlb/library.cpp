@@ -149,6 +149,8 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
                     "the temporary file " + Escaped(left.path) +
                         " could not be removed: " + HostErrorText(left.hostError));
     }
+  } else {
+    console.saved = true;
   }
   // The library is closed whatever happens; a failure is told, but a library saved stays
   // saved.

@@ -1,5 +1,7 @@
 // kvt_rlb: the command-line tool to inspect, check, edit and create resource libraries.
+#include <cstdio>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -7,10 +9,12 @@
 #include "commands.h"
 #include "help.h"
 #include "output.h"
+#include "reslib/rescodes.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv, Console& console) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  Console console{std::cout, std::cerr};
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
@@ -25,4 +29,22 @@ int main(int argc, char** argv) {
       break;
   }
   return parsed.invocation.command->run(parsed.invocation, console);
+}
+
+}  // namespace
+
+// Memory that runs out where the library has no code to report it (a string or container of
+// the runtime) is reported as the library's NO_MEMORY, with what happened to the library; the
+// report needs no memory.
+int main(int argc, char** argv) {
+  Console console{std::cout, std::cerr};
+  try {
+    return Run(argc, argv, console);
+  } catch (const std::bad_alloc&) {
+    std::cout.flush();
+    std::fprintf(stderr, "kvt_rlb: %s (%d): %s", ResCodeName(NO_MEMORY), NO_MEMORY,
+                 ResCodeText(NO_MEMORY));
+    std::fputs(console.saved ? "; the library was saved\n" : "; nothing was saved\n", stderr);
+    return kExitFailure;
+  }
 }

@@ -16,6 +16,7 @@
 struct Console {
   std::ostream& out;
   std::ostream& err;
+  bool saved = false;  // a command saved its library
 };
 
 inline constexpr int kExitOk = 0;
