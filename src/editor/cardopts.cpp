@@ -100,6 +100,17 @@ void CloseLibrary() {
   }
 }
 
+// Memory ran out inside a handler: the system's report (in the dialog, its message box), then
+// the program ends with the library as far as it was saved.
+void OutOfMemory() {
+  EditorState& st = g_editor;
+  st.exitStatus = kExitFailed;
+  (void)ShowMsgBox(st.saved ? std::string(kOutOfMemoryText) + "\rThe library was saved."
+                            : std::string(kOutOfMemoryText),
+                   0, "Error: CARDOPTS.F>frmInterfaceOpts");
+  EndDialog();
+}
+
 void InteractiveStart() {
   EditorState& st = g_editor;
   ReadINIFile();
@@ -217,6 +228,7 @@ void EndAfterFailure() {
 
 void Form_Load(EventArgs& e) {
   EditorState& st = g_editor;
+  SetOutOfMemoryHandler(OutOfMemory);
   st.dialog = e.form;
   KitWork work;
   if (!KitStartup(&work)) {

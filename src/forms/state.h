@@ -82,6 +82,8 @@ struct FormsState {
   // The event loop has drawn its first screen: until then a Refresh draws nothing, so that
   // the forms a program loads and fills before its loop starts appear in one drawing.
   bool presented = false;
+  void (*outOfMemory)() = nullptr;  // SetOutOfMemoryHandler
+  bool inHandler = false;           // an event handler is running
 };
 
 FormsState& Forms();

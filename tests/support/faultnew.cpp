@@ -9,11 +9,14 @@
 #include <new>
 
 #include "platform/memory.h"
+#include "support/faultnew.h"
 
 namespace {
 
+int g_paused = 0;  // RuntimeFaultsPaused objects alive
+
 void* Obtain(std::size_t size, std::size_t alignment) {
-  if (MemRuntimeRequestRefused()) return nullptr;
+  if (g_paused == 0 && MemRuntimeRequestRefused()) return nullptr;
   if (size == 0) size = 1;
   for (;;) {
     void* block = nullptr;
@@ -40,6 +43,14 @@ std::size_t Alignment(std::align_val_t alignment) {
 }
 
 }  // namespace
+
+RuntimeFaultsPaused::RuntimeFaultsPaused() {
+  ++g_paused;
+}
+
+RuntimeFaultsPaused::~RuntimeFaultsPaused() {
+  --g_paused;
+}
 
 void* operator new(std::size_t size) {
   return ObtainOrThrow(size, 0);
