@@ -7,9 +7,14 @@ PREFIX ?= /usr/local
 
 FUZZ_SECONDS ?= 30
 
+# Every target that configures first makes sure the Debian packages its build needs are there
+# (setup/packages.txt): as root it installs what is missing, otherwise it names them and stops.
+DEPS := sh setup/deps.sh
+
 all: build
 
 build:
+	@$(DEPS) programs tests
 	cmake --preset dev >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
@@ -26,11 +31,13 @@ test: build
 	ctest --preset dev
 
 check:
+	@$(DEPS) programs tests
 	cmake --preset sanitize >/dev/null
 	cmake --build --preset sanitize -j $(JOBS)
 	ctest --preset sanitize
 
 clang:
+	@$(DEPS) programs tests clang
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang -j $(JOBS)
 	ctest --preset clang
@@ -38,6 +45,7 @@ clang:
 # The figures and their goals: docs/performance.md. The kvt_cfg start-up figure compares with
 # Debian's dialog; without it that figure is not measured (the check says how to get it).
 bench:
+	@$(DEPS) programs tests bench
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@bench/check-dialog.sh
@@ -48,6 +56,7 @@ bench:
 # behaviour fails the run. FUZZ_TARGETS picks some of them.
 FUZZ_TARGETS ?= reslib restrctd update machine show ini change devices
 fuzz:
+	@$(DEPS) programs clang
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
 	fuzz/seed_corpus.sh build/fuzz/tools/kvt_rlb/kvt_rlb build/fuzz/seeds build/fuzz/fuzz/fuzz_seeds
@@ -56,16 +65,21 @@ fuzz:
 # The programs, their manual pages, bash completions and documents: no tests, no GoogleTest,
 # warnings not fatal.
 install:
+	@$(DEPS) programs
 	cmake --preset install >/dev/null
 	cmake --build --preset install -j $(JOBS)
 	cmake --install build/install --prefix $(PREFIX)
 
-# The Debian package build/deb/kvt_VERSION_ARCH.deb: the programs, manual pages, completions
-# and documents under /usr; like install, no tests and no GoogleTest.
+# The Debian package, built the Debian way (debian/, dpkg-buildpackage; its tree in build/deb)
+# into build/: the programs, manual pages, completions and the user's documents under /usr,
+# no tests. dpkg-buildpackage alone leaves the same package beside the source tree.
+DEB_NAME = kvt_$(shell dpkg-parsechangelog -S Version)_$(shell dpkg-architecture -q DEB_HOST_ARCH)
 deb:
-	cmake --preset deb >/dev/null
-	cmake --build --preset deb -j $(JOBS)
-	cd build/deb && cpack -G DEB
+	@$(DEPS) programs deb
+	mkdir -p build
+	KVT_DEB_DESTDIR=build dpkg-buildpackage -us -uc -b -j$(JOBS) \
+	  --buildinfo-option=-ubuild --buildinfo-file=build/$(DEB_NAME).buildinfo \
+	  --changes-option=-ubuild --changes-file=build/$(DEB_NAME).changes
 
 clean:
 	rm -rf build

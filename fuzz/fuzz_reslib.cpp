@@ -3,7 +3,8 @@
 // changes a short script in the input asks for (adding, deleting, renumbering, renaming,
 // replacing, unloading, detaching and attaching resources) and saving must never crash or
 // read out of bounds; a library that was saved must have the layout of a save, open again and
-// hold exactly what it held before the save.
+// hold exactly what it held before the save. After every step the library's type index and
+// lookup orders must hold what they promise.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "fuzz_support.h"
 #include "platform/memory.h"
 #include "reslib/ldrfile.h"
+#include "reslib/lookup.h"
 #include "reslib/saveresf.h"
 
 namespace {
@@ -30,6 +32,14 @@ struct Seen {
 
   bool operator==(const Seen&) const = default;
 };
+
+// Stops the run when the library's lookup structures are not what they promise.
+void CheckLookup(int16_t handle) {
+  if (const char* fault = LookupFault(handle)) {
+    std::fprintf(stderr, "lookup: %s\n", fault);
+    std::abort();
+  }
+}
 
 // Walks the library by iteration and reads every entry and its data. The walk is the same
 // before and after a save, so that what it sees can be compared.
@@ -168,6 +178,7 @@ void RunScript(int16_t handle, const fuzz::Bytes& file, CallerBlocks& blocks) {
         break;
       }
     }
+    CheckLookup(handle);
   }
 }
 
@@ -183,12 +194,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (handle > 0) {
     CallerBlocks blocks;
     (void)Walk(handle);
+    CheckLookup(handle);
     const uint8_t changed[5] = {4, 5, 6, 7, 8};
     (void)AddRes("XTBL", -1, "fuzz", blocks.New(3, 1), 3);
+    CheckLookup(handle);
     (void)ChangeResData("XTBL", 0, changed, sizeof changed);
+    CheckLookup(handle);
     RunScript(handle, bytes, blocks);
     std::vector<Seen> before = Walk(handle);
+    CheckLookup(handle);
     if (SaveResFile(handle) == 0) {
+      CheckLookup(handle);
       const fuzz::Bytes saved = fuzz::ReadFile(path);
       if (!fuzz::SavedLayout(saved)) std::abort();  // written as a save writes
       if (fuzz::Get16(saved, 16) != fuzz::Get16(bytes, 16)) std::abort();  // format word kept

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "show.h"
+#include "kvt_rlb/show.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "demo.h"
 #include "fuzz_support.h"
+#include "kvt_rlb/demo.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
 #include "updater/kvt_updt.h"

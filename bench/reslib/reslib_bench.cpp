@@ -151,7 +151,7 @@ double Load(const std::string& path) {
   const Clock::time_point start = Clock::now();
   int16_t handle = LoadResFile(path.c_str());
   if (handle < 0) return -1.0;
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return SecondsSince(start);
 }
 
@@ -171,7 +171,7 @@ double LoadAndWalk(const std::string& path) {
     });
     return 1;
   });
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return loaded == 1500 ? SecondsSince(start) : -1.0;
 }
 
@@ -231,7 +231,7 @@ void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
     const Clock::time_point start = Clock::now();
     ok = ok && SaveResFile(handle) == 0;
     const double seconds = SecondsSince(start);
-    CloseResFile(handle);
+    (void)CloseResFile(handle);
     return ok ? seconds : -1.0;
   };
   Pairs pairs;

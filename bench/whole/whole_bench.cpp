@@ -116,14 +116,14 @@ void BM_WholeUpdateDemo(benchmark::State& state) {
     return;
   }
   const Bytes demo = ReadFileBytes(dir / "demo/KVT.RLB");
-  CompareUpdate(state, figure, dir, demo, demo, 1.25);
+  CompareUpdate(state, figure, dir, demo, demo, 1.1);
 }
 
 void BM_WholeUpdateManyTables(benchmark::State& state) {
   TempDir dir(false);
   CompareUpdate(state, "kvt_updt -u, 1500 XTBL (whole program)", dir,
                 BuildLibrary(bench::InstalledLibrary(0x20, 1498, false)).bytes,
-                BuildLibrary(bench::InstalledLibrary(0x40, 1500, true)).bytes, 1.5);
+                BuildLibrary(bench::InstalledLibrary(0x40, 1500, true)).bytes, 1.2);
 }
 
 // ---- kvt_rlb ----
@@ -138,6 +138,26 @@ Bytes ManySmall(uint8_t seed) {
     const uint16_t preload = i % 10 == 0 ? kResPreload : 0;
     const auto data = static_cast<uint8_t>(i % 50 == 0 ? i + seed : i);
     res.push_back({kTypes[i % 10], static_cast<int16_t>(i / 10), Filled(32, data),
+                   "Resource " + std::to_string(i), preload});
+  }
+  return BuildLibrary(res).bytes;
+}
+
+// The type code T000 to T999 of type t.
+std::string GridType(int t) {
+  return {'T', static_cast<char>('0' + t / 100 % 10), static_cast<char>('0' + t / 10 % 10),
+          static_cast<char>('0' + t % 10)};
+}
+
+// count named resources of 32 bytes spread over types types (T000...), every tenth one
+// preloaded; seed changes the data of every 50th.
+Bytes ManyInTypes(uint8_t seed, int types, int count) {
+  std::vector<FixtureRes> res;
+  res.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const uint16_t preload = i % 10 == 0 ? kResPreload : 0;
+    const auto data = static_cast<uint8_t>(i % 50 == 0 ? i + seed : i);
+    res.push_back({GridType(i % types), static_cast<int16_t>(i / types), Filled(32, data),
                    "Resource " + std::to_string(i), preload});
   }
   return BuildLibrary(res).bytes;
@@ -158,7 +178,7 @@ void BM_WholeVerify(benchmark::State& state) {
           [&] {
             return Run({kRead, lib});
           }))
-    bench::ReportRatio(state, figure, "opening the file and reading it whole (C)", pairs, 1.5);
+    bench::ReportRatio(state, figure, "opening the file and reading it whole (C)", pairs, 1.1);
 }
 
 void BM_WholeDiff(benchmark::State& state) {
@@ -179,7 +199,34 @@ void BM_WholeDiff(benchmark::State& state) {
           [&] {
             return Run({kRead, a, b});
           }))
-    bench::ReportRatio(state, figure, "opening both files and reading them whole (C)", pairs, 2.0);
+    bench::ReportRatio(state, figure, "opening both files and reading them whole (C)", pairs, 1.5);
+}
+
+// The growth of diff with the number of types: two libraries of 10000 resources in 1000 types
+// against two of 10000 in 10 types, both pairs differing in every 50th resource.
+void BM_WholeDiffTypes(benchmark::State& state) {
+  const char* figure = "kvt_rlb diff, 10000 resources, 1000 types vs 10";
+  if (!Built(state, figure, kTool)) return;
+  TempDir dir(false);
+  const std::string manyA = dir / "many_a.rlb";
+  const std::string manyB = dir / "many_b.rlb";
+  const std::string fewA = dir / "few_a.rlb";
+  const std::string fewB = dir / "few_b.rlb";
+  WriteFlushed(manyA, ManyInTypes(0, 1000, 10000));
+  WriteFlushed(manyB, ManyInTypes(1, 1000, 10000));
+  WriteFlushed(fewA, ManyInTypes(0, 10, 10000));
+  WriteFlushed(fewB, ManyInTypes(1, 10, 10000));
+  Pairs pairs;
+  if (bench::TimePairs(
+          state, &pairs,
+          [&] {
+            return Run({kTool, "diff", manyA, manyB}, 1);
+          },
+          [&] {
+            return Run({kTool, "diff", fewA, fewB}, 1);
+          }))
+    bench::ReportRatio(state, figure,
+                       "kvt_rlb diff of two libraries of 10000 resources in 10 types", pairs, 1.1);
 }
 
 void BM_WholeReplace16MB(benchmark::State& state) {
@@ -220,9 +267,7 @@ Bytes Grid(int types, int perType) {
   std::vector<FixtureRes> res;
   res.reserve(static_cast<size_t>(types) * perType);
   for (int t = 0; t < types; ++t) {
-    const std::string type = {'T', static_cast<char>('0' + t / 100 % 10),
-                              static_cast<char>('0' + t / 10 % 10),
-                              static_cast<char>('0' + t % 10)};
+    const std::string type = GridType(t);
     for (int r = 0; r < perType; ++r)
       res.push_back({type, static_cast<int16_t>(r), Filled(4, static_cast<uint8_t>(r)), "", 0});
   }
@@ -315,6 +360,7 @@ BENCHMARK(BM_WholeUpdateDemo)->UseManualTime()->Iterations(61)->Unit(benchmark::
 BENCHMARK(BM_WholeUpdateManyTables)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeVerify)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeDiff)->UseManualTime()->Iterations(101)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDiffTypes)->UseManualTime()->Iterations(41)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeReplace16MB)->UseManualTime()->Iterations(21)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Growth)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr uint16_t kRbxTransferPort = 0x378;
 
-void PutU16(uint8_t* record, int offset, uint16_t value) {
+void PutU16(uint8_t* record, size_t offset, uint16_t value) {
   record[offset] = static_cast<uint8_t>(value & 0xFF);
   record[offset + 1] = static_cast<uint8_t>(value >> 8);
 }
@@ -21,13 +21,13 @@ void Dot(ProgressDot dot, void* context) {
 }  // namespace
 
 uint16_t ScanPrinterPortsInto(uint8_t* record) {
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     PutU16(record, PortRecordNumber(i), 0);
     PutU16(record, PortRecordBase(i), 0);
   }
   PrinterPortScan scan;
   uint16_t count = ScanPrinterPorts(&scan);
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     PutU16(record, PortRecordNumber(i), scan.number[i]);
     PutU16(record, PortRecordBase(i), scan.base[i]);
   }

@@ -2,16 +2,17 @@
 // transfer that writes a settings block into an RBX controller card through port 0x378.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The printer-port record: the count, then per BIOS entry i (LPT1 to LPT4) its number among
 // the responding ports and its base; all little-endian u16.
-inline constexpr int kPortRecordSize = 18;
-inline constexpr int kPortRecordCount = 0;
-inline constexpr int PortRecordNumber(int i) {
+inline constexpr size_t kPortRecordSize = 18;
+inline constexpr size_t kPortRecordCount = 0;
+inline constexpr size_t PortRecordNumber(size_t i) {
   return 2 + 4 * i;
 }
-inline constexpr int PortRecordBase(int i) {
+inline constexpr size_t PortRecordBase(size_t i) {
   return 4 + 4 * i;
 }
 

@@ -2,9 +2,6 @@
 
 #include "platform/machine/machine.h"
 
-const char kLmqIdText[] =
-    "LMQ Tape Interface BIOS 2.10 (C) Copyright KVT Tape Systems 1992. All rights reserved.";
-
 namespace {
 
 constexpr uint16_t kBiosDataSegment = 0x0040;
@@ -79,9 +76,9 @@ bool ProbeLmqAdapter() {
   if (found < 0) return false;
   uint16_t select = MachineInWord(static_cast<uint16_t>(kLmqBases[found] + kLmqRomPort));
   uint16_t segment = kLmqRomSegments[(select & 0xFF) >> 6];
-  for (int k = 0; k < kLmqIdTextLength && kLmqIdText[k] != '\0'; ++k) {
+  for (int k = 0; k < kLmqIdTextLength && kLmqRomText[k] != '\0'; ++k) {
     uint8_t rom = MachinePeek(segment, static_cast<uint16_t>(kLmqRomTextOffset + k));
-    if (rom != static_cast<uint8_t>(kLmqIdText[k])) return false;
+    if (rom != static_cast<uint8_t>(kLmqRomText[k])) return false;
   }
   return true;
 }

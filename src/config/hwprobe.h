@@ -34,7 +34,6 @@ struct PrinterPortScan {
 [[nodiscard]] bool ProbeLmqAdapter();
 [[nodiscard]] bool ProbeAspiManager();
 
-// The maker's identification text that a genuine LMQ adapter's ROM holds; the first
-// kLmqIdTextLength characters are compared.
-extern const char kLmqIdText[];
+// Of the maker's identification text that a genuine LMQ adapter's ROM holds (kLmqRomText,
+// machine.h), the first kLmqIdTextLength characters are compared.
 inline constexpr int kLmqIdTextLength = 58;

@@ -8,6 +8,7 @@
 // otherwise offsets in the program's data segment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,11 @@ void UnloadDriver();
 // The library file the drivers are loaded from: the one the editor opened, wherever it was
 // found. Until it is set, "KVT.RLB" is looked for as every program looks for it (findfile).
 void DriverLibrarySet(std::string_view path);
+
+// Gives the loaded driver a configuration in place of the DCFG its load copied from the file
+// (its first kConfigBufferSize bytes): what the driver then answers is what it would answer
+// once that configuration is saved and the driver loaded again.
+void DriverConfigSet(const uint8_t* config, size_t size);
 
 // The state of a program that has not called a driver yet, for tests.
 void ResetDriverAccess();

@@ -150,8 +150,8 @@ void InteractiveStart() {
     (void)ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
     return EndAfterFailure();
   }
-  for (const InterfaceUnit& unit : InterfaceUnits())
-    (void)AddItem(st.controls.cboActiveDriver, ValueItem(unit.name, unit.driverId));
+  for (const InterfaceUnit* unit : InterfaceUnits())
+    (void)AddItem(st.controls.cboActiveDriver, ValueItem(unit->name, unit->driverId));
   loadCardRes();
 }
 
@@ -168,6 +168,9 @@ std::string LibraryKindText(int16_t code) {
 
 void ResetEditor() {
   g_editor = EditorState{};
+  for (const InterfaceUnit* unit : InterfaceUnits()) {
+    if (unit->reset != nullptr) unit->reset();
+  }
 }
 
 std::string CommandTailOf(int argc, const char* const* argv) {
@@ -269,8 +272,9 @@ void loadCardRes() {
   const int32_t count = GetProp(list, Prop::kListCount);
   for (int32_t i = 0; i < count; ++i) {
     if (ItemNumber(ListText(list, i), kItemValueColumn) != st.currentCardId) continue;
+    const InterfaceUnit* unit = UnitAt(i);
     const int32_t index =
-        st.currentCardId == kIfRb6 && MachineMicroChannel() ? ListIndexOf(kIfQm3) : i;
+        unit != nullptr && unit->startItem != nullptr ? ListIndexOf(unit->startItem()) : i;
     (void)SetProp(list, Prop::kListIndex, index);
     return;
   }
@@ -340,7 +344,7 @@ void cmdOk_Click(EventArgs&) {
   // is reported and leaves the program's status failed, even when the save that follows has
   // nothing to write.
   const int errorsBefore = Msgs().errorsShown;
-  saveInterfaceChanges(kTrue);
+  okInterfaceChanges();
   if (DialogEnded()) return;
   if (Msgs().errorsShown != errorsBefore) g_editor.exitStatus = kExitFailed;
   (void)saveLibrary();

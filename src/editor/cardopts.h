@@ -4,9 +4,9 @@
 // The dialog lists the seven interfaces, shows a panel with the settings of the chosen one and
 // keeps every change in the in-memory copy of KVT.RLB until Ok saves it. Choosing an interface
 // records it in CARD 1 (saveCardRes) and rebuilds the panel (setupInterfacePanel), storing the
-// panel being left first. What each interface is (its panel, get and set procedures and stacker
-// rules) lives in a file of its own and is reached through the interface table of
-// cardopts_units.h. Leaving in any other way than Ok drops every change.
+// panel being left first. What each interface is (its panel, get and set procedures, stacker
+// rules, script keys and what Ok does for it) lives in a file of its own and is reached through
+// the interface table of cardopts_units.h. Leaving in any other way than Ok drops every change.
 //
 // Booleans of the editor are 16-bit: true -1, false 0.
 #pragma once
@@ -60,7 +60,6 @@ struct EditorState {
   int16_t currentCardId = 0;  // slot 0 of CARD 1 when the dialog started
   uint16_t changeFlags = 0;
   int16_t shownInterface = 0;  // list index whose panel the last interface choice built
-  int16_t rbxCardPending = kFalse;
   std::string initialList1;
   std::string initialList2;
   std::string initialList3;
@@ -130,13 +129,8 @@ void chkStopStart_GotFocus(EventArgs& e);
 
 // Storing the chosen interface and a changed panel.
 void saveCardRes(int16_t slot);
-void saveInterfaceChanges(int16_t ask);
-
-// Writing the RBX settings to the card.
-void writeRbxChangesToCard(int16_t afterChanges);
-// What answering Yes to that question does: the settings block built from DCFG 10 and sent to
-// the card, "Writing" and its dots on the help line. False once a library error was reported.
-[[nodiscard]] bool transferRbxSettingsToCard();
-// Ok's offer when no panel was changed: the RBX settings stored earlier in the run, or those of
-// the RBX panel shown unchanged, may be written to the card.
-void offerRbxCardWrite();
+// Stores the panel shown when it was changed, through the set of the unit that built it.
+void saveInterfaceChanges();
+// Ok's work on the interfaces: the panel shown stored when it was changed, then what Ok does
+// for each unit (its ok part), in list order.
+void okInterfaceChanges();

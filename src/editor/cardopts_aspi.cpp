@@ -88,6 +88,10 @@ AspiItemFields ReadAspiItem(std::string_view item) {
   return f;
 }
 
+namespace {
+
+// True when a stacker entry of DCFG 15 names this vendor (8 characters) and product (16) as
+// an ASPI item shows them: NULs of the entry's fields count as blanks.
 bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
                              std::string_view product) {
   constexpr int kVendor = static_cast<int>(kAspiStackerVendorWidth);
@@ -159,13 +163,13 @@ void aspiStackerOption() {
   }
 }
 
-void setASPI(int16_t) {
+bool setASPI() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kAspiBufferSize> config{};
   size_t size = 0;
   if (int16_t rc = LoadInto("DCFG", kIfAspi, config.data(), config.size(), &size)) {
     (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:1");
-    return;
+    return false;
   }
   const size_t entries = AspiStackersInside(config.data(), size);
   if (Index(d.cboList1) >= 0) {
@@ -182,6 +186,42 @@ void setASPI(int16_t) {
   if (Index(d.cboList2) >= 0)
     PutAspiDrive(config.data() + kAspiCopy, ReadAspiItem(Selected(d.cboList2)));
   const uint16_t length = static_cast<uint16_t>(AspiConfigLength(entries));
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfAspi, config.data(), length); rc < 0)
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfAspi, config.data(), length); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:2");
+    return false;
+  }
+  return true;
 }
+
+// The drive as --get shows it: the fields set stores.
+std::string AspiDriveValue(std::string_view item) {
+  const AspiItemFields f = ReadAspiItem(item);
+  return ScriptDriveText(f.vendor, f.product, {f.address[0], f.address[1], f.address[2], f.fourth});
+}
+
+constexpr UnitKey kKeys[] = {
+    {"aspi.drive", &DialogControls::cboList1, KeyKind::kList, true, AspiDriveValue},
+    {"aspi.stacker", &DialogControls::chkStopStart, KeyKind::kCheck, true, nullptr},
+};
+constexpr StoredRes kStores[] = {{"DCFG", kIfAspi}};
+
+}  // namespace
+
+extern const InterfaceUnit kAspiUnit;
+const InterfaceUnit kAspiUnit = {
+    .driverId = kIfAspi,
+    .name = "ASPI",
+    .build = buildASPI,
+    .get = getASPI,
+    .set = setASPI,
+    .finish = finishASPI,
+    .stacker = aspiStackerOption,
+    .tracked = kChangedList1 | kChangedList2 | kChangedCheck,
+    .loadsDriver = true,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = nullptr,
+    .ok = nullptr,
+    .writeCard = nullptr,
+    .reset = nullptr,
+};

@@ -6,42 +6,35 @@
 #include <iterator>
 #include <utility>
 
+#include "config/decode.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
+#include "editor/cardopts_units.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
-#include "show.h"
 
 namespace {
 
-// The resources the panels and the interface choice store, for the report of what changed.
-struct StoredRes {
-  const char* type;
-  int16_t id;
-};
-constexpr StoredRes kStoredRes[] = {
-    {"CARD", kCardResId}, {"CCIO", CcioIdFor(kIfParallel, 0)},
-    {"DCFG", kIfRb6},     {"DCFG", kIfRbx},
-    {"DCFG", kIfAspi},    {"DCFG", kIfLmq},
-    {"DCFG", kIfNt},
-};
+// The resources the interface choice (CARD 1) and the units store, for the report of what
+// changed: CARD 1, then those of each unit in list order.
+std::vector<StoredRes> StoredResources() {
+  std::vector<StoredRes> stored{{"CARD", kCardResId}};
+  for (const InterfaceUnit* unit : InterfaceUnits())
+    stored.insert(stored.end(), unit->stores.begin(), unit->stores.end());
+  return stored;
+}
 // Larger than any of those records.
 constexpr size_t kSnapshotBuffer = 4096;
-
-std::string TypeText(uint32_t type) {
-  std::string text;
-  for (size_t i = 0; i < 4; ++i) text += static_cast<char>(type >> (8 * i));
-  return text;
-}
 
 // The stored resources in the library's order, type by type and within a type in map order,
 // as the report of kvt_rlb diff follows it; any the iteration did not reach follow in table
 // order.
 std::vector<ResSnapshot> OrderedResources() {
   std::vector<ResSnapshot> order;
-  const auto wanted = [](const std::string& type, int16_t id) {
-    return std::any_of(std::begin(kStoredRes), std::end(kStoredRes),
+  const std::vector<StoredRes> stored = StoredResources();
+  const auto wanted = [&stored](const std::string& type, int16_t id) {
+    return std::any_of(stored.begin(), stored.end(),
                        [&](const StoredRes& r) { return type == r.type && id == r.id; });
   };
   const auto listed = [&order](const std::string& type, int16_t id) {
@@ -49,14 +42,14 @@ std::vector<ResSnapshot> OrderedResources() {
                        [&](const ResSnapshot& s) { return s.type == type && s.id == id; });
   };
   (void)IterateTypes(Editor().libraryHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-    const std::string text = TypeText(type.type);
+    const std::string text = TypeText(type.type).str();
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       if (wanted(text, type.map[r].id) && !listed(text, type.map[r].id))
         order.push_back({text, type.map[r].id, false, {}});
     }
     return 1;
   });
-  for (const StoredRes& r : kStoredRes) {
+  for (const StoredRes& r : stored) {
     if (!listed(r.type, r.id)) order.push_back({r.type, r.id, false, {}});
   }
   return order;
@@ -68,17 +61,7 @@ std::string Bytes(size_t size) {
 
 // The lines kvt_rlb show prints for a record's fields, without its heading and indentation.
 std::vector<std::string> FieldLines(const ResSnapshot& s) {
-  const std::string text = ShowResource(s.type, s.id, s.data.data(), s.data.size());
-  std::vector<std::string> lines;
-  size_t pos = text.find('\n');
-  while (pos != std::string::npos && pos + 1 < text.size()) {
-    const size_t end = text.find('\n', pos + 1);
-    std::string line = text.substr(pos + 1, end - pos - 1);
-    if (line.compare(0, 2, "  ") == 0) line.erase(0, 2);
-    lines.push_back(std::move(line));
-    pos = end;
-  }
-  return lines;
+  return DecodeRecord(s.type, s.id, s.data.data(), s.data.size()).lines;
 }
 
 }  // namespace

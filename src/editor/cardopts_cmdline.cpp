@@ -8,8 +8,10 @@
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
 #include "forms/display.h"
+#include "platform/support.h"
 #include "reslib/res_wapr.h"
 #include "reslib/rescodes.h"
+#include "ui/cmn_msgs.h"
 #include "ui/misc.h"
 #include "ui/nodriver.h"
 
@@ -25,6 +27,28 @@ void EndWith(const std::string& report) {
   PrintWrapped(report);
   Editor().exitStatus = kExitFailed;
   EndDialog();
+}
+
+// The stamp of the file at path; false when it cannot be had.
+bool PathStamp(const std::string& path, FileStamp* stamp) {
+  int fh = -1;
+  if (FileOpen(path.c_str(), kOpenRead, &fh) != 0) return false;
+  const bool ok = FileGetStamp(fh, stamp) == 0;
+  (void)FileClose(fh);
+  return ok;
+}
+
+// Why the first load of the library failed, in words, for the scripted settings: the library
+// changed by another program while it was read (its stamp differs from the one taken before),
+// or the library's message for the code.
+std::string LoadFailureWords(const std::string& path, int16_t code, bool stampedBefore,
+                             const FileStamp& before) {
+  FileStamp after;
+  if (stampedBefore && PathStamp(path, &after) && !(after == before))
+    return "The file " + path +
+           " was changed by another program while it was read; nothing was changed. Run the "
+           "command again.";
+  return ResErrorMessage(code, path, 0);
 }
 
 }  // namespace
@@ -53,14 +77,22 @@ bool openLibraryOnConsole() {
   }
   st.libraryPath = path;  // as found: file names are case-sensitive here
   DriverLibrarySet(st.libraryPath);
+  // The scripted settings say in words why the library could not be loaded; the command-line
+  // selection keeps its report of the code.
+  const bool script = st.script.mode != ScriptMode::kNone;
+  FileStamp before;
+  const bool stamped = script && PathStamp(st.libraryPath, &before);
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
     const std::string kind = LibraryKindText(st.libraryHandle);
+    const std::string report =
+        script ? LoadFailureWords(st.libraryPath, st.libraryHandle, stamped, before)
+               : ReturnedError("LoadResFile", st.libraryHandle);
     if (kind.empty()) {
-      EndWith(ReturnedError("LoadResFile", st.libraryHandle));
+      EndWith(report);
       return false;
     }
-    PrintWrapped(ReturnedError("LoadResFile", st.libraryHandle));
+    PrintWrapped(report);
     EndWith(st.libraryPath + " is " + kind + ", not a regular file.");
     return false;
   }
@@ -102,7 +134,7 @@ void selectDriverFromCommandLine(const std::string& tail) {
 
   // No panel is shown, so Ok's work stores nothing else: it saves or reports the failed save.
   // The change is reported only once it is on disk.
-  saveInterfaceChanges(kTrue);
+  okInterfaceChanges();
   if (DialogEnded()) return;
   if (saveLibrary()) DriverChangedMessage(st.libraryPath, id);
   EndDialog();

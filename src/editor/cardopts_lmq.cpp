@@ -31,8 +31,6 @@ bool FindK260(const uint8_t* config, size_t size, size_t* entry) {
   return false;
 }
 
-}  // namespace
-
 void buildLMQ() {
   const Ctl check = Dlg().chkStopStart;
   Caption(check, "&Stacker Installed");
@@ -56,12 +54,12 @@ int16_t getLMQ() {
   return kTrue;
 }
 
-void setLMQ(int16_t) {
+bool setLMQ() {
   std::array<uint8_t, kLmqBufferSize> config{};
   size_t size = 0;
   if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size(), &size); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:1");
-    return;
+    return false;
   }
   // The whole record goes back, and at least up to the byte changed.
   size_t length = size;
@@ -75,6 +73,35 @@ void setLMQ(int16_t) {
   }
   if (int16_t rc =
           res_wapr::ChangeResData("DCFG", kIfLmq, config.data(), static_cast<uint16_t>(length));
-      rc < 0)
+      rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:2");
+    return false;
+  }
+  return true;
 }
+
+constexpr UnitKey kKeys[] = {
+    {"lmq.stacker", &DialogControls::chkStopStart, KeyKind::kCheck, true, nullptr},
+};
+constexpr StoredRes kStores[] = {{"DCFG", kIfLmq}};
+
+}  // namespace
+
+extern const InterfaceUnit kLmqUnit;
+const InterfaceUnit kLmqUnit = {
+    .driverId = kIfLmq,
+    .name = "LMQ",
+    .build = buildLMQ,
+    .get = getLMQ,
+    .set = setLMQ,
+    .finish = nullptr,
+    .stacker = nullptr,
+    .tracked = kChangedCheck,
+    .loadsDriver = true,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = nullptr,
+    .ok = nullptr,
+    .writeCard = nullptr,
+    .reset = nullptr,
+};

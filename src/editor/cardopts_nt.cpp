@@ -2,6 +2,8 @@
 // when some are in use, Re-Scan, and the stacker box that only shows what the driver reports.
 #include <array>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "config/kvttape.h"
 #include "config/records.h"
@@ -40,8 +42,24 @@ constexpr const char* kDrivesInUseMessage =
     "the applications which are using tape drives and choose the\r"
     "Re-Scan button in the Interface Options... dialog.";
 
-// Item characters 28, 30, 32 and 34: the four digits of the drive's address.
+// A drive item: the vendor in characters 1-8, the product in 10-25, and at the characters 28,
+// 30, 32 and 34 the four digits of the drive's address.
 constexpr size_t kAddressDigits[kNtAddressWidth] = {28, 30, 32, 34};
+
+struct NtItemFields {
+  std::array<uint8_t, kNtAddressWidth> address{};
+  std::string vendor;
+  std::string product;
+};
+
+NtItemFields ReadNtItem(std::string_view item) {
+  NtItemFields f;
+  for (size_t i = 0; i < kNtAddressWidth; ++i)
+    f.address[i] = static_cast<uint8_t>(ItemChar(item, kAddressDigits[i]) - '0');
+  f.vendor = ItemChars(item, 1, 8);
+  f.product = ItemChars(item, 10, 16);
+  return f;
+}
 
 DriveKey NtKey(const uint8_t* record) {
   return DriveKeyOf(record, kNtAddress, kNtAddressWidth, kNtVendor, kNtProduct);
@@ -54,8 +72,6 @@ std::string NtItem(const uint8_t* record) {
                 record[kNtAddress + 1], record[kNtAddress + 2], record[kNtAddress + 3]);
   return key.vendor + " " + key.product + " " + address;
 }
-
-}  // namespace
 
 void buildNT() {
   BuildDrivePanel();
@@ -110,19 +126,55 @@ void ntStackerOption() {
   Set(check, Prop::kEnabled, kFalse);
 }
 
-void setNT(int16_t) {
+bool setNT() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kNtConfigSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfNt, config.data(), config.size())) {
     (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:1");
-    return;
+    return false;
   }
-  if (Index(list) < 0) return;
-  const std::string item = Selected(list);
-  for (size_t i = 0; i < kNtAddressWidth; ++i)
-    config[kNtAddress + i] = static_cast<uint8_t>(ItemChar(item, kAddressDigits[i]) - '0');
-  PutField(config.data() + kNtVendor, ItemChars(item, 1, 8), kNtVendorWidth, '\0');
-  PutField(config.data() + kNtProduct, ItemChars(item, 10, 16), kNtProductWidth, '\0');
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfNt, config.data(), kNtConfigSize); rc < 0)
+  if (Index(list) < 0) return false;
+  const NtItemFields drive = ReadNtItem(Selected(list));
+  for (size_t i = 0; i < kNtAddressWidth; ++i) config[kNtAddress + i] = drive.address[i];
+  PutField(config.data() + kNtVendor, drive.vendor, kNtVendorWidth, '\0');
+  PutField(config.data() + kNtProduct, drive.product, kNtProductWidth, '\0');
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfNt, config.data(), kNtConfigSize); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:2");
+    return false;
+  }
+  return true;
 }
+
+// The drive as --get shows it: the fields set stores.
+std::string NtDriveValue(std::string_view item) {
+  const NtItemFields f = ReadNtItem(item);
+  return ScriptDriveText(f.vendor, f.product,
+                         {f.address[0], f.address[1], f.address[2], f.address[3]});
+}
+
+constexpr UnitKey kKeys[] = {
+    {"nt.drive", &DialogControls::cboList1, KeyKind::kList, true, NtDriveValue},
+    {"nt.stacker", &DialogControls::chkStopStart, KeyKind::kCheck, false, nullptr},
+};
+constexpr StoredRes kStores[] = {{"DCFG", kIfNt}};
+
+}  // namespace
+
+extern const InterfaceUnit kNtUnit;
+const InterfaceUnit kNtUnit = {
+    .driverId = kIfNt,
+    .name = "Windows NT",
+    .build = buildNT,
+    .get = getNT,
+    .set = setNT,
+    .finish = finishNT,
+    .stacker = ntStackerOption,
+    .tracked = kChangedList1 | kChangedCheck,
+    .loadsDriver = true,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = nullptr,
+    .ok = nullptr,
+    .writeCard = nullptr,
+    .reset = nullptr,
+};

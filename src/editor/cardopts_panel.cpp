@@ -3,6 +3,7 @@
 // panel; and the helpers the units share.
 #include "editor/cardopts_panel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -84,8 +85,11 @@ void Notice(std::string_view text, int32_t height) {
   const Ctl label = Dlg().Label1;
   Set(label, Prop::kTop, 0);
   Set(label, Prop::kAlignment, 0);
-  Set(label, Prop::kWidth, 36);
-  Set(label, Prop::kHeight, height);
+  Set(label, Prop::kWidth, kNoticeWidth);
+  // A notice is never cut: the label takes the rows its text needs, as far as the frame has.
+  const int32_t frameRows = GetProp(Dlg().Frame1, Prop::kHeight) - 2;
+  Set(label, Prop::kHeight,
+      std::max(height, std::min(CaptionRows(text, kNoticeWidth), std::max(frameRows, 1))));
   Caption(label, text);
 }
 
@@ -171,7 +175,7 @@ void setupInterfacePanel() {
   st.initialList2.clear();
   st.initialList3.clear();
   st.initialCheck.clear();
-  saveInterfaceChanges(kFalse);
+  saveInterfaceChanges();
   if (DialogEnded()) return;
   ResetFrame();
   // Nothing selected: the frame stays empty.
@@ -184,15 +188,32 @@ void setupInterfacePanel() {
   st.changeFlags = 0;
 }
 
-void saveInterfaceChanges(int16_t ask) {
+namespace {
+
+// Stores the panel shown when it was changed, through the unit that built it; what Ok's units
+// are told about it.
+OkContext StoreShownPanel() {
   EditorState& st = Editor();
-  if (st.changeFlags != 0) {
-    const InterfaceUnit* unit = UnitAt(st.shownInterface);
-    if (unit != nullptr && unit->set != nullptr) unit->set(ask);
+  OkContext ok{st.changeFlags != 0, false, UnitAt(st.shownInterface), ChosenUnit()};
+  if (ok.panelChanged) {
+    if (ok.shown != nullptr && ok.shown->set != nullptr) ok.stored = ok.shown->set();
     st.changeFlags = 0;
-    return;
   }
-  if (ask != kFalse) offerRbxCardWrite();
+  return ok;
+}
+
+}  // namespace
+
+void saveInterfaceChanges() {
+  (void)StoreShownPanel();
+}
+
+void okInterfaceChanges() {
+  const OkContext ok = StoreShownPanel();
+  for (const InterfaceUnit* unit : InterfaceUnits()) {
+    if (DialogEnded()) return;
+    if (unit->ok != nullptr) unit->ok(ok);
+  }
 }
 
 void showStackerOption() {

@@ -35,7 +35,9 @@ int16_t SelectedValue(Ctl list);
 int32_t CheckValue();
 // The check box's value as initialCheck keeps it.
 std::string CheckText();
-// Label1 as the panels' notices use it: at row 0, left-aligned, 36 wide, height rows high.
+// Label1 as the panels' notices use it: at row 0, left-aligned, 36 wide, height rows high, or
+// as many more as its text needs within the frame (a notice is never cut).
+inline constexpr int32_t kNoticeWidth = 36;
 void Notice(std::string_view text, int32_t height);
 
 // A stored flag as the check box leaves it: the stored value while the box shows what it means

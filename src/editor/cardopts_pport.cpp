@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdio>
 
+#include "config/config.h"
+#include "config/hwprobe.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
-#include "editor/cardopts_hw.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
@@ -17,9 +18,28 @@ using namespace panel;
 
 namespace {
 
-const int16_t kCcioId = CcioIdFor(kIfParallel, 0);
+constexpr int16_t kCcioId = CcioIdFor(kIfParallel, 0);
 
-}  // namespace
+// Per BIOS entry LPT1 to LPT4, its number among the listed ports (0: not listed) and its base.
+// With Windows running nothing is tested: every entry of the BIOS table with a base is listed
+// under its own number. Otherwise the ports are scanned and numbered in the order they answer.
+PrinterPortScan FindPrinterPorts(bool windowsRunning) {
+  PrinterPortScan table;
+  if (windowsRunning) {
+    for (int i = 0; i < 4; ++i) {
+      table.base[i] = MachinePrinterPortBase(i + 1);
+      table.number[i] = table.base[i] != 0 ? static_cast<uint16_t>(i + 1) : 0;
+    }
+    return table;
+  }
+  uint8_t record[kPortRecordSize] = {};
+  (void)ScanPrinterPortsInto(record);
+  for (size_t i = 0; i < 4; ++i) {
+    (void)ReadU16At(record, sizeof record, PortRecordNumber(i), &table.number[i]);
+    (void)ReadU16At(record, sizeof record, PortRecordBase(i), &table.base[i]);
+  }
+  return table;
+}
 
 void buildPPort() {
   const DialogControls& d = Dlg();
@@ -75,15 +95,44 @@ int16_t getPPort() {
   return kTrue;
 }
 
-void setPPort(int16_t) {
+bool setPPort() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kCcioSize> record{};
   if (int16_t rc = LoadInto("CCIO", kCcioId, record.data(), record.size()); rc < 0) {
     (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:1");
-    return;
+    return false;
   }
-  if (Index(list) < 0) return;
+  if (Index(list) < 0) return false;
   PutU16(record.data(), record.size(), kCcioPortBase, SelectedValue(list));
-  if (int16_t rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(), kCcioSize); rc < 0)
+  if (int16_t rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(), kCcioSize); rc < 0) {
     (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:2");
+    return false;
+  }
+  return true;
 }
+
+constexpr UnitKey kKeys[] = {
+    {"pport.port", &DialogControls::cboList1, KeyKind::kList, true, nullptr},
+};
+constexpr StoredRes kStores[] = {{"CCIO", kCcioId}};
+
+}  // namespace
+
+extern const InterfaceUnit kPPortUnit;
+const InterfaceUnit kPPortUnit = {
+    .driverId = kIfParallel,
+    .name = "Parallel Port",
+    .build = buildPPort,
+    .get = getPPort,
+    .set = setPPort,
+    .finish = nullptr,
+    .stacker = nullptr,
+    .tracked = kChangedList1,
+    .loadsDriver = false,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = nullptr,
+    .ok = nullptr,
+    .writeCard = nullptr,
+    .reset = nullptr,
+};

@@ -1,6 +1,7 @@
 // The RB-6 interface (DCFG 3): the card's I/O address, the drive address, the interrupt level
 // and the start/stop drive flag. The lists are built from the tables below, and an item's list
-// index is its place in its table both ways.
+// index is its place in its table both ways. On a Micro Channel machine the card recorded as
+// RB-6 is the QM/3 card: the dialog starts on the QM/3 item then.
 #include <array>
 #include <cstdio>
 #include <span>
@@ -12,6 +13,7 @@
 #include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
+#include "platform/machine/services.h"
 #include "reslib/res_wapr.h"
 
 using namespace panel;
@@ -39,8 +41,6 @@ int32_t PlaceOf(std::span<const uint16_t> table, uint16_t value) {
   }
   return -1;
 }
-
-}  // namespace
 
 void buildRB6() {
   const DialogControls& d = Dlg();
@@ -77,12 +77,12 @@ int16_t getRB6() {
   return kTrue;
 }
 
-void setRB6(int16_t) {
+bool setRB6() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRb6ConfigSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:1");
-    return;
+    return false;
   }
   const auto put = [&config](size_t at, int32_t value) {
     PutU16(config.data(), config.size(), at, value);
@@ -97,6 +97,42 @@ void setRB6(int16_t) {
   uint16_t startStop = 0;
   (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
   put(kRb6StartStop, FlagFromCheck(startStop));
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0)
+  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
+    return false;
+  }
+  return true;
 }
+
+uint16_t startRB6() {
+  return MachineMicroChannel() ? kIfQm3 : kIfRb6;
+}
+
+constexpr UnitKey kKeys[] = {
+    {"rb6.address", &DialogControls::cboList1, KeyKind::kList, true, nullptr},
+    {"rb6.drive_address", &DialogControls::cboList2, KeyKind::kList, true, nullptr},
+    {"rb6.irq", &DialogControls::cboList3, KeyKind::kList, true, nullptr},
+    {"rb6.start_stop", &DialogControls::chkStopStart, KeyKind::kCheck, true, nullptr},
+};
+constexpr StoredRes kStores[] = {{"DCFG", kIfRb6}};
+
+}  // namespace
+
+extern const InterfaceUnit kRb6Unit;
+const InterfaceUnit kRb6Unit = {
+    .driverId = kIfRb6,
+    .name = "RB-6",
+    .build = buildRB6,
+    .get = getRB6,
+    .set = setRB6,
+    .finish = nullptr,
+    .stacker = nullptr,
+    .tracked = kChangedList1 | kChangedList2 | kChangedList3 | kChangedCheck,
+    .loadsDriver = false,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = startRB6,
+    .ok = nullptr,
+    .writeCard = nullptr,
+    .reset = nullptr,
+};

@@ -1,28 +1,60 @@
 // The RBX interface (DCFG 10): the card's I/O address and the drive type, whose DTBL 1 entry is
 // copied into the record when it is stored. Both lists carry their values after the visible
-// text; the card itself is written by writeRbxChangesToCard.
+// text. The settings are also written into the card itself: Ok offers it (at once after a
+// change of the panel shown, or for settings stored earlier in the run, or for the panel shown
+// unchanged), and --set --write-card does it without asking.
 #include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "config/config.h"
 #include "config/records.h"
 #include "editor/cardopts.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
+#include "forms/msgbox.h"
 #include "reslib/res_wapr.h"
 
 using namespace panel;
 
+extern const InterfaceUnit kRbxUnit;
+
 namespace {
+
+// What the unit keeps during a run: settings stored when its panel was left, not yet offered
+// to the card.
+struct RbxUnitState {
+  bool cardPending = false;
+};
+RbxUnitState g_rbxUnit;
 
 // The I/O addresses the card can take, in list order.
 constexpr uint16_t kAddresses[] = {0x100, 0x110, 0x220, 0x250, 0x260, 0x280, 0x290, 0x2A0,
                                    0x300, 0x310, 0x320, 0x330, 0x340, 0x350, 0x360, 0x3E0};
 // DTBL 1 in the editor's buffer: 33 drive types.
 constexpr size_t kDtblBufferSize = 1056;
+
+// Offsets in the card's settings block and the DCFG 10 bytes they come from.
+constexpr size_t kBlockAddress = 0;
+constexpr size_t kBlockWord24 = 2;
+constexpr size_t kBlockText26 = 4;
+constexpr size_t kBlockText26Width = 6;
+constexpr size_t kBlockDriveType = 16;
+
+constexpr const char* kChangedQuestion =
+    "You have made changes to the RBX card settings.\r"
+    "In order to make these changes permenent, you\r"
+    "must save them to your controller. If your RBX\r"
+    "card is in the CONFIGURATION mode, press Yes to\r"
+    "write these changes to the card, or No to cancel\r"
+    "this operation.";
+constexpr const char* kUnchangedQuestion =
+    "Do you want to write the current RBX configuration to your\r"
+    "RBX controller? If your RBX is in CONFIGURATION mode,\r"
+    "press Yes now, or No to cancel this operation.";
 
 // The visible text blank-padded to 21 characters, then the value in decimal from character
 // 22 on, beyond the list's visible width.
@@ -36,7 +68,53 @@ std::string AddressItem(uint16_t address) {
   return RbxItem(text, address);
 }
 
-}  // namespace
+// The settings block the card takes, built from a DCFG 10 record of size bytes: the I/O
+// address divided by 8, word 24 and bytes 26-31 of the drive-type entry the record holds, and
+// the drive type number; zeros elsewhere.
+std::array<uint8_t, kRbxCardSettingsSize> RbxCardBlock(const uint8_t* config, size_t size) {
+  std::array<uint8_t, kRbxCardSettingsSize> block{};
+  uint16_t io = 0, word24 = 0, type = 0;
+  (void)ReadU16At(config, size, kRbxIoAddress, &io);
+  (void)ReadU16At(config, size, kRbxDriveEntry + kDriveEntryWord24, &word24);
+  (void)ReadU16At(config, size, kRbxDriveType, &type);
+  (void)WriteU16At(block.data(), block.size(), kBlockAddress, static_cast<uint16_t>(io / 8));
+  (void)WriteU16At(block.data(), block.size(), kBlockWord24, word24);
+  (void)CopyField(block.data(), block.size(), kBlockText26, config, size,
+                  kRbxDriveEntry + kDriveEntryText26, kBlockText26Width);
+  (void)WriteU16At(block.data(), block.size(), kBlockDriveType, type);
+  return block;
+}
+
+// A dot on the help line, drawn at once, at each step of the transfer.
+void Dot(void*) {
+  AddProgressDot();
+  DrawHelpLine();
+}
+
+// The settings block built from DCFG 10 and sent to the card through port 0x378, "Writing" and
+// its dots on the help line. False once a library error was reported.
+bool transferRbxSettingsToCard() {
+  std::array<uint8_t, kRbxConfigInfoSize> config{};
+  if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
+    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
+    return false;
+  }
+  const auto block = RbxCardBlock(config.data(), config.size());
+  const std::string kept = GetHelpText();
+  SetHelpText("Writing");
+  WriteRbxCard(block.data(), Dot, nullptr);
+  SetHelpText(kept);
+  return true;
+}
+
+// The question whether to write the settings into the card, then the transfer on Yes.
+void writeRbxChangesToCard(bool afterChanges) {
+  const int32_t buttons = afterChanges ? msgbox::kYesNo : msgbox::kYesNo + msgbox::kDefaultButton2;
+  if (ShowMsgBox(afterChanges ? kChangedQuestion : kUnchangedQuestion, buttons,
+                 "Save Changes To Card?") != msgbox::kYes)
+    return;
+  (void)transferRbxSettingsToCard();
+}
 
 void buildRBX() {
   const DialogControls& d = Dlg();
@@ -69,18 +147,19 @@ int16_t getRBX() {
   return kTrue;
 }
 
-void setRBX(int16_t askNow) {
+// Stored settings are offered to the card when Ok is pressed.
+bool setRBX() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRbxConfigInfoSize> config{};
   if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:1");
-    return;
+    return false;
   }
   std::array<uint8_t, kDtblBufferSize> table{};
   size_t tableSize = 0;
   if (int16_t rc = LoadInto("DTBL", kDtblResId, table.data(), table.size(), &tableSize); rc < 0) {
     (void)ShowResError(rc, "DTBL", kDtblResId, "CARDOPTS.F>setRBX:2");
-    return;
+    return false;
   }
   if (Index(d.cboList1) >= 0)
     PutU16(config.data(), config.size(), kRbxIoAddress, SelectedValue(d.cboList1));
@@ -95,11 +174,53 @@ void setRBX(int16_t askNow) {
   if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRbx, config.data(), kRbxConfigInfoSize);
       rc < 0) {
     (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:3");
+    return false;
+  }
+  g_rbxUnit.cardPending = true;
+  return true;
+}
+
+// Ok storing a changed RBX panel asks at once; a change of another panel asks nothing. With the
+// panel shown unchanged, settings stored earlier in the run are offered as changes, and the RBX
+// panel shown unchanged is offered as it is.
+void okRBX(const OkContext& ok) {
+  if (ok.panelChanged) {
+    if (ok.shown == &kRbxUnit && ok.stored) writeRbxChangesToCard(true);
     return;
   }
-  if (askNow == kFalse) {
-    Editor().rbxCardPending = kTrue;
-  } else {
-    writeRbxChangesToCard(kTrue);
+  if (g_rbxUnit.cardPending) {
+    writeRbxChangesToCard(true);
+  } else if (ok.chosen == &kRbxUnit) {
+    writeRbxChangesToCard(false);
   }
 }
+
+void resetRBX() {
+  g_rbxUnit = RbxUnitState{};
+}
+
+constexpr UnitKey kKeys[] = {
+    {"rbx.address", &DialogControls::cboList1, KeyKind::kList, true, nullptr},
+    {"rbx.drive_type", &DialogControls::cboList2, KeyKind::kList, true, nullptr},
+};
+constexpr StoredRes kStores[] = {{"DCFG", kIfRbx}};
+
+}  // namespace
+
+const InterfaceUnit kRbxUnit = {
+    .driverId = kIfRbx,
+    .name = "RBX",
+    .build = buildRBX,
+    .get = getRBX,
+    .set = setRBX,
+    .finish = nullptr,
+    .stacker = nullptr,
+    .tracked = kChangedList1 | kChangedList2,
+    .loadsDriver = false,
+    .keys = kKeys,
+    .stores = kStores,
+    .startItem = nullptr,
+    .ok = okRBX,
+    .writeCard = transferRbxSettingsToCard,
+    .reset = resetRBX,
+};

@@ -14,6 +14,7 @@
 // shows nothing for it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -29,7 +30,7 @@ struct ScriptSetting {
 
 struct ScriptRequest {
   ScriptMode mode = ScriptMode::kNone;
-  bool json = false;                    // --get --json
+  bool json = false;                    // --get --json, --set --json
   bool dryRun = false;                  // --set --dry-run
   bool writeCard = false;               // --set --write-card
   std::vector<ScriptSetting> settings;  // in command-line order
@@ -45,15 +46,31 @@ struct ScriptKeyInfo {
   uint16_t driverId;  // the interface whose panel shows it
   bool settable;      // false: the panel only shows it (the driver reports it)
 };
-std::span<const ScriptKeyInfo> ScriptKeys();
+// Built by walking the interface units (cardopts_units.h).
+std::vector<ScriptKeyInfo> ScriptKeys();
+// A drive as a key's value shows it: "VENDOR PRODUCT a:b:c:d", the vendor's and product's
+// blanks collapsed.
+std::string ScriptDriveText(std::string_view vendor, std::string_view product,
+                            const std::array<unsigned, 4>& address);
 
 // True when the arguments ask for scripted settings: the first one is --get or --set.
 bool IsScriptCommand(int argc, const char* const* argv);
-// Reads "--get [--json]" or "--set [--dry-run] [--write-card] KEY=VALUE...". False with
-// *problem naming what is wrong for a usage error: an unknown option or key, a setting without
-// "=", a key given twice, --set without settings.
+// Reads "--get [--json]", "--set [--dry-run] [--write-card] KEY=VALUE..." or "--set [--dry-run]
+// [--write-card] --json FILE" (FILE "-": standard input, read here). False with *problem naming
+// what is wrong for a usage error: an unknown option or key, a setting without "=", a key given
+// twice, --set without settings, a JSON file that cannot be read or is not a document of
+// settings (see ReadJsonSettings).
 [[nodiscard]] bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* request,
                                       std::string* problem);
+
+// The settings of a document in the form --get --json prints: an object with "interface" (a
+// string) and one object per interface prefix, whose members are its keys' last parts; a
+// check box's value is true or false, every other value a string; null leaves the key out (its
+// setting as it is). False with *problem naming the place (the file name, then the line and
+// column of a document that does not parse, or the key) for a document that does not parse,
+// an unknown key, a key given twice and a value of the wrong JSON type.
+[[nodiscard]] bool ReadJsonSettings(std::string_view text, std::string_view place,
+                                    std::vector<ScriptSetting>* settings, std::string* problem);
 
 // Entered from Form_Load when the editor state holds a request; ends the program itself with
 // kExitOk, or kExitFailed when a value was refused or anything failed (the file unchanged).

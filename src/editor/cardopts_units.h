@@ -1,12 +1,21 @@
 // The interfaces of the dialog, one unit each, and the one table that ties them to the
 // interface list.
 //
-// A unit is a file of its own (cardopts_aspi.cpp, cardopts_pport.cpp, cardopts_lmq.cpp,
-// cardopts_rb6.cpp, cardopts_rbx.cpp, cardopts_qm3.cpp, cardopts_nt.cpp) that holds what the
-// interface is: its panel's layout and items, its get procedure (library to panel), its set
-// procedure (panel to library) and its stacker rules. The table in cardopts_interfaces.cpp lists
-// the units in the order of cboActiveDriver; the dialog, the panel logic and the saving all
-// find an interface through it.
+// A unit is a file of its own, cardopts_<name>.cpp, that defines the interface's whole
+// descriptor, an InterfaceUnit: its panel's layout and items (build), reading the library into
+// the panel (get), storing a changed panel (set), the steps after reading (finish), its stacker
+// rules, the --get/--set keys of its panel controls with the value texts of their items, the
+// resources it stores, the item the dialog starts on, what Ok does for it, and any state it
+// keeps during a run (reset). Everything that belongs to one interface is in its unit; the
+// shared code knows an interface only through this record.
+//
+// The table in cardopts_interfaces.cpp lists the units in the order of cboActiveDriver and is
+// the only place that knows list indexes. The dialog, the panel logic, the saving, the scripted
+// settings (their keys and the key-kind switch) and the report of what changed all walk it.
+//
+// Adding an interface: write its unit file with its descriptor, add its row to the table (and
+// the file to CMakeLists.txt), and its record constant to config/records. A test walks the
+// table and checks that every unit has every part it needs.
 #pragma once
 
 #include <cstdint>
@@ -14,17 +23,54 @@
 #include <string>
 #include <string_view>
 
+#include "editor/cardopts.h"
+
+// How a key's panel control shows its value.
+enum class KeyKind {
+  kList,   // a list: the selected item's value text
+  kCheck,  // the check box: "yes" or "no", nothing while it is hidden
+};
+
+// One --get/--set key: a control of the unit's panel.
+struct UnitKey {
+  // The unit's prefix, a dot and the control's part ("rbx.address"); unique in the table.
+  const char* name;
+  Ctl DialogControls::*control;
+  KeyKind kind;
+  // False: the panel only shows the value (the driver reports it); --set offers only that.
+  bool settable;
+  // For a list: the value text an item gives the key, read from the fields the unit stores.
+  // Null: the item's visible text (before the value column), blanks collapsed.
+  std::string (*itemValue)(std::string_view item);
+};
+
+// A resource a unit stores, for the report of what a scripted run changed.
+struct StoredRes {
+  const char* type;
+  int16_t id;
+};
+
+struct InterfaceUnit;
+
+// What Ok found when it stored the panel shown, handed to every unit's ok part.
+struct OkContext {
+  bool panelChanged;            // the panel shown had changes
+  bool stored;                  // and its unit's set stored them
+  const InterfaceUnit* shown;   // the unit whose panel was shown (null: none)
+  const InterfaceUnit* chosen;  // the unit chosen in the interface list (null: none)
+};
+
 struct InterfaceUnit {
-  int16_t listIndex;  // its place in cboActiveDriver
-  uint16_t driverId;  // the id its item carries
+  uint16_t driverId;  // the id its item in cboActiveDriver carries; its record's id
   const char* name;   // the item's visible text
-  // Lays the panel out in the reset frame, before it is read.
+  // Lays the panel out in the reset frame, before it is read. Never null.
   void (*build)();
   // Fills the panel from the library. kFalse only when the library lacks what the interface
   // needs (its driver or its table): the panel then shows its notice. Null: nothing to read.
   int16_t (*get)();
-  // Stores a changed panel in the library; ask is Ok's ask flag. Null: nothing to store.
-  void (*set)(int16_t ask);
+  // Stores a changed panel in the library; true when the record was stored (a failure was
+  // reported otherwise, or the panel offered nothing to store). Null: nothing to store.
+  bool (*set)();
   // Completes the panel once it was read, told what get answered. Null: nothing more.
   void (*finish)(int16_t filled);
   // Its stacker rules, run when a drive is chosen in cboList1. Null: no stacker option.
@@ -33,23 +79,35 @@ struct InterfaceUnit {
   uint16_t tracked;
   // Its driver is loaded when the interface is chosen, so that the panel can ask it.
   bool loadsDriver;
+  // Its --get/--set keys, from the top of its panel down, so that a drive is picked before
+  // its stacker box is looked at. Empty: its panel has nothing to read or pick.
+  std::span<const UnitKey> keys;
+  // The resources set stores (besides CARD 1, which the interface choice stores).
+  std::span<const StoredRes> stores;
+  // The id of the item the dialog starts on when CARD 1 records this interface. Null: its own.
+  uint16_t (*startItem)();
+  // What Ok does for it after the panel shown was stored (the dialog ends after it). Null:
+  // nothing.
+  void (*ok)(const OkContext& context);
+  // Sends the stored settings to the interface's card (--set --write-card); false once a
+  // failure was reported. Null: it has no card to write.
+  bool (*writeCard)();
+  // Forgets what the unit keeps during a run (ResetEditor calls it). Null: it keeps nothing.
+  void (*reset)();
 };
 
 // The units in list order.
-std::span<const InterfaceUnit> InterfaceUnits();
+std::span<const InterfaceUnit* const> InterfaceUnits();
 // The unit at a list index; null for no selection or an index beyond the list.
 const InterfaceUnit* UnitAt(int32_t listIndex);
 // The unit whose item carries driverId; null when none does.
 const InterfaceUnit* UnitFor(uint16_t driverId);
 // The list index of the item that carries driverId; -1 when none does.
 int16_t ListIndexOf(uint16_t driverId);
+// The list index of a unit of the table.
+int16_t ListIndexOf(const InterfaceUnit& unit);
 
-// ---- ASPI -------------------------------------------------------------------------------------
-void buildASPI();
-int16_t getASPI();
-void setASPI(int16_t ask = 0);
-void finishASPI(int16_t filled);
-void aspiStackerOption();
+// ---- A unit's own helpers that its tests read ---------------------------------------------
 
 // The fields an ASPI drive item carries after its visible name: "<" host adapter "," target
 // "," LUN ">" from character 28, a blank, the fourth byte in three digits, then the vendor (8)
@@ -63,38 +121,3 @@ struct AspiItemFields {
   std::string product;
 };
 AspiItemFields ReadAspiItem(std::string_view item);
-// True when a stacker entry of DCFG 15 names this vendor (8 characters) and product (16) as
-// an ASPI item shows them: NULs of the entry's fields count as blanks.
-bool AspiStackerEntryMatches(const uint8_t* entry, std::string_view vendor,
-                             std::string_view product);
-
-// ---- Parallel Port ----------------------------------------------------------------------------
-void buildPPort();
-int16_t getPPort();
-void setPPort(int16_t ask = 0);
-
-// ---- LMQ --------------------------------------------------------------------------------------
-void buildLMQ();
-int16_t getLMQ();
-void setLMQ(int16_t ask = 0);
-
-// ---- RB-6 -------------------------------------------------------------------------------------
-void buildRB6();
-int16_t getRB6();
-void setRB6(int16_t ask = 0);
-
-// ---- RBX --------------------------------------------------------------------------------------
-void buildRBX();
-int16_t getRBX();
-// askNow true (Ok): the card question follows at once; false: the card write is left pending.
-void setRBX(int16_t askNow);
-
-// ---- QM/3 -------------------------------------------------------------------------------------
-void buildQM3();
-
-// ---- Windows NT -------------------------------------------------------------------------------
-void buildNT();
-int16_t getNT();
-void setNT(int16_t ask = 0);
-void finishNT(int16_t filled);
-void ntStackerOption();

@@ -10,12 +10,15 @@
 #include "forms/display.h"
 #include "forms/events.h"
 #include "forms/form.h"
+#include "forms/lines.h"
 #include "platform/console.h"
 #include "platform/machine/machine.h"
 #include "platform/screen/screen_console.h"
+#include "platform/screen/screen_headless.h"
 #include "platform/text.h"
 #include "reslib/rescodes.h"
 #include "ui/cmn_msgs.h"
+#include "ui/title.h"
 
 namespace {
 
@@ -27,11 +30,16 @@ void PrintUsage() {
       "       kvt_cfg /XYcolumn:row   the dialog as the tape program starts it: a one-row\n"
       "                               menu line, the mouse placed at column and row, and\n"
       "                               the mouse position handed back at exit\n"
+      "       kvt_cfg --line          the same dialog as plain numbered lines, for any\n"
+      "                               terminal and for screen readers\n"
       "       kvt_cfg ID              select driver ID in KVT.RLB without the dialog\n"
       "       kvt_cfg --get [--json]  print the recorded interface and every panel's settings\n"
       "       kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE...\n"
       "                               store settings as Ok does, each checked as its panel\n"
       "                               checks it; --write-card also writes the RBX card\n"
+      "       kvt_cfg --set [--dry-run] [--write-card] --json FILE|-\n"
+      "                               the same with the settings of a --get --json document\n"
+      "                               (null: leave as it is)\n"
       "       kvt_cfg --help | --version\n"
       "\n"
       "KVT.RLB is looked for in the current directory, the program's directory, the\n"
@@ -51,6 +59,62 @@ void PrintKeys() {
   std::printf("\n");
 }
 
+// Ctrl+C in the line mode: the program ends without saving, as signal-ended programs report.
+constexpr int kExitInterrupted = 130;
+
+// The screen the line mode builds the dialog on: nobody sees it; what the program prints on
+// the console goes to standard output as plain lines.
+class LineModeScreen : public HeadlessScreen {
+ public:
+  void PrintLine(const std::string& line) override { (void)ConsoleWriteLine(ConsoleLine(line)); }
+};
+
+std::string LineWords(Ctl control) {
+  if (control == Dlg().cmdOk) return "Save and exit";
+  if (control == Dlg().cmdCancel) return "Quit without saving";
+  return {};
+}
+
+// The only control a panel disables is the stacker box of a drive that reports its stacker.
+std::string LineWhyFixed(Ctl control) {
+  if (control == Dlg().chkStopStart) return "reported by the drive";
+  return {};
+}
+
+// kvt_cfg --line: the dialog's own form on a screen nobody sees, presented as lines.
+int RunLineDialog() {
+  EditorState& st = Editor();
+  st.commandTail.clear();
+  ConsoleIgnoreBrokenPipe();
+  ConsoleCatchInterrupt();
+  LineModeScreen screen;
+  AttachScreen(&screen);
+  SetProgramEndHandler([](int status) {
+    Editor().exitStatus = status;
+    EndForms();
+  });
+  LineModeText text;
+  std::string heading = kTitleCaption;
+  for (char& c : heading)
+    if (c == '\r') c = ' ';
+  text.heading = heading;
+  text.words = LineWords;
+  text.whyFixed = LineWhyFixed;
+  LineModeIo io;
+  io.width = ConsoleColumns() > 0 ? ConsoleColumns() : 80;
+  Ctl dialog = Form(frmInterfaceOpts);
+  LineModeEnd end = LineModeEnd::kDone;
+  if (IsValid(dialog) && !FormsEnding() && Show(dialog) == FormsError::kNone)
+    end = RunLineMode(dialog, text, io);
+  if (end != LineModeEnd::kDone) {
+    (void)ConsoleWriteLine("Quit without saving.");
+    st.exitStatus = end == LineModeEnd::kInterrupted ? kExitInterrupted : kExitFailed;
+  }
+  if (ConsoleWriteFailed() && st.exitStatus == kExitOk) st.exitStatus = kExitFailed;
+  AttachScreen(nullptr);
+  return st.exitStatus;
+}
+
 int Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     PrintUsage();
@@ -68,10 +132,11 @@ int Run(int argc, char** argv) {
   }
   ResetEditor();
   EditorState& st = Editor();
+  if (argc == 2 && std::strcmp(argv[1], "--line") == 0) return RunLineDialog();
   if (IsScriptCommand(argc, argv)) {
-    std::string problem;
-    if (!ParseScriptCommand(argc, argv, &st.script, &problem)) {
-      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(problem, EscapeStyle::kHostText).c_str());
+    std::string misuse;
+    if (!ParseScriptCommand(argc, argv, &st.script, &misuse)) {
+      std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(misuse, EscapeStyle::kHostText).c_str());
       std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
       return kExitUsage;
     }
@@ -96,6 +161,7 @@ int Run(int argc, char** argv) {
     if (terminalProblem.empty())
       terminalProblem = "the dialog needs a terminal on standard input and output";
     std::fprintf(stderr, "kvt_cfg: %s\n", terminalProblem.c_str());
+    std::fprintf(stderr, "Try \"kvt_cfg --line\": the same dialog as plain lines works there.\n");
     return kExitNoScreen;
   }
   // A message box that cannot be shown is reported on the console and ends the program.

@@ -1,5 +1,9 @@
 #include "forms/controls.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "forms/draw.h"
 #include "forms/state.h"
 
 namespace {
@@ -307,8 +311,25 @@ std::string SelectedText(Ctl list) {
   return ListText(list, c->listIndex);
 }
 
+int32_t CaptionRows(std::string_view caption, int32_t width) {
+  if (width <= 0) return 1;
+  const ParsedCaption cap = ParseCaption(caption);
+  const size_t lines = LayoutLines(cap.text, static_cast<int>(width), true).size();
+  return std::max<int32_t>(1, static_cast<int32_t>(std::min<size_t>(lines, 32767)));
+}
+
 void Refresh(Ctl ctl) {
-  if (IsValid(ctl) && Forms().presented) RenderNow();
+  FormsState& st = Forms();
+  if (!IsValid(ctl)) return;
+  if (st.refreshed != nullptr) st.refreshed(ctl);
+  if (!st.presented) return;
+  // A resize while a handler runs (a long transfer) is laid out at once, as under a message
+  // box: the shown forms' Paint runs before the drawing.
+  if (st.screen != nullptr && !st.textMode && st.screen->TakeResize()) {
+    const std::vector<int16_t> shown = st.zorder;
+    for (int16_t slot : shown) RaiseEvent(EventKind::kPaint, FormHandle(slot));
+  }
+  RenderNow();
 }
 
 void ChooseListItem(Ctl list, int16_t index) {

@@ -55,8 +55,12 @@ std::string ListText(Ctl list, int32_t index);
 // The text of the selected item; empty without a selection.
 std::string SelectedText(Ctl list);
 
-// Draws the screen now, without taking input, so that a handler's changes show while it is
-// still running (progress during a long step). Nothing for an invalid handle, in text mode, on
-// a console-only screen, or before the event loop has drawn its first screen (which then shows
-// what was changed meanwhile).
+// The rows a label of this width needs to show all of the caption (broken at carriage returns
+// and after blanks, as a label more than one row high draws it); at least 1.
+int32_t CaptionRows(std::string_view caption, int32_t width);
+
+// Draws the screen now, without taking input (a resize excepted, which is laid out at once), so
+// that a handler's changes show while it is still running (progress during a long step). Nothing
+// for an invalid handle, in text mode, on a console-only screen, or before the event loop has drawn
+// its first screen (which then shows what was changed meanwhile).
 void Refresh(Ctl ctl);

@@ -50,13 +50,14 @@ ParsedCaption ItemOf(const ControlInst& c, size_t item) {
   return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
 }
 
-// Draws a caption's text with its access letter in the access-key colour.
+// Draws a caption's text with its access letter in the access-key colour. On a monochrome
+// display the reverse bar of a focused caption stays whole: its access letter is not coloured.
 void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
-                 uint8_t attr, bool enabled) {
+                 uint8_t attr, bool enabled, bool focused = false) {
   std::string_view text(cap.text);
   text = text.substr(start, length);
   p.Cells(r, c, cap, start, text.size(), attr);
-  if (!enabled || cap.access < 0) return;
+  if (!enabled || cap.access < 0 || (focused && MonochromeMarks())) return;
   auto access = static_cast<size_t>(cap.access);
   if (access >= start && access < start + text.size()) {
     uint8_t a = MakeAttr(Slot(SystemColorSlot::kAccessKeyForeColor), attr >> 4);
@@ -137,7 +138,7 @@ void DrawCheckBox(Painter& p, const ControlInst& c, const Rect& r, bool enabled,
   int capLeft = c.alignment == 1 ? r.left : r.left + 4;
   int capWidth = std::max(0, r.width - 4);
   size_t length = std::min(cap.text.size(), static_cast<size_t>(capWidth));
-  CaptionText(p, r.top, capLeft, cap, 0, length, capAttr, enabled);
+  CaptionText(p, r.top, capLeft, cap, 0, length, capAttr, enabled, focused);
 }
 
 void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, bool focused) {
@@ -154,7 +155,7 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
     int row = inside.top + (inside.height - 1) / 2;
     size_t length = std::min(cap.text.size(), static_cast<size_t>(std::max(0, inside.width)));
     int col = AlignedColumn(inside.left, inside.width, static_cast<int>(length), 2);
-    CaptionText(p, row, col, cap, 0, length, focused ? FocusAttr(attr) : attr, enabled);
+    CaptionText(p, row, col, cap, 0, length, focused ? FocusAttr(attr) : attr, enabled, focused);
     return;
   }
   ParsedCaption shown{"< " + cap.text + " >", cap.access >= 0 ? cap.access + 2 : -1, {}};
@@ -166,7 +167,7 @@ void DrawButton(Painter& p, const ControlInst& c, const Rect& r, bool enabled, b
   int length = std::min(static_cast<int>(shown.text.size()), r.width);
   int col = AlignedColumn(r.left, r.width, length, 2);
   CaptionText(p, r.top, col, shown, 0, static_cast<size_t>(length),
-              focused ? FocusAttr(attr) : attr, enabled);
+              focused ? FocusAttr(attr) : attr, enabled, focused);
 }
 
 void DrawClock(Painter& p, const ControlInst& c, const Rect& r) {
@@ -401,6 +402,13 @@ PopupScrollBar PopupScrollBarOf(const FormInst& f, int16_t index, int scroll) {
   return bar;
 }
 
+uint8_t MonoGrey(uint8_t attr) {
+  const int fore = attr & 0x0F, back = attr >> 4;
+  const int greyFore = fore == 0 ? 0 : (fore >= 9 ? 15 : 7);
+  const int greyBack = back == 7 || back >= 9 ? 7 : 0;
+  return MakeAttr(greyFore, greyBack);
+}
+
 uint8_t MonoContrast(uint8_t attr) {
   int fore = attr & 0x0F, back = attr >> 4;
   if (fore != back) return attr;
@@ -410,14 +418,14 @@ uint8_t MonoContrast(uint8_t attr) {
 
 uint8_t FocusAttr(uint8_t normal) {
   if (!MonochromeMarks()) return SelectedAttr();
-  return Reverse(MonoContrast(normal));
+  return Reverse(MonoContrast(MonoGrey(normal)));
 }
 
 Painter::Painter(CellGrid& grid, Rect clip) : grid_(grid), clip_(clip), mono_(MonochromeMarks()) {}
 
 void Painter::Put(int r, int c, uint8_t ch, uint8_t attr, uint32_t code) {
   if (!clip_.Contains(r, c) || !grid_.Contains(r, c)) return;
-  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(attr) : attr, marks_, code};
+  grid_.At(r, c) = Cell{ch, mono_ ? MonoContrast(MonoGrey(attr)) : attr, marks_, code};
 }
 
 void Painter::Cells(int r, int c, const ParsedCaption& cells, size_t start, size_t length,
@@ -502,9 +510,10 @@ void ComposeScreen(CellGrid& grid, CursorState& cursor) {
     return;
   }
   uint8_t fill = static_cast<uint8_t>(GetSystemColor(SystemColorSlot::kDesktopPattern));
-  grid.Resize(rows, cols,
-              Cell{fill, MakeAttr(Slot(SystemColorSlot::kDesktopForeColor),
-                                  Slot(SystemColorSlot::kDesktopBackColor))});
+  uint8_t desktop =
+      MakeAttr(Slot(SystemColorSlot::kDesktopForeColor), Slot(SystemColorSlot::kDesktopBackColor));
+  if (MonochromeMarks()) desktop = MonoContrast(MonoGrey(desktop));
+  grid.Resize(rows, cols, Cell{fill, desktop});
   // While a message box is open it is the active window; the forms below show no focus.
   Ctl active = MsgBoxOpen() ? Ctl{} : ActiveForm();
   for (int16_t slot : st.zorder) {

@@ -74,6 +74,10 @@ PopupScrollBar PopupScrollBarOf(const FormInst& form, int16_t index, int scroll)
 // On a monochrome display (MonochromeMarks): attr, with a foreground equal to its background
 // replaced by black (light background) or light grey (dark background); otherwise attr.
 uint8_t MonoContrast(uint8_t attr);
+// A colour attribute in the greys of a monochrome display: a background light grey (from a
+// light colour) or black, a foreground black, light grey or white (from a bright colour).
+// Drawing on a monochrome display goes through it, so that no colour shows there.
+uint8_t MonoGrey(uint8_t attr);
 // The colours of a focused control, a highlighted item or a focused button whose unfocused
 // colours are normal: the selected-item slots on a colour display, reverse video of normal
 // on a monochrome one.

@@ -67,6 +67,10 @@ Stop LoopSteps(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(cons
     if (stopWhenNoForms && !AnyFormLoaded()) return Stop::kNoForms;
     RenderNow();
     if (st.screen == nullptr) return Stop::kClosed;
+    if (st.closingClick.stampPending) {
+      st.closingClick.stampPending = false;
+      st.closingClick.ms = st.screen->Now().monotonicMs;
+    }
     InputEvent e = st.screen->WaitEvent(wait ? NextWakeMs() : 0);
     switch (e.kind) {
       case InputKind::kClosed:
@@ -91,6 +95,10 @@ Stop LoopSteps(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(cons
         break;
       case InputKind::kMouseDown:
         HandleMouse(e);
+        break;
+      case InputKind::kWheelUp:
+      case InputKind::kWheelDown:
+        HandleWheel(e);
         break;
     }
   }

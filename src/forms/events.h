@@ -18,12 +18,20 @@
 // toggles that check box. The mouse focuses, opens lists and picks items, toggles check boxes
 // and presses buttons; while a list is open every click is the list's: inside its box a click
 // picks an item, scrolls (the scroll bar's arrows by one item, its track by a page) or does
-// nothing (the border), and outside it only closes the list.
+// nothing (the border), and outside it only closes the list. A press at the same cell within
+// kDoubleClickMs after the click that closed a list (counted from when the toolkit was ready
+// for input again) is the second half of a double click on the list, and is dropped, as is
+// every further press of that run. The wheel scrolls an open list by kWheelItems items a step.
+// Alt or Ctrl with a movement key does nothing in a list, open or closed, except that Alt+Down
+// opens a list and Alt+Up or Alt+Down closes it; Shift leaves the key as it is.
 #pragma once
 
 #include <cstdint>
 
 #include "forms/form.h"
+
+inline constexpr int kDoubleClickMs = 400;
+inline constexpr int kWheelItems = 3;
 
 enum class LoopEnd : uint8_t {
   kNoForms,      // the last form was unloaded

@@ -71,32 +71,28 @@ void OpenListKey(const InputEvent& e) {
   }
   int h = st.openHighlight;
   int rows = PopupRows(list);
+  // Alt+Up and Alt+Down close the list; otherwise Alt or Ctrl with a movement key does
+  // nothing, as on a closed list.
+  const bool modified = Alt(e) || Ctrl(e);
   switch (e.key) {
     case keys::kUp:
-      if (Alt(e)) {
-        CloseOpenList();
-        return;
-      }
-      MoveHighlight(h - 1);
-      return;
     case keys::kDown:
-      if (Alt(e)) {
+      if (Alt(e))
         CloseOpenList();
-        return;
-      }
-      MoveHighlight(h + 1);
+      else if (!modified)
+        MoveHighlight(e.key == keys::kUp ? h - 1 : h + 1);
       return;
     case keys::kHome:
-      MoveHighlight(0);
+      if (!modified) MoveHighlight(0);
       return;
     case keys::kEnd:
-      MoveHighlight(static_cast<int>(c->items.size()) - 1);
+      if (!modified) MoveHighlight(static_cast<int>(c->items.size()) - 1);
       return;
     case keys::kPageUp:
-      MoveHighlight(h - rows);
+      if (!modified) MoveHighlight(h - rows);
       return;
     case keys::kPageDown:
-      MoveHighlight(h + rows);
+      if (!modified) MoveHighlight(h + rows);
       return;
     case keys::kReturn:
       CloseOpenList();
@@ -123,6 +119,7 @@ void ClosedListKey(Ctl list, const InputEvent& e, int16_t key) {
     OpenList(list);
     return;
   }
+  // Alt or Ctrl with a movement key does nothing in a list, closed or open.
   if (Alt(e) || Ctrl(e) || c->items.empty()) return;
   int n = static_cast<int>(c->items.size());
   int cur = c->listIndex;
@@ -239,6 +236,28 @@ int16_t HitControl(const FormInst& f, int row, int col) {
   return -1;
 }
 
+// The click e closed the open list: the presses of the same double click that follow are its.
+void ArmClosingClick(const InputEvent& e) {
+  ClosingClick& run = Forms().closingClick;
+  run = ClosingClick{.armed = true, .stampPending = true, .row = e.row, .col = e.col, .ms = 0};
+}
+
+// True for a press that is the second (or a further) half of the double click whose first
+// click closed a list: at the same cell, within the double-click time.
+bool DoubleClickHalf(const InputEvent& e) {
+  FormsState& st = Forms();
+  ClosingClick& run = st.closingClick;
+  if (!run.armed) return false;
+  const int64_t now = st.screen != nullptr ? st.screen->Now().monotonicMs : run.ms;
+  const int64_t elapsed = run.stampPending ? 0 : now - run.ms;
+  if (e.row == run.row && e.col == run.col && elapsed >= 0 && elapsed <= kDoubleClickMs) {
+    run.stampPending = true;
+    return true;
+  }
+  run = ClosingClick{};
+  return false;
+}
+
 // Moves the view of the open list by delta items; the highlight stays on a shown item.
 void ScrollOpenList(int delta) {
   FormsState& st = Forms();
@@ -264,6 +283,7 @@ void OpenListClick(const InputEvent& e) {
   Rect box = PopupRect(*lf, list.index, &rows);
   if (!box.Contains(e.row, e.col)) {
     CloseOpenList();
+    ArmClosingClick(e);
     return;
   }
   PopupScrollBar bar = PopupScrollBarOf(*lf, list.index, st.openScroll);
@@ -282,6 +302,7 @@ void OpenListClick(const InputEvent& e) {
   int item = st.openScroll + (e.row - items.top);
   if (!items.Contains(e.row, e.col) || item >= static_cast<int>(c->items.size())) return;
   CloseOpenList();
+  ArmClosingClick(e);
   ChooseListItem(list, static_cast<int16_t>(item));
 }
 
@@ -305,6 +326,7 @@ void CloseOpenList() {
 
 void HandleKey(const InputEvent& e) {
   FeedMachine(e);
+  Forms().closingClick = ClosingClick{};
   if (ScreenTooSmall()) {
     TooSmallScreenKey(e);
     return;
@@ -369,6 +391,7 @@ void HandleKey(const InputEvent& e) {
 void HandleMouse(const InputEvent& e) {
   FeedMachine(e);
   if (ScreenTooSmall()) return;
+  if (DoubleClickHalf(e)) return;
   if (MsgBoxOpen()) {
     MsgBoxInput(e);
     return;
@@ -412,4 +435,14 @@ void HandleMouse(const InputEvent& e) {
     Toggle(ctl);
   else
     RaiseEvent(EventKind::kClick, ctl);
+}
+
+void HandleWheel(const InputEvent& e) {
+  FormsState& st = Forms();
+  if (ScreenTooSmall() || MsgBoxOpen() || st.openList.form < 0) return;
+  if (ControlPtr(st.openList) == nullptr) {
+    CloseOpenList();
+    return;
+  }
+  ScrollOpenList(e.kind == InputKind::kWheelUp ? -kWheelItems : kWheelItems);
 }

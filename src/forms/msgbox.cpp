@@ -16,10 +16,7 @@
 
 namespace {
 
-struct Button {
-  const char* text;
-  int16_t answer;
-};
+using Button = MsgBoxButton;
 
 // The message and the title are host text (hosttext.h): what the system's messages carry
 // besides their own ASCII words comes from the host (paths, settings keys).
@@ -38,6 +35,7 @@ struct MsgBoxState {
   std::vector<std::unique_ptr<BoxInst>> stack;  // open boxes, innermost last
 };
 MsgBoxState g_boxes;
+MsgBoxAnswerer g_answerer = nullptr;
 
 struct Layout {
   Rect box;
@@ -179,6 +177,11 @@ void MsgBoxInput(const InputEvent& e) {
 
 void ResetMsgBoxes() {
   g_boxes = MsgBoxState{};
+  g_answerer = nullptr;
+}
+
+void SetMsgBoxAnswerer(MsgBoxAnswerer answerer) {
+  g_answerer = answerer;
 }
 
 MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view title) {
@@ -217,6 +220,10 @@ MsgBoxResult MsgBox(std::string_view message, int32_t buttons, std::string_view 
   }
   size_t defaultButton = static_cast<size_t>((buttons >> 8) & 3);
   box->focus = std::min(defaultButton, box->buttons.size() - 1);
+  if (g_answerer != nullptr) {
+    if (FormsEnding()) return {FormsError::kNone, box->cautious};
+    return {FormsError::kNone, g_answerer(message, title, box->buttons, box->focus, box->cautious)};
+  }
   HostCells text = HostTextCells(message);
   box->message = ParsedCaption{std::move(text.text), -1, std::move(text.codes)};
   HostCells caption = HostTextCells(title);

@@ -63,6 +63,17 @@ struct PendingEvent {
   Ctl target;
 };
 
+// The click that closed an open list. A press at the same cell within kDoubleClickMs of the
+// moment the toolkit waited for input again is that click's second half (a double click on an
+// item), and is dropped; so is every further press of the same run.
+struct ClosingClick {
+  bool armed = false;
+  bool stampPending = false;  // the time is taken when input is next waited for
+  int16_t row = 0;
+  int16_t col = 0;
+  int64_t ms = 0;
+};
+
 struct FormsState {
   Screen* screen = nullptr;
   std::vector<std::unique_ptr<FormInst>> forms;  // slots; an empty slot is free
@@ -72,6 +83,7 @@ struct FormsState {
   Ctl openList;  // the drop-down list whose item list is open
   int16_t openHighlight = -1;
   int16_t openScroll = 0;
+  ClosingClick closingClick;
   bool textMode = false;
   bool ending = false;
   bool endedTooSmall = false;  // Esc ended the program while the screen was too small
@@ -82,6 +94,8 @@ struct FormsState {
   // The event loop has drawn its first screen: until then a Refresh draws nothing, so that
   // the forms a program loads and fills before its loop starts appear in one drawing.
   bool presented = false;
+  // Told of every Refresh of a valid control (the line mode shows progress with it).
+  void (*refreshed)(Ctl ctl) = nullptr;
   void (*outOfMemory)() = nullptr;  // SetOutOfMemoryHandler
   bool inHandler = false;           // an event handler is running
 };
@@ -115,6 +129,8 @@ void CloseOpenList();
 void OpenList(Ctl list);
 void HandleKey(const InputEvent& event);
 void HandleMouse(const InputEvent& event);
+// A step of the mouse wheel: an open list scrolls by kWheelItems items.
+void HandleWheel(const InputEvent& event);
 // The controls that can take the focus, in tab order.
 std::vector<int16_t> TabOrder(const FormInst& form);
 // The control after (direction 1) or before (-1) from in tab order, wrapping; -1 when none.

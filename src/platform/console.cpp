@@ -3,12 +3,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 namespace {
 
 ConsoleLinesState g_lines;
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) {
+  g_interrupted = 1;
+}
 
 }  // namespace
 
@@ -44,4 +52,41 @@ bool ConsoleWriteFailed() {
 
 void ConsoleIgnoreBrokenPipe() {
   (void)std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool ConsoleWrite(std::string_view text) {
+  bool ok = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  ok = std::fflush(stdout) == 0 && ok;
+  if (!ok) {
+    g_lines.writeFailed = true;
+    std::clearerr(stdout);
+  }
+  return ok;
+}
+
+ConsoleRead ConsoleReadLine(std::string* line) {
+  line->clear();
+  for (;;) {
+    if (g_interrupted != 0) return ConsoleRead::kInterrupted;
+    char c = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return line->empty() ? ConsoleRead::kEnd : ConsoleRead::kLine;
+    if (c == '\n') break;
+    *line += c;
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return ConsoleRead::kLine;
+}
+
+void ConsoleCatchInterrupt() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns EINTR
+  (void)::sigaction(SIGINT, &action, nullptr);
+}
+
+bool ConsoleInterrupted() {
+  return g_interrupted != 0;
 }

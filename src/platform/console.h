@@ -18,6 +18,24 @@
 // A reader of standard output that went away makes writes fail instead of ending the program.
 void ConsoleIgnoreBrokenPipe();
 
+// Writes text to standard output as it is (no line feed) and flushes it; a failure is
+// remembered as for ConsoleWriteLine.
+[[nodiscard]] bool ConsoleWrite(std::string_view text);
+
+// What ConsoleReadLine found.
+enum class ConsoleRead : unsigned char {
+  kLine,         // a line (its line feed and a carriage return before it taken off)
+  kEnd,          // the end of standard input (a last line without a line feed is a line)
+  kInterrupted,  // Ctrl+C (SIGINT) arrived since ConsoleCatchInterrupt
+};
+// Reads one line of standard input, without stdio's buffering, so that nothing beyond the
+// line is taken from a program that passes standard input on.
+[[nodiscard]] ConsoleRead ConsoleReadLine(std::string* line);
+// From now on SIGINT does not end the program: it is remembered, and a ConsoleReadLine that
+// waits returns kInterrupted.
+void ConsoleCatchInterrupt();
+[[nodiscard]] bool ConsoleInterrupted();
+
 struct ConsoleLinesState {
   bool writeFailed = false;
 };

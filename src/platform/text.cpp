@@ -66,3 +66,23 @@ std::string Escaped(std::string_view text, EscapeStyle style) {
   }
   return out;
 }
+
+std::string FillPattern(std::string_view pattern, std::initializer_list<TextField> fields) {
+  std::string out;
+  out.reserve(pattern.size());
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    const TextField* field = nullptr;
+    if (pattern[i] == '%' && i + 1 < pattern.size()) {
+      for (const TextField& f : fields) {
+        if (f.letter == pattern[i + 1]) field = &f;
+      }
+    }
+    if (field == nullptr) {
+      out += pattern[i];
+      continue;
+    }
+    out += field->text;
+    ++i;
+  }
+  return out;
+}

@@ -2,6 +2,7 @@
 // as \xHH, so that a damaged or hostile file cannot clear, retitle or reprogram the terminal.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -17,3 +18,14 @@ enum class EscapeStyle {
 
 [[nodiscard]] std::string Escaped(std::string_view text,
                                   EscapeStyle style = EscapeStyle::kPrintableAscii);
+
+// One field of a message pattern: "%" and the letter stand for the text.
+struct TextField {
+  char letter;
+  std::string_view text;
+};
+// The pattern with each "%" and a letter that a field names replaced by that field's text; a
+// "%" before anything else is kept as it is. The fields' texts are copied, never read as
+// patterns, so a name with a "%" in it is printed as it is.
+[[nodiscard]] std::string FillPattern(std::string_view pattern,
+                                      std::initializer_list<TextField> fields);

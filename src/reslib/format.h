@@ -84,12 +84,6 @@ struct TypeEntry {
   ResEntry* map = nullptr;  // memory: the resource map
   uint16_t count = 0;
   uint16_t checksum = 0;
-  uint16_t* order = nullptr;  // memory: the map's positions sorted by id, or null (lookup.h)
-  uint16_t orderHint = 0;     // memory: the place in the order found last (lookup.h)
-  // memory: free places before the order in its block and after it (lookup.h); wider than a
-  // count, since removals add to them and a block may hold more places than a type can have
-  uint32_t orderBefore = 0;
-  uint32_t orderAfter = 0;
 };
 
 // The header, decoded. For an open library it is the library's record.

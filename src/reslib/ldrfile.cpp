@@ -23,10 +23,10 @@ void ReleaseLib(ResFile* lib) {
   ResFileHeader& h = lib->header;
   WindowsDrop(lib);
   TypeIndexDrop(lib);
+  OrdersDrop(lib);
   if (h.typeMap != nullptr) {
     for (uint16_t t = 0; t < h.numTypes; ++t) {
       TypeEntry& type = h.typeMap[t];
-      OrderDrop(&type);
       if (type.map == nullptr) continue;
       for (uint16_t r = 0; r < type.count; ++r) {
         if (type.map[r].attributes & kResOwned) MemFree(type.map[r].data);
@@ -244,8 +244,9 @@ int16_t LoadResFile(const char* path) {
   // The stamp comes first: a change while the rest is read shows at the next load or save.
   if (int error = FileGetStamp(fh, &lib->stamp)) {
     rc = HostFailure(READ_ERROR, error);
-  } else if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize) {
-    rc = HostFailure(READ_ERROR, error);
+  } else if (int readError = FileRead(fh, raw, kHeaderSize, &got);
+             readError != 0 || got != kHeaderSize) {
+    rc = HostFailure(READ_ERROR, readError);
   } else if ((rc = CheckHeaderBytes(raw)) == 0) {
     DecodeHeader(raw, &lib->header);
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
@@ -319,7 +320,7 @@ uint8_t* LoadRes(const char* type, int16_t id, uint8_t* buffer) {
   uint32_t code = StrToType(type);
   for (ResFile* lib = g_resLib.front; lib != nullptr; lib = lib->next) {
     TypeEntry* t = FindType(lib, code);
-    ResEntry* e = t ? FindResId(t, id) : nullptr;
+    ResEntry* e = t ? FindResId(lib, t, id) : nullptr;
     if (e == nullptr) continue;
     if (e->attributes & kResLoaded) return e->data;
     if (lib->header.fileHandle == -1) {
@@ -358,7 +359,7 @@ int16_t LoadTypeRes(int16_t handle, const char* type, uint16_t* loaded) {
   bool looked = false;
   for (uint16_t r = 0; r < t->count; ++r) {
     ResEntry* e = &t->map[r];
-    if ((e->attributes & kResLoaded) || FindResId(t, e->id) != e) continue;
+    if ((e->attributes & kResLoaded) || FindResId(lib, t, e->id) != e) continue;
     if (lib->header.fileHandle == -1) return SetResError(RES_NOT_FOUND);
     if (!looked) {
       if (int16_t rc = CheckUnchanged(lib, READ_ERROR)) return SetResError(rc);
@@ -384,7 +385,7 @@ void UnloadRes(const char* type, int16_t id) {
   uint32_t code = StrToType(type);
   for (ResFile* lib = g_resLib.front; lib != nullptr; lib = lib->next) {
     TypeEntry* t = FindType(lib, code);
-    ResEntry* e = t ? FindResId(t, id) : nullptr;
+    ResEntry* e = t ? FindResId(lib, t, id) : nullptr;
     if (e == nullptr || !(e->attributes & kResLoaded)) continue;
     if (e->attributes & kResOwned) MemFree(e->data);
     e->attributes &= static_cast<uint16_t>(~(kResLoaded | kResOwned));
@@ -406,7 +407,7 @@ uint8_t* DetachRes(const char* type, int16_t id) {
     SetResError(TYPE_NOT_FOUND);
     return nullptr;
   }
-  ResEntry* e = FindResId(t, id);
+  ResEntry* e = FindResId(lib, t, id);
   if (e == nullptr) {
     SetResError(RES_NOT_FOUND);
     return nullptr;
@@ -427,7 +428,7 @@ int16_t GetResInfo(const char* type, int16_t id, ResEntry* entry) {
   if (lib == nullptr) return NO_RES_FILE;
   TypeEntry* t = FindType(lib, StrToType(type));
   if (t == nullptr) return TYPE_NOT_FOUND;
-  ResEntry* e = FindResId(t, id);
+  ResEntry* e = FindResId(lib, t, id);
   if (e == nullptr) return RES_NOT_FOUND;
   *entry = *e;
   entry->name = nullptr;
@@ -484,10 +485,8 @@ int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback
 }
 
 const char* TypeToStr(uint32_t type) {
-  for (size_t i = 0; i < kMaxTypeLength; ++i) {
-    g_resLib.typeBuffer[i] = static_cast<char>(type >> (8 * i));
-  }
-  g_resLib.typeBuffer[kMaxTypeLength] = '\0';
+  const TypeText text(type);
+  std::memcpy(g_resLib.typeBuffer, text.chars, sizeof text.chars);
   return g_resLib.typeBuffer;
 }
 

@@ -12,18 +12,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/support.h"
 #include "reslib/format.h"
 
+struct IdOrder;
+
 // An open library: its header record, the full path it was opened under, the stamp of its file
-// when it was opened or last saved, and its place in the list of open libraries.
+// when it was opened or last saved, what finds its types and ids, and its place in the list of
+// open libraries.
 struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
-  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (libstate.h)
-  int32_t lastType = -1;          // the place FindType found last, or -1 (libstate.h)
+  uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (lookup.h)
+  int32_t lastType = -1;          // the place FindType found last, or -1 (lookup.h)
+  IdOrder* orders = nullptr;      // memory: each type's lookup order, or null (lookup.h)
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };
@@ -37,8 +42,8 @@ struct ResFile {
 [[nodiscard]] int16_t NewResFile(const char* path);
 // The library is closed and released whatever happens; WRITE_ERROR when the host reports a
 // failure closing its file (ResHostError tells why).
-int16_t CloseResFile(int16_t handle);
-int16_t SetResFile(int16_t handle);
+[[nodiscard]] int16_t CloseResFile(int16_t handle);
+[[nodiscard]] int16_t SetResFile(int16_t handle);
 // The handle of the current library, or 0 when none is open.
 [[nodiscard]] int16_t CurResFile();
 // The full path the library with the handle was opened under, or null for no open library.
@@ -82,7 +87,19 @@ using ResCallback = std::function<int16_t(const ResEntry&, ResFile&)>;
 [[nodiscard]] int16_t IterateTypes(int16_t handle, const TypeCallback& callback);
 [[nodiscard]] int16_t IterateRes(int16_t handle, const char* type, const ResCallback& callback);
 
-// The four characters of a type code in a library buffer that the next call overwrites.
+// The four characters of a type code, low byte first, as a value of the caller's.
+struct TypeText {
+  explicit TypeText(uint32_t type) {
+    for (size_t i = 0; i < kMaxTypeLength; ++i) chars[i] = static_cast<char>(type >> (8 * i));
+  }
+  // Up to the first zero byte, as TypeToStr gives it.
+  [[nodiscard]] const char* c_str() const { return chars; }
+  // All four characters, zero bytes included.
+  [[nodiscard]] std::string str() const { return std::string(chars, kMaxTypeLength); }
+
+  char chars[kMaxTypeLength + 1] = {};
+};
+// The same text in a library buffer that the next call overwrites.
 [[nodiscard]] const char* TypeToStr(uint32_t type);
 [[nodiscard]] int16_t ResError();
 // The host's error number behind the last failed file call of an operation (for a message

@@ -1,6 +1,6 @@
 // Finding types and resources in an open library: the type index by code and the lookup order
-// of a type's ids, kept up to date by the changes that add, remove or renumber entries.
-// Internal to reslib.
+// of a type's ids, which the open library owns beside its type map, kept up to date by the
+// changes that add, remove or renumber entries. Internal to reslib.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,6 @@ inline constexpr uint16_t kIndexedTypeCount = 16;
   return SearchType(lib, type);
 }
 void TypeIndexDrop(ResFile* lib);
-// The first entry of the type's map, in map order, that has the id, or null.
-[[nodiscard]] ResEntry* FindResId(TypeEntry* type, int16_t id);
 
 // The lookup order of a type: the positions of its map sorted by id (equal ids by position),
 // made by the first FindResId in a type of kOrderedTypeSize or more resources and kept up to
@@ -32,11 +30,37 @@ void TypeIndexDrop(ResFile* lib);
 // cannot be had or grown, the order is dropped and lookups scan the map, with the same
 // results.
 inline constexpr uint16_t kOrderedTypeSize = 16;
-// The entry at position count - 1 was appended.
-void OrderAppended(TypeEntry* type);
+struct IdOrder {
+  uint16_t* order = nullptr;  // the type's count of places in the block, or null: no order
+  uint32_t places = 0;        // the size of the block, in places
+  // Free places before the order in its block and after it: wider than a count, since
+  // removals add to them and a block may hold more places than a type can have. Together
+  // with the order they fill the block.
+  uint32_t before = 0;
+  uint32_t after = 0;
+  uint16_t hint = 0;  // the place in the order found last
+};
+// The library's orders (ResFile::orders) are one per type, in type-map order, made with the
+// first order and released with the library; null until then.
+
+// The first entry of the type's map, in map order, that has the id, or null.
+[[nodiscard]] ResEntry* FindResId(ResFile* lib, TypeEntry* type, int16_t id);
+// The entry at position count - 1 of the type was appended.
+void OrderAppended(ResFile* lib, const TypeEntry* type);
 // The entry that was at position was removed; count is already the new one.
-void OrderRemoved(TypeEntry* type, uint16_t position);
+void OrderRemoved(ResFile* lib, const TypeEntry* type, uint16_t position);
 // The entry at position, which had id oldId, has a new id.
-void OrderRenumbered(TypeEntry* type, uint16_t position, int16_t oldId);
-// Releases the order (before the type goes).
-void OrderDrop(TypeEntry* type);
+void OrderRenumbered(ResFile* lib, const TypeEntry* type, uint16_t position, int16_t oldId);
+// A type was appended to the type map (numTypes is already the new count).
+void OrdersTypeAppended(ResFile* lib);
+// The type at typeIndex is about to be removed from the type map (numTypes is still the old
+// count): its order goes, and the orders after it move down with their types.
+void OrdersTypeRemoved(ResFile* lib, uint16_t typeIndex);
+// Releases every order of the library (before the library goes).
+void OrdersDrop(ResFile* lib);
+
+// Whether the type index and the lookup orders hold what they promise: null, or what is wrong
+// (for the fuzz targets and tests, which check it after every change).
+[[nodiscard]] const char* LookupFault(const ResFile* lib);
+// The same for the library with the handle ("no such library" without one).
+[[nodiscard]] const char* LookupFault(int16_t handle);

@@ -26,7 +26,7 @@ Target FindTarget(const char* type, int16_t id) {
     t.code = NO_RES_FILE;
   } else if ((t.type = FindType(t.lib, StrToType(type))) == nullptr) {
     t.code = TYPE_NOT_FOUND;
-  } else if ((t.entry = FindResId(t.type, id)) == nullptr) {
+  } else if ((t.entry = FindResId(t.lib, t.type, id)) == nullptr) {
     t.code = RES_NOT_FOUND;
   }
   return t;
@@ -112,9 +112,9 @@ int16_t Resize(ResEntry* e, uint16_t size) {
 }
 
 // The smallest id >= 0 that no resource of the type has, or -1 when every one is taken.
-int16_t NextFreeId(TypeEntry* type) {
+int16_t NextFreeId(ResFile* lib, TypeEntry* type) {
   for (int32_t id = 0; id <= 0x7FFF; ++id) {
-    if (type == nullptr || FindResId(type, static_cast<int16_t>(id)) == nullptr) {
+    if (type == nullptr || FindResId(lib, type, static_cast<int16_t>(id)) == nullptr) {
       return static_cast<int16_t>(id);
     }
   }
@@ -131,9 +131,9 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
   uint32_t code = StrToType(type);
   TypeEntry* t = FindType(lib, code);
   if (id == -1) {
-    id = NextFreeId(t);
+    id = NextFreeId(lib, t);
     if (id == -1) return ID_IN_USE;
-  } else if (t != nullptr && FindResId(t, id) != nullptr) {
+  } else if (t != nullptr && FindResId(lib, t, id) != nullptr) {
     return ID_IN_USE;
   }
   if (t == nullptr) {
@@ -146,6 +146,7 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
     t->type = code;
     ++h.numTypes;
     TypeIndexDrop(lib);
+    OrdersTypeAppended(lib);
     lib->header.flags |= kFileChanged;
   }
   if (t->count == 0xFFFF) return NO_MEMORY;
@@ -158,7 +159,7 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
   e->attributes = kResLoaded | kResChanged;
   e->size = size;
   e->data = data;
-  OrderAppended(t);
+  OrderAppended(lib, t);
   ++h.resCounter;
   h.flags |= kFileChanged;
   if (name != nullptr && name[0] != '\0') return AddName(lib, e, name);
@@ -173,11 +174,11 @@ int16_t DelRes(const char* type, int16_t id) {
   size_t index = static_cast<size_t>(t.entry - t.type->map);
   std::memmove(t.entry, t.entry + 1, (t.type->count - index - 1) * sizeof(ResEntry));
   --t.type->count;
-  OrderRemoved(t.type, static_cast<uint16_t>(index));
+  OrderRemoved(t.lib, t.type, static_cast<uint16_t>(index));
   if (t.type->count == 0) {
-    OrderDrop(t.type);
     MemFree(t.type->map);
     size_t typeIndex = static_cast<size_t>(t.type - h.typeMap);
+    OrdersTypeRemoved(t.lib, static_cast<uint16_t>(typeIndex));
     std::memmove(t.type, t.type + 1, (h.numTypes - typeIndex - 1) * sizeof(TypeEntry));
     --h.numTypes;
     TypeIndexDrop(t.lib);
@@ -239,7 +240,7 @@ int16_t AttachRes(const char* type, int16_t id, uint8_t* data, uint16_t size) {
 int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   Target t = FindTarget(type, id);
   if (t.code != 0) return t.code;
-  if (info->id != id && FindResId(t.type, info->id) != nullptr) return ID_IN_USE;
+  if (info->id != id && FindResId(t.lib, t.type, info->id) != nullptr) return ID_IN_USE;
   ResEntry* e = t.entry;
   bool loaded = (e->attributes & kResLoaded) != 0;
   if (info->data != nullptr && info->data != e->data) {
@@ -253,7 +254,7 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   if (e->id != info->id) {
     const int16_t oldId = e->id;
     e->id = info->id;
-    OrderRenumbered(t.type, static_cast<uint16_t>(e - t.type->map), oldId);
+    OrderRenumbered(t.lib, t.type, static_cast<uint16_t>(e - t.type->map), oldId);
   }
   e->size = info->size;
   const char* oldName = EntryName(t.lib, *e);

@@ -59,6 +59,21 @@ inline constexpr uint64_t kMaxLibrarySize = 0xFFFFFFFFu;
 // Sets or clears the preload attribute that the next save writes.
 [[nodiscard]] int16_t SetResPreload(const char* type, int16_t id, bool preload);
 [[nodiscard]] int16_t SaveResFile(int16_t handle);
+// What keeps a save from writing the library: LoadResFile could not read it back (more types
+// or more resources in a type than it opens, a name list or a preloaded resource larger than
+// one read), or the file would pass what the format's 32-bit offsets address. SaveResFile
+// refuses such a library with the code; a tool words the reason from the rest.
+struct ReopenProblem {
+  enum class Kind : uint8_t { kNone, kTypes, kResourcesInType, kPreload, kNames, kFileSize };
+  Kind kind = Kind::kNone;
+  // 0, NO_TYPES_LEFT, NO_RESOURCES_LEFT, STRING_TO_BIG (names, preload) or WRITE_ERROR (file
+  // size); BAD_RES_REF without a library of the handle.
+  int16_t code = 0;
+  uint32_t type = 0;    // kResourcesInType, kPreload: the type
+  int16_t id = 0;       // kPreload: the resource
+  uint64_t amount = 0;  // how many types or resources, or how many bytes
+};
+[[nodiscard]] ReopenProblem CheckReopenable(int16_t handle);
 // The temporary file that the last save wrote, failed, and could not remove again, with the
 // host's reason; an empty path when it left none. Every save clears it first. The save's own
 // result stays the failure that stopped it.

@@ -238,7 +238,7 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
     EncodeTypeEntry(saved, typeBytes);
     typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
     if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
-    mapOffset += static_cast<uint32_t>(saved.count) * kResEntrySize;
+    mapOffset += static_cast<uint32_t>(saved.count * kResEntrySize);
   }
   header->typeMapChecksum = typeSum;
   if (h.nameListSize != 0) {
@@ -267,7 +267,7 @@ void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums
     type.mapOffset = mapOffset;
     type.checksum = checksums[t];
     dataStart = offset;
-    mapOffset += static_cast<uint32_t>(type.count) * kResEntrySize;
+    mapOffset += static_cast<uint32_t>(type.count * kResEntrySize);
   }
   h.typeMapOffset = written.typeMapOffset;
   h.firstMapOffset = written.firstMapOffset;
@@ -319,7 +319,7 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   if (int16_t rc = WriteData(job)) return rc;
 
   ResFileHeader written = lib->header;
-  // CheckReopenable has refused more types.
+  // FindReopenProblem has refused more types.
   uint16_t checksums[kMaxOpenTypes];
   if (lib->header.numTypes != 0) {
     if (int16_t rc = WriteMaps(job, &written, checksums)) return rc;
@@ -363,25 +363,30 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   return 0;
 }
 
-// Refuses a library that LoadResFile could not read back, or whose file would pass what the
-// format's 32-bit offsets address.
-int16_t CheckReopenable(const ResFile* lib) {
+// The first problem of the library, in this order: types, names, each type's count and then
+// its preloaded resources, the file's size.
+ReopenProblem FindReopenProblem(const ResFile* lib) {
+  using Kind = ReopenProblem::Kind;
   const ResFileHeader& h = lib->header;
-  if (h.numTypes > kMaxOpenTypes) return NO_TYPES_LEFT;
-  if (h.nameListSize > kMaxReadCount) return STRING_TO_BIG;
+  if (h.numTypes > kMaxOpenTypes) return {Kind::kTypes, NO_TYPES_LEFT, 0, 0, h.numTypes};
+  if (h.nameListSize > kMaxReadCount) return {Kind::kNames, STRING_TO_BIG, 0, 0, h.nameListSize};
   uint64_t fileSize = kHeaderSize + uint64_t{h.numTypes} * kTypeEntrySize + h.nameListSize;
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     const TypeEntry& type = h.typeMap[t];
-    if (type.count > kMaxOpenResPerType) return NO_RESOURCES_LEFT;
+    if (type.count > kMaxOpenResPerType) {
+      return {Kind::kResourcesInType, NO_RESOURCES_LEFT, type.type, 0, type.count};
+    }
     fileSize += uint64_t{type.count} * kResEntrySize;
     for (uint16_t r = 0; r < type.count; ++r) {
       const ResEntry& e = type.map[r];
-      if ((e.attributes & kResPreload) && e.size > kMaxReadCount) return STRING_TO_BIG;
+      if ((e.attributes & kResPreload) && e.size > kMaxReadCount) {
+        return {Kind::kPreload, STRING_TO_BIG, type.type, e.id, e.size};
+      }
       fileSize += e.size;
     }
   }
-  if (fileSize > kMaxLibrarySize) return WRITE_ERROR;
-  return 0;
+  if (fileSize > kMaxLibrarySize) return {Kind::kFileSize, WRITE_ERROR, 0, 0, fileSize};
+  return {};
 }
 
 // Whether an open library reads from the file at path.
@@ -474,7 +479,7 @@ int16_t SaveResFile(int16_t handle) {
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   if (!(lib->header.flags & kFileChanged)) return 0;
-  if (int16_t rc = CheckReopenable(lib)) return rc;
+  if (int16_t rc = FindReopenProblem(lib).code) return rc;
   std::string target;
   if (int error = FileResolveLink(lib->fullPath, &target)) return HostFailure(NO_RES_FILE, error);
 
@@ -487,4 +492,10 @@ int16_t SaveResFile(int16_t handle) {
   if (job.bufferOwned) MemFree(job.buffer);
   MemFree(job.staging);
   return rc;
+}
+
+ReopenProblem CheckReopenable(int16_t handle) {
+  const ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return {ReopenProblem::Kind::kNone, BAD_RES_REF, 0, 0, 0};
+  return FindReopenProblem(lib);
 }

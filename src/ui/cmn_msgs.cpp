@@ -123,71 +123,67 @@ int16_t ShowMsgBox(std::string_view message, int32_t buttons, std::string_view t
   return r.answer;
 }
 
+namespace {
+
+// The message of each library code. In a text, %n stands for the name (a path or a type text),
+// %i for the id as numbers are printed (SignedNumberText), %h for the number as it is (a
+// handle), %d for the drive (the name's first two characters) and %f for the current library's
+// file. A code without a row (BAD_ACCESS, and values that are no code) is an unknown error.
+struct CodeMessage {
+  int16_t code;
+  const char* text;
+};
+constexpr CodeMessage kResMessages[] = {
+    {0, "No error occured."},
+    {NOT_RES_FILE, "The file %n is not an KVT resource file or has been damaged."},
+    {FILE_DAMAGED, "The resource file %n has been damaged."},
+    {BAD_PATH, "Can't open the file %n."},
+    {ID_IN_USE, "Can't use resource ID of %n:%i."},
+    {NO_RES_FILE, "%h is not a valid resource file handle."},
+    {RES_NOT_FOUND, "Can't find resource %n:%i."},
+    {TYPE_NOT_FOUND, "Can't find type %n."},
+    {DISK_FULL, "The %d disk is full."},
+    {BAD_TYPE_MAP, "Bad type map."},
+    {BAD_RES_MAP, "Bad resource map."},
+    {FILE_EXHISTS, "The file %n already exists!"},
+    {BAD_RES_REF, "Bad resource reference."},
+    {NO_MEMORY, kOutOfMemoryText},
+    {READ_ERROR, "A read error occured while trying to read %n."},
+    {SEEK_ERROR, "A seek error occured while trying to read %n."},
+    {WRITE_ERROR, "A write error occured while trying to write %n."},
+    {STRING_TO_BIG, "String to big!"},
+    {NOT_LOADED, "The %n:%i resource is not loaded."},
+    // The library gives this code for one reason: its file was replaced or rewritten by
+    // another program since it was opened, and nothing more can be read from it.
+    {RES_CHANGED,
+     "The %n:%i resource can't be read: the %f was changed by another program while it was "
+     "open."},
+    {NO_TYPES_LEFT, "No types left to delete!"},
+    {NO_RESOURCES_LEFT, "No resources left to delete!"},
+    {RES_TOO_BIG, "The %n:%i resource is larger than the editor can take."},
+    {NO_WRITE_ACCESS, "You may not write the file %n."},
+};
+
+}  // namespace
+
 std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i) {
-  std::string name(n);
-  std::string id = SignedNumberText(i);
-  switch (code) {
-    case 0:
-      return "No error occured.";
-    case -1:
-      return "The file " + name + " is not an KVT resource file or has been damaged.";
-    case -2:
-      return "The resource file " + name + " has been damaged.";
-    case -3:
-      return "Can't open the file " + name + ".";
-    case -4:
-      return "Can't use resource ID of " + name + ":" + id + ".";
-    case -5:
-      return std::to_string(i) + " is not a valid resource file handle.";
-    case -6:
-      return "Can't find resource " + name + ":" + id + ".";
-    case -7:
-      return "Can't find type " + name + ".";
-    case -8:
-      return "The " + name.substr(0, 2) + " disk is full.";
-    case -10:
-      return "Bad type map.";
-    case -11:
-      return "Bad resource map.";
-    case -12:
-      return "The file " + name + " already exists!";
-    case -13:
-      return "Bad resource reference.";
-    case -14:
-      return kOutOfMemoryText;
-    case -15:
-      return "A read error occured while trying to read " + name + ".";
-    case -16:
-      return "A seek error occured while trying to read " + name + ".";
-    case -17:
-      return "A write error occured while trying to write " + name + ".";
-    case -18:
-      return "String to big!";
-    case -19:
-      return "The " + name + ":" + id + " resource is not loaded.";
-    case -20: {
-      // The library gives this code for one reason: its file was replaced or rewritten by
-      // another program since it was opened, and nothing more can be read from it.
-      const char* path = ResFilePath(CurResFile());
-      return "The " + name + ":" + id + " resource can't be read: the " +
-             (path != nullptr ? std::string(path) + " file" : std::string("library file")) +
-             " was changed by another program while it was open.";
-    }
-    case -21:
-      return "No types left to delete!";
-    case -22:
-      return "No resources left to delete!";
-    case RES_TOO_BIG:
-      return "The " + name + ":" + id + " resource is larger than the editor can take.";
-    case NO_WRITE_ACCESS:
-      return "You may not write the file " + name + ".";
-    default:
-      return "Unknown resource error:" + SignedNumberText(code) + ".";
+  const CodeMessage* message = nullptr;
+  for (const CodeMessage& m : kResMessages) {
+    if (m.code == code) message = &m;
   }
+  if (message == nullptr) return "Unknown resource error:" + SignedNumberText(code) + ".";
+  const std::string id = SignedNumberText(i);
+  const std::string handle = std::to_string(i);
+  std::string file = "library file";
+  if (code == RES_CHANGED) {
+    if (const char* path = ResFilePath(CurResFile())) file = std::string(path) + " file";
+  }
+  return FillPattern(message->text,
+                     {{'n', n}, {'i', id}, {'h', handle}, {'d', n.substr(0, 2)}, {'f', file}});
 }
 
-int16_t ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location) {
-  return ShowMsgBox(ResErrorMessage(code, n, i), 0, "Error: " + std::string(location));
+void ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location) {
+  (void)ShowMsgBox(ResErrorMessage(code, n, i), 0, "Error: " + std::string(location));
 }
 
 std::string SaveErrorMessage(int16_t code, std::string_view path, int hostError) {

@@ -31,8 +31,9 @@ int16_t ShowMsgBox(std::string_view message, int32_t buttons, std::string_view t
 
 // The message of a resource library code; n is a path or a type text, i an id or a handle.
 std::string ResErrorMessage(int16_t code, std::string_view n, int16_t i);
-// Shows ResErrorMessage with OK and the title "Error: " + location; answers the button.
-int16_t ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location);
+// Shows ResErrorMessage with OK and the title "Error: " + location. The box has one button, so
+// there is no answer to give.
+void ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view location);
 
 // The message of a failed save of the library at path. The system's text where it says what
 // happened; in words of our own where it has none that fits (a library changed by another

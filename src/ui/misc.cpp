@@ -11,7 +11,7 @@ namespace {
 MiscState g_misc;
 
 Ctl HelpLabel() {
-  return Find(Form(frmStatusBar), "LBLHELPTEXT");
+  return Find(Form(frmStatusBar), kHelpTextLabel);
 }
 
 }  // namespace
@@ -61,6 +61,10 @@ void ShowControlHelp(Ctl control) {
 
 void AddProgressDot() {
   SetHelpText(GetHelpText() + ".");
+}
+
+void DrawHelpLine() {
+  Refresh(HelpLabel());
 }
 
 void ClearList(Ctl control) {

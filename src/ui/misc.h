@@ -25,6 +25,8 @@ std::string GetHelpText();
 void ShowControlHelp(Ctl control);
 // Appends one "." to the help line.
 void AddProgressDot();
+// Draws the help line at once, before the program next waits for input.
+void DrawHelpLine();
 
 // Removes every item of a list; other kinds of control are left alone.
 void ClearList(Ctl control);

@@ -81,7 +81,7 @@ void NoDriverMessage(std::string_view path, int16_t handle, std::string_view req
     rc = res_wapr::GetNextResInfo(handle, "DRVR", index, &info);
     if (rc == NO_RESOURCES_LEFT) break;
     if (rc < 0) {
-      (void)ShowResError(rc, "DRVR", 0, "NODRIVER.B>NoDriverMessage");
+      ShowResError(rc, "DRVR", 0, "NODRIVER.B>NoDriverMessage");
       break;
     }
     std::string line = NameColumn(DriverName(info)) + "   " + std::to_string(info.id);

@@ -26,7 +26,7 @@ void Form_Load(EventArgs& e) {
   Ctl clock = Find(e.form, "clkTicker");
   SetColors(clock, a, b);
   SetColors(Find(e.form, "Label1"), GetSystemColor(SystemColorSlot::kDisabledItemForeColor), b);
-  SetColors(Find(e.form, "lblHelpText"), a, b);
+  SetColors(Find(e.form, kHelpTextLabel), a, b);
   Keep(SetProp(clock, Prop::kStyle, clockstyle::kHourMinuteSecondAmPm));
 }
 
@@ -41,7 +41,7 @@ using K = ControlKind;
 const ControlDef kControls[] = {
     {K::kLabel, "Label1", nullptr, 0, 66, 2, 1, "Label1", 0, design::kBorder},
     {K::kClock, "clkTicker", nullptr, 0, 68, 1, 11, nullptr, 1, 0},
-    {K::kLabel, "lblHelpText", nullptr, 0, 1, 1, 64, nullptr, 2, design::kHostText},
+    {K::kLabel, kHelpTextLabel, nullptr, 0, 1, 1, 64, nullptr, 2, design::kHostText},
 };
 
 const EventBinding kEvents[] = {

@@ -8,6 +8,8 @@
 #include "forms/form.h"
 
 extern const FormDef frmStatusBar;
+// The name of the help line's label, the one spelling the form and its users share.
+inline constexpr const char* kHelpTextLabel = "lblHelpText";
 
 struct StatusBarState {
   FormsError loadError = FormsError::kNone;  // the first colour the toolkit refused at load

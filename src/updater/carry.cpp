@@ -12,6 +12,7 @@
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
+#include "reslib/scoped.h"
 #include "updater/kvt_updt.h"
 
 namespace {
@@ -65,7 +66,8 @@ int16_t LoadForCarry(const char* type, int16_t id, uint8_t** data) {
 // its name).
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
-  // The entry is found by its block, since id -1 makes AddRes choose the id.
+  // The entry is found by its block, since id -1 makes AddRes choose the id. Any code of the
+  // walk (no current library, no such type) means that the resource was not added.
   bool added = false;
   (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
     if (entry.data != block) return 1;
@@ -81,6 +83,14 @@ int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* blo
     MemFree(block);
   }
   return result;
+}
+
+// IterateRes over a type that the old library may lack: a library without the type has none
+// to walk (TYPE_NOT_FOUND is passed over). Any other code (BAD_RES_REF: no library has the
+// handle) is returned.
+int16_t IterateIfAny(int16_t handle, const char* type, const ResCallback& callback) {
+  const int16_t code = IterateRes(handle, type, callback);
+  return code == TYPE_NOT_FOUND ? 0 : code;
 }
 
 // A new ConfigInfo record from the template; null when no memory is available.
@@ -107,16 +117,33 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
   return Failure(procedure, place, added, "DCFG", id);
 }
 
+// Whether no two of the resources of the type that the library's calls find for type share an
+// id. Ids in map order, as a saved library usually holds them, need no sort to show it.
+bool DistinctIds(int16_t handle, const char* type) {
+  std::vector<int16_t> ids;
+  (void)IterateRes(handle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+    ids.push_back(entry.id);
+    return 1;
+  });
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
 // 0, or the code of a renumbering that failed for another reason than a target id in use.
-int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta) {
-  if (!g_updt.oldStyle) return 0;
+// distinct: no two tables share an id, which renumbering keeps so (it never moves a table to
+// an id in use).
+int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle, bool distinct) {
+  if (!oldStyle) return 0;
   // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
   // another resource (one that could not move), it would take this one's size, name and data
-  // block, which this one still holds, so this one keeps its id instead.
+  // block, which this one still holds, so this one keeps its id instead. Where ids do not
+  // repeat, the first resource with the id is this one.
   ResEntry addressed;
-  if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
-      addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
-      (entry.data != nullptr && addressed.data != entry.data))
+  if (!distinct &&
+      (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
+       addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
+       (entry.data != nullptr && addressed.data != entry.data)))
     return 0;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
@@ -132,22 +159,18 @@ int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta) {
 // tables alone, and in the first pass such a table may be loaded after an earlier one moved,
 // so with repeated ids this does nothing and the pass loads as it goes. With the verbose flag
 // set, the trace says what was loaded, in order, as the loads one by one say it.
-CarryFailure LoadTables(int16_t oldHandle, const char* procedure) {
-  std::vector<int16_t> ids;
+CarryFailure LoadTables(int16_t oldHandle, const char* procedure, bool distinct) {
   std::vector<int16_t> waiting;  // the ids of the tables not loaded, in map order
-  if (IterateRes(oldHandle, "XTBL",
+  // Without tables (TYPE_NOT_FOUND) there is nothing to load; the passes that follow tell any
+  // other code.
+  if (!distinct ||
+      IterateRes(oldHandle, "XTBL",
                  [&](const ResEntry& entry, ResFile&) -> int16_t {
-                   ids.push_back(entry.id);
                    if ((entry.attributes & kResLoaded) == 0) waiting.push_back(entry.id);
                    return 1;
                  }) != 0 ||
       waiting.empty())
     return {};
-  // Tables in id order, as a saved library usually holds them, need no sort to show it.
-  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) != ids.end()) {
-    std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) return {};
-  }
   uint16_t loaded = 0;
   const int16_t code = LoadTypeRes(oldHandle, "XTBL", &loaded);
   for (uint16_t i = 0; i < loaded && i < waiting.size(); ++i) TraceLoad("XTBL", waiting[i], true);
@@ -185,25 +208,21 @@ CarryFailure ConvertRb6Config() {
   if (int16_t code = LoadForCarry("DRVR", kIfRb6, &image); code != 0) {
     return Failure(kProcedure, 1, code, "DRVR", kIfRb6);
   }
+  const ScopedLoad driver("DRVR", kIfRb6, image);
   ResEntry info;
   if (GetResInfo("DRVR", kIfRb6, &info) != 0) return {};
   size_t table = 0;
   Rb6Settings settings;
   if (image == nullptr || !FindRb6Table(image, info.size, &table) ||
       !ReadRb6Table(image, info.size, table, &settings)) {
-    UnloadRes("DRVR", kIfRb6);
     return {};
   }
   uint8_t* record = NewConfigInfo();
-  if (record == nullptr) {
-    UnloadRes("DRVR", kIfRb6);
-    return Failure(kProcedure, 2, NO_MEMORY, "DCFG", kIfRb6, kMallocFailed);
-  }
+  if (record == nullptr) return Failure(kProcedure, 2, NO_MEMORY, "DCFG", kIfRb6, kMallocFailed);
   (void)WriteU16At(record, kRb6ConfigSize, kRb6IoAddress, settings.ioAddress);
   (void)WriteU16At(record, kRb6ConfigSize, kRb6StartStop, settings.startStop);
   (void)WriteU16At(record, kRb6ConfigSize, kRb6Irq, settings.irq);
   (void)WriteU16At(record, kRb6ConfigSize, kRb6DriveAddress, settings.driveAddress);
-  UnloadRes("DRVR", kIfRb6);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
   return ConvertedAdd(kProcedure, 3, kIfRb6, added);
@@ -219,32 +238,21 @@ CarryFailure ConvertRbxConfig() {
   if (int16_t code = LoadForCarry("DRVR", kIfRbx, &image); code != 0) {
     return Failure(kProcedure, 2, code, "DRVR", kIfRbx);
   }
-  auto releaseBoth = [] {
-    UnloadRes("DTBL", kDtblResId);
-    UnloadRes("DRVR", kIfRbx);
-  };
-  if (table == nullptr) {
-    UnloadRes("DRVR", kIfRbx);
-    return {};
-  }
+  // The driver is unloaded after the table.
+  const ScopedLoad driver("DRVR", kIfRbx, image);
+  const ScopedLoad drives("DTBL", kDtblResId, table);
+  if (table == nullptr) return {};
   ResEntry info;
-  if (GetResInfo("DRVR", kIfRbx, &info) != 0 || image == nullptr) {
-    releaseBoth();
-    return {};
-  }
+  if (GetResInfo("DRVR", kIfRbx, &info) != 0 || image == nullptr) return {};
   size_t patch = 0;
   uint16_t ioAddress = 0;
   uint16_t driveType = 0;
   if (!FindRbxPatchArea(image, info.size, &patch) ||
       !ReadRbxPatchArea(image, info.size, patch, &ioAddress, &driveType)) {
-    releaseBoth();
     return {};
   }
   uint8_t* record = NewConfigInfo();
-  if (record == nullptr) {
-    releaseBoth();
-    return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfRbx, kMallocFailed);
-  }
+  if (record == nullptr) return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfRbx, kMallocFailed);
   (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
   for (size_t w = 0; w < kRbxReservedWords; ++w) {
     (void)WriteU16At(record, kRbxConfigInfoSize, kRbxReserved + 2 * w, 0);
@@ -252,10 +260,8 @@ CarryFailure ConvertRbxConfig() {
   (void)WriteU16At(record, kRbxConfigInfoSize, kRbxDriveType, driveType);
   // Only as much of the entry as the table holds; the rest stays zero.
   (void)CopyDriveEntry(table, ResourceSize("DTBL", kDtblResId), driveType, record + kRbxDriveEntry);
-  UnloadRes("DRVR", kIfRbx);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRbx, FindInterface(kIfRbx)->createdName, record, kRbxConfigInfoSize);
-  releaseBoth();
   return ConvertedAdd(kProcedure, 4, kIfRbx, added);
 }
 
@@ -285,7 +291,7 @@ CarryFailure ConvertLmqConfig() {
   return ConvertedAdd(kProcedure, 4, kIfLmq, added);
 }
 
-CarryFailure PrepareOldLibrary(int16_t oldHandle) {
+CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   constexpr const char* kProcedure = "PrepareOldLibrary";
   (void)SetResFile(oldHandle);
   for (const CarryItem& item : kCarryList) {
@@ -297,9 +303,9 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle) {
       if (CarryFailure failure = item.conversion(); failure.failed()) return failure;
     }
   }
-  // A library without DCFG or XTBL resources has nothing more to load (TYPE_NOT_FOUND).
+  // A library without DCFG or XTBL resources has nothing more to load.
   CarryFailure failure;
-  (void)IterateRes(oldHandle, "DCFG", [&](const ResEntry& entry, ResFile&) -> int16_t {
+  int16_t walked = IterateIfAny(oldHandle, "DCFG", [&](const ResEntry& entry, ResFile&) -> int16_t {
     if ((entry.attributes & kResLoaded) != 0) return 1;
     uint8_t* data = nullptr;
     if (int16_t code = LoadForCarry("DCFG", entry.id, &data); code != 0) {
@@ -309,10 +315,14 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle) {
     return 1;
   });
   if (failure.failed()) return failure;
-  if (CarryFailure tables = LoadTables(oldHandle, kProcedure); tables.failed()) return tables;
+  if (walked != 0) return Failure(kProcedure, 2, walked, "DCFG", 0);
+  // Whether the tables' ids are all different, which they stay while they are renumbered.
+  const bool distinct = DistinctIds(oldHandle, "XTBL");
+  if (CarryFailure tables = LoadTables(oldHandle, kProcedure, distinct); tables.failed())
+    return tables;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
   // resource is renumbered in both passes, including those that were loaded already.
-  (void)IterateRes(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
+  walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
     if ((entry.attributes & kResLoaded) == 0) {
       uint8_t* data = nullptr;
       if (int16_t code = LoadForCarry("XTBL", entry.id, &data); code != 0) {
@@ -320,107 +330,115 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle) {
         return 0;
       }
     }
-    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta); code != 0) {
+    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta, oldStyle, distinct); code != 0) {
       failure = Failure(kProcedure, 4, code, "XTBL", entry.id);
       return 0;
     }
     return 1;
   });
   if (failure.failed()) return failure;
-  (void)IterateRes(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
-    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta); code != 0) {
+  if (walked != 0) return Failure(kProcedure, 3, walked, "XTBL", 0);
+  walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
+    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta, oldStyle, distinct); code != 0) {
       failure = Failure(kProcedure, 5, code, "XTBL", entry.id);
       return 0;
     }
     return 1;
   });
-  return failure;
+  if (failure.failed()) return failure;
+  if (walked != 0) return Failure(kProcedure, 5, walked, "XTBL", 0);
+  return {};
 }
 
 CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
   constexpr const char* kProcedure = "CarryResources";
   CarryFailure failure;
   (void)SetResFile(newHandle);
-  (void)IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
-    char type[kMaxTypeLength + 1] = {};
-    std::strncpy(type, TypeToStr(typeEntry.type), kMaxTypeLength);
-    (void)IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
-      if ((entry.attributes & kResLoaded) == 0) return 1;
-      char name[kMaxNameLength + 2] = {};
-      bool named = false;
-      (void)SetResFile(oldHandle);
-      ResEntry info;
-      const int16_t found = GetResInfo(type, entry.id, &info);
-      if (found == 0 && info.name != nullptr) {
-        std::strncpy(name, info.name, kMaxNameLength);
-        named = name[0] != '\0';
-      }
-      uint8_t* data = found == 0 ? DetachRes(type, entry.id) : nullptr;
-      const int16_t detached = ResError();
-      (void)SetResFile(newHandle);
-      if (found != 0) {
-        failure = Failure(kProcedure, 1, found, type, entry.id);
-        return 0;
-      }
-      if (data == nullptr) {
-        // A loaded resource without data (ResError 0) has nothing to carry.
-        if (detached == 0) return 1;
-        failure = Failure(kProcedure, 2, detached, type, entry.id);
-        return 0;
-      }
-      const int16_t attached = AttachRes(type, entry.id, data, entry.size);
-      if (attached == 0) return 1;
-      if (attached == TYPE_NOT_FOUND) {
-        // Not carried: the new library does not have the type.
-        MemFree(data);
-        return 1;
-      }
-      if (attached != RES_NOT_FOUND) {
-        MemFree(data);
-        failure = Failure(kProcedure, 3, attached, type, entry.id);
-        return 0;
-      }
-      const int16_t added = AddOwnedRes(type, entry.id, named ? name : nullptr, data, entry.size);
-      if (added != 0) {
-        failure = Failure(kProcedure, 4, added, type, entry.id);
-        return 0;
-      }
-      return 1;
-    });
+  // Every type walked is one of the old library's, and the old library is open: no code of
+  // the walks is passed over.
+  int16_t walked = IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
+    const TypeText text(typeEntry.type);
+    const char* type = text.c_str();
+    // Where no two resources of the type share an id, the one the library finds by its id is
+    // the one walked, and its name is the one the walk gives.
+    const bool distinct = DistinctIds(oldHandle, type);
+    const int16_t inType =
+        IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+          if ((entry.attributes & kResLoaded) == 0) return 1;
+          char name[kMaxNameLength + 2] = {};
+          bool named = false;
+          (void)SetResFile(oldHandle);
+          ResEntry info;
+          info.name = entry.name;
+          const int16_t found = distinct ? 0 : GetResInfo(type, entry.id, &info);
+          if (found == 0 && info.name != nullptr) {
+            std::strncpy(name, info.name, kMaxNameLength);
+            named = name[0] != '\0';
+          }
+          uint8_t* data = found == 0 ? DetachRes(type, entry.id) : nullptr;
+          const int16_t detached = ResError();
+          (void)SetResFile(newHandle);
+          if (found != 0) {
+            failure = Failure(kProcedure, 1, found, type, entry.id);
+            return 0;
+          }
+          if (data == nullptr) {
+            // A loaded resource without data (ResError 0) has nothing to carry.
+            if (detached == 0) return 1;
+            failure = Failure(kProcedure, 2, detached, type, entry.id);
+            return 0;
+          }
+          const int16_t attached = AttachRes(type, entry.id, data, entry.size);
+          if (attached == 0) return 1;
+          if (attached == TYPE_NOT_FOUND) {
+            // Not carried: the new library does not have the type.
+            MemFree(data);
+            return 1;
+          }
+          if (attached != RES_NOT_FOUND) {
+            MemFree(data);
+            failure = Failure(kProcedure, 3, attached, type, entry.id);
+            return 0;
+          }
+          const int16_t added =
+              AddOwnedRes(type, entry.id, named ? name : nullptr, data, entry.size);
+          if (added != 0) {
+            failure = Failure(kProcedure, 4, added, type, entry.id);
+            return 0;
+          }
+          return 1;
+        });
+    if (inType != 0 && !failure.failed()) failure = Failure(kProcedure, 1, inType, type, 0);
     return failure.failed() ? 0 : 1;
   });
+  if (walked != 0 && !failure.failed()) failure = Failure(kProcedure, 1, walked, "", 0);
   return failure;
 }
 
-int UpdateSecondPhase(int16_t oldHandle) {
-  if (const CarryFailure prepared = PrepareOldLibrary(oldHandle); prepared.failed()) {
-    ReportCarryFailure(prepared, g_updt.newPath.c_str());
-    (void)CloseResFile(oldHandle);
+int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
+  // Both libraries are closed on every way out, the new one first; the new library is saved
+  // only when everything was carried, and otherwise its file stays as it was.
+  const ScopedResFile oldLibrary(oldHandle);
+  if (const CarryFailure prepared = PrepareOldLibrary(oldHandle, oldStyle); prepared.failed()) {
+    ReportCarryFailure(prepared, newPath);
     return 1;
   }
-  const int16_t newHandle = LoadResFile(g_updt.newPath.c_str());
+  const ScopedResFile newLibrary(LoadResFile(newPath));
+  const int16_t newHandle = newLibrary.handle();
   if (newHandle <= 0) {
-    ReportResCode(g_updt.newPath.c_str(), 1, newHandle);
-    ReportNotRegularFile(g_updt.newPath.c_str(), newHandle);
-    (void)CloseResFile(oldHandle);
+    ReportResCode(newPath, 1, newHandle);
+    ReportNotRegularFile(newPath, newHandle);
     return 1;
   }
   if (const CarryFailure carried = CarryResources(newHandle, oldHandle); carried.failed()) {
-    // The new library is closed without saving: its file stays as it was.
-    ReportCarryFailure(carried, g_updt.newPath.c_str());
-    (void)CloseResFile(oldHandle);
-    (void)CloseResFile(newHandle);
+    ReportCarryFailure(carried, newPath);
     return 1;
   }
   const int16_t saved = SaveResFile(newHandle);
   if (saved == 0) {
     g_updt.saved = 1;
-    (void)CloseResFile(newHandle);
-    (void)CloseResFile(oldHandle);
     return 0;
   }
-  ReportSaveFailure(g_updt.newPath.c_str(), 1, saved, ResHostError());
-  (void)CloseResFile(oldHandle);
-  (void)CloseResFile(newHandle);
+  ReportSaveFailure(newPath, 1, saved, ResHostError());
   return 1;
 }

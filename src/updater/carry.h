@@ -48,11 +48,12 @@ struct CarryFailure {
 // number), and that the new library at newPath was not updated.
 void ReportCarryFailure(const CarryFailure& failure, const char* newPath);
 
-// Prepares the old library (it becomes the current one), opens the new library again
-// (g_updt.newPath), carries, saves the new library and closes both. Returns the exit status.
-[[nodiscard]] int UpdateSecondPhase(int16_t oldHandle);
+// Prepares the old library (it becomes the current one), opens the new library at newPath
+// again, carries, saves the new library and closes both. oldStyle: the old library has no
+// VERS 1, so its XTBL resources are renumbered. Returns the exit status.
+[[nodiscard]] int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle);
 
-[[nodiscard]] CarryFailure PrepareOldLibrary(int16_t oldHandle);
+[[nodiscard]] CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle);
 // The conversions work on the current library. A source that is absent or holds no settings
 // is no failure: the conversion then adds nothing.
 [[nodiscard]] CarryFailure ConvertRb6Config();

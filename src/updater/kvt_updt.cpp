@@ -1,8 +1,10 @@
 #include "updater/kvt_updt.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/support.h"
+#include "platform/text.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
@@ -101,76 +103,52 @@ void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostE
   if (hostError != 0) std::printf("The host reported: %s.\n", HostErrorText(hostError).c_str());
 }
 
+namespace {
+
+// The reporter's text of each library code: %s stands for the subject (a path or a type text),
+// %d for the number (an id or a handle). A code without a row (BAD_ACCESS, NOT_LOADED,
+// RES_TOO_BIG, NO_WRITE_ACCESS, and values that are no code) has no text.
+struct CodeReport {
+  int16_t code;
+  const char* text;
+};
+constexpr CodeReport kResReports[] = {
+    {NOT_RES_FILE, "The %s file does not appear to be a KVT.RLB file"},
+    {FILE_DAMAGED, "The %s file appears to have been damaged."},
+    {BAD_PATH, "BAD_PATH"},
+    {ID_IN_USE, "There is no resource with an id of %d in the %s type."},
+    {NO_RES_FILE, "Can't open %s."},
+    {RES_NOT_FOUND, "There is no resource with an id of %d in the %s type."},
+    {TYPE_NOT_FOUND, "The type %s does not exist."},
+    {DISK_FULL, "DISK FULL -- There is not enough room on the disk to complete this operation."},
+    {BAD_TYPE_MAP, "BAD_TYPE_MAP"},
+    {BAD_RES_MAP, "BAD_RES_MAP"},
+    {FILE_EXHISTS, "FILE_EXHISTS"},
+    {BAD_RES_REF, "BAD_RES_REF"},
+    {NO_MEMORY, "There is not enough free memory to load the %s - %d resource."},
+    {READ_ERROR, "A read error occured while trying to read the %s file."},
+    {SEEK_ERROR, "A seek error occured while trying to load %s - %d"},
+    {WRITE_ERROR, "A write error occured while trying to save the %s file."},
+    {STRING_TO_BIG, "STRING_TO_BIG"},
+    {NO_TYPES_LEFT, "NO_TYPES_LEFT"},
+    {NO_RESOURCES_LEFT, "NO_RESOURCES_LEFT"},
+    {RES_CHANGED,
+     "The %s - %d resource can't be read: its library file was changed by another program "
+     "while it was open."},
+};
+
+}  // namespace
+
 bool ReportResCode(const char* subject, int16_t number, int16_t code) {
-  const char* s = subject != nullptr ? subject : "";
-  switch (code) {
-    case NOT_RES_FILE:
-      std::printf("The %s file does not appear to be a KVT.RLB file\n", s);
-      break;
-    case FILE_DAMAGED:
-      std::printf("The %s file appears to have been damaged.\n", s);
-      break;
-    case BAD_PATH:
-      std::printf("BAD_PATH\n");
-      break;
-    case ID_IN_USE:
-    case RES_NOT_FOUND:
-      std::printf("There is no resource with an id of %d in the %s type.\n", number, s);
-      break;
-    case NO_RES_FILE:
-      std::printf("Can't open %s.\n", s);
-      break;
-    case TYPE_NOT_FOUND:
-      std::printf("The type %s does not exist.\n", s);
-      break;
-    case DISK_FULL:
-      std::printf(
-          "DISK FULL -- There is not enough room on the disk to complete this "
-          "operation.\n");
-      break;
-    case BAD_TYPE_MAP:
-      std::printf("BAD_TYPE_MAP\n");
-      break;
-    case BAD_RES_MAP:
-      std::printf("BAD_RES_MAP\n");
-      break;
-    case FILE_EXHISTS:
-      std::printf("FILE_EXHISTS\n");
-      break;
-    case BAD_RES_REF:
-      std::printf("BAD_RES_REF\n");
-      break;
-    case NO_MEMORY:
-      std::printf("There is not enough free memory to load the %s - %d resource.\n", s, number);
-      break;
-    case READ_ERROR:
-      std::printf("A read error occured while trying to read the %s file.\n", s);
-      break;
-    case SEEK_ERROR:
-      std::printf("A seek error occured while trying to load %s - %d\n", s, number);
-      break;
-    case WRITE_ERROR:
-      std::printf("A write error occured while trying to save the %s file.\n", s);
-      break;
-    case STRING_TO_BIG:
-      std::printf("STRING_TO_BIG\n");
-      break;
-    case NO_TYPES_LEFT:
-      std::printf("NO_TYPES_LEFT\n");
-      break;
-    case NO_RESOURCES_LEFT:
-      std::printf("NO_RESOURCES_LEFT\n");
-      break;
-    case RES_CHANGED:
-      std::printf(
-          "The %s - %d resource can't be read: its library file was changed by another program "
-          "while it was open.\n",
-          s, number);
-      break;
-    default:
-      return false;
+  for (const CodeReport& report : kResReports) {
+    if (report.code != code) continue;
+    const std::string text = FillPattern(
+        report.text, {{'s', subject != nullptr ? subject : ""}, {'d', std::to_string(number)}});
+    std::fputs(text.c_str(), stdout);
+    std::fputc('\n', stdout);
+    return true;
   }
-  return true;
+  return false;
 }
 
 int update() {
@@ -209,6 +187,6 @@ int update() {
     ReportNotRegularFile(g_updt.oldPath.c_str(), oldHandle);
     return 1;
   }
-  if (GetResInfo("VERS", 1, &info) != 0) g_updt.oldStyle = 1;
-  return UpdateSecondPhase(oldHandle);
+  const bool oldStyle = GetResInfo("VERS", 1, &info) != 0;
+  return UpdateSecondPhase(oldHandle, g_updt.newPath.c_str(), oldStyle);
 }

@@ -12,11 +12,10 @@
 
 // Program-wide state, set up before the command line is read.
 struct UpdtState {
-  int16_t verbose = 0;   // 1 after -v: every traced load prints its trace line
-  int16_t oldStyle = 0;  // 1 when the old library of an update has no VERS 1
-  int16_t saved = 0;     // 1 once the command has saved its library
-  std::string oldPath;   // the argument after -u
-  std::string newPath;   // the second argument after -u
+  int16_t verbose = 0;  // 1 after -v: every traced load prints its trace line
+  int16_t saved = 0;    // 1 once the command has saved its library
+  std::string oldPath;  // the argument after -u
+  std::string newPath;  // the second argument after -u
 };
 extern UpdtState g_updt;
 void ResetUpdt();

@@ -22,7 +22,7 @@ class HwProbe : public ::testing::Test {
 
 // The first 58 characters of the identification text with its last one changed.
 std::string AlmostGenuine() {
-  std::string text(kLmqIdText, kLmqIdTextLength);
+  std::string text(kLmqRomText, kLmqIdTextLength);
   text.back() = text.back() == 'x' ? 'y' : 'x';
   return text;
 }
@@ -47,7 +47,7 @@ TEST_F(HwProbe, DetectInterfaceOverMachines) {
       {"lmq text differs", "[lmq]\nrom_text = " + AlmostGenuine() + "\n", 0},
       {"lmq text differs, printer port next", "lpt1 = 0x378\n[lmq]\nrom_text = LMQ\n", 5},
       {"lmq text equal in the first 58 bytes",
-       "[lmq]\nrom_text = " + std::string(kLmqIdText, kLmqIdTextLength) + "?\n", 20},
+       "[lmq]\nrom_text = " + std::string(kLmqRomText, kLmqIdTextLength) + "?\n", 20},
       {"lmq id unknown", "[lmq]\nid = 0x6128\n[aspi]\n", 15},
       {"aspi", "[aspi]\n", 15},
       {"aspi before printer ports", "lpt1 = 0x378\n[aspi]\n", 15},

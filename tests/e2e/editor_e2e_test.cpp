@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "e2e/tmux_session.h"
 #include "support/hosttree.h"
@@ -328,10 +330,33 @@ TEST(EditorEndToEnd, TerminalsThatCannotShowTheDialogAreNamed) {
     ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " " + c.env, Program()));
     ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
     const std::string screen = t.Capture();
-    EXPECT_NE(screen.find(std::string(c.message) + "\nEXIT=2"), std::string::npos) << c.env << "\n"
-                                                                                   << screen;
+    EXPECT_NE(screen.find(std::string(c.message) +
+                          "\nTry \"kvt_cfg --line\": the same dialog as plain lines works "
+                          "there.\nEXIT=2"),
+              std::string::npos)
+        << c.env << "\n"
+        << screen;
     EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << c.env;
   }
+}
+
+TEST(EditorEndToEnd, ATerminalTypeIsPrintedEscaped) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  // Printed as it is, this TERM would retitle the window.
+  {
+    std::ofstream script(demo / "term.sh");
+    script << "TERM=\"$(printf 'a\\033]0;pwn\\007b')\" exec '" << Program() << "'\n";
+  }
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), "sh", "term.sh"));
+  ASSERT_TRUE(t.WaitFor("EXIT=")) << t.Capture();
+  EXPECT_NE(t.Capture().find("kvt_cfg: the terminal type \"a\\x1B]0;pwn\\x07b\" is not known\n"
+                             "Try \"kvt_cfg --line\""),
+            std::string::npos)
+      << t.Capture();
+  EXPECT_EQ(t.Format("#{pane_title}").find("pwn"), std::string::npos) << t.Format("#{pane_title}");
 }
 
 TEST(EditorEndToEnd, WithoutColoursTheFocusIsInReverseVideoAndADisabledCheckBoxIsDim) {
@@ -441,6 +466,198 @@ TEST(EditorEndToEnd, TheHostMachineShowsTheSystemsDrivesAndPorts) {
       EXPECT_TRUE(line.rfind("out 0x378 ", 0) == 0 || line.rfind("out 0x278 ", 0) == 0) << line;
     }
   }
+}
+
+// The bytes as the arguments of "send-keys -H".
+std::string Hex(const std::string& bytes) {
+  std::string hex = "-H";
+  for (char c : bytes) {
+    char byte[4];
+    std::snprintf(byte, sizeof byte, " %02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    hex += byte;
+  }
+  return hex;
+}
+
+std::string LibraryBytes(const Demo& demo) {
+  const Bytes lib = ReadFileBytes(demo / "KVT.RLB");
+  return std::string(lib.begin(), lib.end());
+}
+
+TEST(EditorEndToEnd, ADoubleClickOnAnItemOfAListOverOkPicksTheItemOnly) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  const std::string before = LibraryBytes(demo);
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  t.Keys("Up");  // RB-6
+  ASSERT_TRUE(t.WaitFor("IRQ Level:")) << t.Capture();
+  t.MouseSgr(11, 50, true);  // opens the IRQ list; "IRQ 6" lies over Ok, on row 17
+  t.MouseSgr(11, 50, false);
+  ASSERT_TRUE(t.WaitFor("IRQ 10")) << t.Capture();
+  // A double click as xterm reports it: press, release, press, release.
+  t.Keys(Hex("\x1b[<0;40;18M\x1b[<0;40;18m\x1b[<0;40;18M\x1b[<0;40;18m"));
+  ASSERT_TRUE(t.WaitFor("IRQ Level:IRQ 6")) << t.Capture();
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(t.Capture().find("EXIT="), std::string::npos) << t.Capture();
+  EXPECT_NE(t.Capture().find("Interface Options..."), std::string::npos) << t.Capture();
+  EXPECT_EQ(LibraryBytes(demo), before);
+  // A click on Ok later is Ok's: the change is saved.
+  t.Keys(Hex("\x1b[<0;40;18M\x1b[<0;40;18m"));
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+  EXPECT_NE(LibraryBytes(demo), before);
+}
+
+TEST(EditorEndToEnd, TheWheelScrollsAnOpenList) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  t.Keys("Up");  // RB-6
+  ASSERT_TRUE(t.WaitFor("IRQ Level:")) << t.Capture();
+  t.Keys("Tab Tab Tab F4");  // the IRQ list open: IRQ 0 to IRQ 10 of twelve
+  ASSERT_TRUE(t.WaitFor("IRQ 10")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 0 "), std::string::npos) << t.Capture();
+  t.Keys(Hex("\x1b[<65;40;15M"));  // a step down: three items
+  ASSERT_TRUE(t.WaitFor("IRQ 14")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 5 "), std::string::npos) << t.Capture();
+  t.Keys(Hex("\x1b[<64;40;15M"));  // and up again
+  ASSERT_TRUE(t.WaitFor("IRQ 0 ")) << t.Capture();
+  EXPECT_NE(t.Line(13).find("IRQ 0 "), std::string::npos) << t.Capture();
+  t.Keys("Escape Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, StringsFromTheTerminalAndSplitSequencesAreNeverTyped) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  // Answers to queries, arriving while the interface list has the focus: typed, their letters
+  // would pick other interfaces ("r" RB-6 or RBX, "G", "A" ASPI).
+  t.Keys(Hex("\x1b]11;rgb:ffff/ffff/ffff\x1b\\"));
+  t.Keys(Hex("\x1b_Gabc\x1b\\"));
+  t.Keys(Hex("\x1bP>|tmux 3.3a\x1b\\\x1b]10;rgb:0000/0000/0000\x07"));
+  // Down, its ESC 40 ms before the rest, as a slow link splits it: within the escape delay.
+  t.Keys(Hex("\x1b"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  t.Keys(Hex("[B"));
+  ASSERT_TRUE(t.WaitFor("Active Interface:QM/3")) << t.Capture();
+  EXPECT_EQ(t.Capture().find("EXIT="), std::string::npos) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, TheRestOfASequenceAfterTheEscapeDelayIsNotTyped) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " ESCDELAY=10", Program()));
+  ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+  t.Keys("F4");  // the open list: Esc closes it
+  ASSERT_TRUE(t.WaitFor("Windows NT")) << t.Capture();
+  // Up, its ESC 80 ms before the rest: past the delay of 10 ms the ESC is Esc, and "[A"
+  // typed would pick ASPI.
+  t.Keys(Hex("\x1b"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  t.Keys(Hex("[A"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(t.Capture().find("Active Interface:RBX"), std::string::npos) << t.Capture();
+  EXPECT_EQ(t.Capture().find("Windows NT"), std::string::npos) << t.Capture();  // closed
+  // Typed later, a letter is a letter.
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  t.Keys("a");
+  ASSERT_TRUE(t.WaitFor("Active Interface:ASPI")) << t.Capture();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+}
+
+TEST(EditorEndToEnd, CtrlSAndCtrlQAreKeysAndFlowControlComesBack) {
+  NEED_TMUX();
+  for (bool bySignal : {false, true}) {
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t;
+    ASSERT_TRUE(
+        t.Start(demo.path(), demo.Env(), Program(), "", "stty -a | grep -o -- -*ixon; sleep 60"));
+    ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+    // Flow control on, Ctrl+S would freeze the display and Down would not show.
+    t.Keys("C-s Down");
+    ASSERT_TRUE(t.WaitFor("Active Interface:QM/3", 2)) << t.Capture();
+    t.Keys("C-q Up");
+    ASSERT_TRUE(t.WaitFor("Active Interface:RBX", 2)) << t.Capture();
+    if (bySignal) {
+      RunCommand("kill -TERM " + t.ProgramPid());
+      ASSERT_TRUE(t.WaitFor("EXIT=143")) << t.Capture();
+    } else {
+      t.Keys("Escape");
+      ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+    }
+    ASSERT_TRUE(t.WaitFor("ixon")) << t.Capture();
+    EXPECT_EQ(t.Capture().find("-ixon"), std::string::npos) << t.Capture();
+  }
+}
+
+TEST(EditorEndToEnd, TerminalsWithoutDimOrAlternateScreen) {
+  NEED_TMUX();
+  for (const char* term : {"vt100", "vt220", "xterm-mono"}) {
+    SCOPED_TRACE(term);
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    TmuxSession t;
+    ASSERT_TRUE(t.Start(demo.path(), demo.Env() + " TERM=" + term, Program()));
+    ASSERT_TRUE(t.WaitFor("Select the default interface")) << t.Capture();
+    t.Keys("Down Down");
+    ASSERT_TRUE(t.WaitFor("Some Drives In Use")) << t.Capture();
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("[ ] Stacker Installed")) << t.Capture();
+    // The disabled check box (row 13 from column 20) is marked; the frame beside it is not.
+    std::vector<StyledCell> row = t.StyledLine(13);
+    ASSERT_GT(row.size(), 40u) << t.Capture();
+    EXPECT_EQ(row[20].text, "[");
+    EXPECT_TRUE(row[20].underline || row[20].dim) << t.CaptureStyled();
+    EXPECT_TRUE(row[24].underline || row[24].dim) << t.CaptureStyled();
+    EXPECT_FALSE(row[17].underline || row[17].dim);
+    t.Keys("Escape");
+    ASSERT_TRUE(t.WaitFor("EXIT=0")) << t.Capture();
+    // What the dialog drew is gone (on xterm-mono with its alternate screen, as everywhere).
+    const std::string screen = t.Capture();
+    EXPECT_EQ(screen.find("Interface Options"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Select the default"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("Trelane"), std::string::npos) << screen;
+    const size_t exit = screen.find("EXIT=0\n");
+    EXPECT_TRUE(exit != std::string::npos && (exit == 0 || screen[exit - 1] == '\n')) << screen;
+  }
+}
+
+TEST(EditorEndToEnd, AResizeDuringTheCardTransferIsLaidOutAtOnce) {
+  NEED_TMUX();
+  Demo demo;
+  ASSERT_TRUE(demo.ok());
+  TmuxSession t;
+  ASSERT_TRUE(t.Start(demo.path(), demo.Env(), Program()));
+  ASSERT_TRUE(t.WaitFor("Active Interface:RBX")) << t.Capture();
+  t.Keys("Tab Up Tab Tab Enter");  // 0x340 -> 0x330, then Ok
+  ASSERT_TRUE(t.WaitFor("Save Changes To Card?")) << t.Capture();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Writing.")) << t.Capture();
+  t.Resize(100, 30);
+  // The status bar moves to the new last row while the dots still grow.
+  bool moved = false;
+  for (int i = 0; i < 40 && !moved; ++i) {
+    moved = t.Line(29).find("Writing.") != std::string::npos;
+    if (!moved) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(moved) << t.Capture();
+  EXPECT_EQ(t.Capture().find("EXIT="), std::string::npos) << "the transfer had ended";
+  ASSERT_TRUE(t.WaitFor("EXIT=0", 10)) << t.Capture();
 }
 
 }  // namespace

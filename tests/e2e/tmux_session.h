@@ -25,6 +25,7 @@ struct StyledCell {
   bool bold = false;
   bool dim = false;
   bool reverse = false;
+  bool underline = false;
 };
 
 // The cells of one row of "capture-pane -e" output.
@@ -51,6 +52,8 @@ inline std::vector<StyledCell> ParseStyledRow(const std::string& row) {
         if (p == 2) look.dim = true;
         if (p == 22) look.bold = look.dim = false;
         if (p == 7) look.reverse = true;
+        if (p == 4) look.underline = true;
+        if (p == 24) look.underline = false;
         if (p == 27) look.reverse = false;
         if (p >= 30 && p <= 37) look.fg = p - 30;
         if (p >= 90 && p <= 97) look.fg = p - 90 + 8;

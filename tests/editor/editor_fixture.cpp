@@ -180,7 +180,6 @@ void EditorTest::SetUp() {
   ASSERT_EQ(MachineConfigure(kTestMachine, "test.ini"), "");
   MachineRecordTrace(true);
   Misc().programPath = "/nonexistent/bin/kvt_cfg";
-  ResetEditor();
   screen_.onPresent = [this] {
     std::string all;
     for (const std::string& row : screen_.AllRows()) all += row + "\n";

@@ -85,8 +85,7 @@ TEST_F(EditorTest, RbxAddressByKeysThenOkWithYesStoresItAndWritesTheCard) {
 TEST_F(EditorTest, TheCardTransferShowsWritingAndDotsAndPutsTheHelpLineBack) {
   StartOn(10);
   SetHelpText("before");
-  Char('y');
-  writeRbxChangesToCard(kTrue);
+  ASSERT_TRUE(UnitFor(kIfRbx)->writeCard());
   EXPECT_TRUE(Seen("Writing" + std::string(20, '.'))) << frames_.back();
   EXPECT_FALSE(Seen("Writing" + std::string(21, '.')));
   EXPECT_EQ(GetHelpText(), "before");
@@ -240,7 +239,8 @@ TEST_F(EditorTest, LeavingAChangedRbxPanelStoresItAndOkOffersTheCardWrite) {
   StartOn(10);
   Choose("cboList2", 0);  // Anritsu 2620, type 7
   ChooseInterface(kIfRb6);
-  EXPECT_EQ(Editor().rbxCardPending, kTrue);
+  // Stored and left for Ok: nothing is asked yet.
+  EXPECT_FALSE(Seen("You have made changes to the RBX card settings."));
   MachineRecordTrace(true);
   PressOk("y");
   ASSERT_TRUE(Ended());

@@ -7,6 +7,7 @@
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
 #include "editor/editor_fixture.h"
+#include "forms/events.h"
 #include "platform/machine/machine.h"
 
 namespace {
@@ -530,11 +531,11 @@ const NoticeCase kNotices[] = {
     {"NT without driver", kIfNt, nullptr, "DRVR", 50,
      " Your KVT.RLB file does not contain a Windows NT driver.  Contact Trelane to obtain new "
      "software if you wist to use this product while running Windows NT.",
-     4, "Error: CARDOPTS.F>getNT:1"},
+     5, "Error: CARDOPTS.F>getNT:1"},
     {"NT without DCFG", kIfNt, nullptr, "DCFG", 50,
      " Your KVT.RLB file does not contain a Windows NT driver.  Contact Trelane to obtain new "
      "software if you wist to use this product while running Windows NT.",
-     4, "Error: CARDOPTS.F>getNT:2"},
+     5, "Error: CARDOPTS.F>getNT:2"},
     {"ASPI without drives", kIfAspi, "[aspi]\n", nullptr, 0,
      "Tessel can't find any drives attached to the ASPI interface. Make sure that your drives "
      "are on-line before running Tessel.",
@@ -558,6 +559,8 @@ TEST_P(DrivePanelNotice, TakesThePanelsPlace) {
   EXPECT_EQ(GetCaption(C("Label1")), c.caption);
   EXPECT_EQ(GetProp(C("Label1"), Prop::kHeight), c.height);
   EXPECT_EQ(GetProp(C("Label1"), Prop::kWidth), 36);
+  // The whole notice shows, none of it cut.
+  EXPECT_TRUE(SeenWrapped(c.caption)) << c.caption;
   EXPECT_EQ(GetProp(C("Label1"), Prop::kAlignment), 0);
   EXPECT_TRUE(Visible("Label1"));
   EXPECT_FALSE(Visible("cboList1"));
@@ -638,7 +641,7 @@ TEST_F(EditorTest, AParallelPortListWithoutSelectionStoresNothing) {
   WriteLibrary(lib);
   Start();
   ASSERT_EQ(Index("cboList1"), -1);
-  setPPort();
+  EXPECT_FALSE(UnitFor(kIfParallel)->set());
   PressOk();
   EXPECT_EQ(FileBytes(), Original());
 }
@@ -831,3 +834,70 @@ TEST_P(TabOrder, VisitsTheShownControls) {
 INSTANTIATE_TEST_SUITE_P(Panels, TabOrder, ::testing::ValuesIn(kTabCases), CaseName());
 
 }  // namespace
+
+// ---- Double clicks on the items of the dialog's lists
+// --------------------------------------------
+
+// The first click of a double click picks the item and closes the list; the second lands on what
+// lay beneath it (Ok, the Start/Stop check box) and is dropped, unless it comes later than the
+// double-click time.
+struct DoubleClickCase {
+  const char* what;
+  uint16_t cardId;
+  int listRow;  // the list's field, clicked to open it
+  int itemRow;  // the item's row in the open list (column 40)
+  const char* item;
+  const char* list;
+  const char* beneath;  // what the second click reaches when it comes late
+};
+
+const DoubleClickCase kDoubleClicks[] = {
+    {"IRQ 6 over Ok", kIfRb6, 11, 17, "IRQ 6", "cboList3", "Ok"},
+    {"0x330 over Ok", kIfRbx, 9, 17, "0x330", "cboList1", "Ok"},
+    {"RB-6 over its Start/Stop box", kIfRbx, 7, 12, "RB-6", "cboActiveDriver", "check box"},
+};
+
+using DoubleClickOnItem = EditorCaseTest<DoubleClickCase>;
+
+TEST_P(DoubleClickOnItem, PicksTheItemOnlyAndASlowerSecondClickIsAClick) {
+  const DoubleClickCase& c = GetParam();
+  struct Run {
+    int presses;
+    int gap;
+  };
+  for (Run run : {Run{2, 0}, Run{3, 0}, Run{2, 200}, Run{3, 200}, Run{2, kDoubleClickMs + 1}}) {
+    const int gap = run.gap;
+    SCOPED_TRACE(std::to_string(run.presses) + " presses " + std::to_string(gap) + " ms apart");
+    Restart();
+    StartOn(c.cardId);
+    ASSERT_FALSE(Ended());
+    screen_.PushMouse(c.listRow, 40);
+    Pump();
+    ASSERT_NE(screen_.Row(c.itemRow).find(c.item), std::string::npos) << screen_.Row(c.itemRow);
+    for (int click = 0; click < run.presses; ++click) {
+      if (click > 0 && gap > 0) {
+        Pump();
+        screen_.Advance(gap);
+      }
+      screen_.PushMouse(c.itemRow, 40);
+    }
+    Pump();
+    const bool late = gap > kDoubleClickMs;
+    if (std::string(c.beneath) == "Ok") {
+      // Ok on RBX asks about the card first; the input then runs dry: No.
+      EXPECT_EQ(Ended(), late);
+      EXPECT_EQ(Seen("Save Changes To Card?"), late && c.cardId == kIfRbx);
+      EXPECT_EQ(FileBytes() != Original(), late);
+      if (!late) {
+        EXPECT_EQ(Selected(c.list).rfind(c.item, 0), 0u) << Selected(c.list);
+      }
+    } else {
+      ASSERT_FALSE(Ended());
+      EXPECT_EQ(Selected(c.list).rfind(c.item, 0), 0u) << Selected(c.list);
+      // The test library's RB-6 record has Start/Stop set: only a click of its own clears it.
+      EXPECT_EQ(GetProp(C("chkStopStart"), Prop::kValue), late ? 0 : 1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, DoubleClickOnItem, ::testing::ValuesIn(kDoubleClicks), CaseName());

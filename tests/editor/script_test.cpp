@@ -1,6 +1,8 @@
 // kvt_cfg --get and --set: what each interface's keys read on a fixture library, what a set
 // stores and what it refuses, the dry run, the card write, a failed save, and the command lines
 // that are not understood. The dialog is never drawn: not one frame reaches the screen.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -674,8 +676,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"a stacker box the ASPI drive does not have",
                     {"aspi.drive=QUALSTAR TLS-4000 0:3:0:0", "aspi.stacker=yes"},
                     nullptr,
-                    {"aspi.stacker=yes refused: the ASPI panel offers no value for it on this "
-                     "machine"}},
+                    {"aspi.stacker=yes refused: the ASPI panel shows no box for it here; its "
+                     "value is empty"}},
         RefusalCase{"a check box value other than yes or no",
                     {"rb6.start_stop=1"},
                     nullptr,
@@ -702,6 +704,247 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rb6.irq=IRQ 8 refused: the RB-6 panel offers IRQ 0, IRQ 3, IRQ 4, IRQ 5, "
                      "IRQ 6, IRQ 7, IRQ 9, IRQ 10, IRQ 11, IRQ 12, IRQ 14, IRQ 15"}}),
     CaseName{});
+
+// ---- Settings that travel --------------------------------------------------------------------
+
+// --get --json on one machine, --set --json with that document on another: the same settings
+// where the other machine's panels offer them, a second run changes nothing and leaves the file
+// alone, and where the drives differ the command is refused naming the keys.
+TEST_F(ScriptTest, AGetJsonDocumentSetsTheSameSettingsOnAnotherMachineOrIsRefusedByKey) {
+  // Machine A, the fixture's: its library with settings of its own.
+  WriteLibrary(StandardLibrary(kIfRbx));
+  ASSERT_EQ(Run({"--set", "aspi.drive=QUALSTAR TLS-4000 0:3:0:0", "rbx.address=0x300",
+                 "lmq.stacker=no", "rb6.irq=IRQ 10", "rb6.start_stop=no", "interface=LMQ"})
+                .status,
+            kExitOk);
+  Restart();
+  const RunResult get = Run({"--get", "--json"});
+  ASSERT_EQ(get.status, kExitOk) << get.err;
+  const std::string document = get.out;
+  ASSERT_NE(document.find("\"interface\": \"LMQ\""), std::string::npos) << document;
+
+  // Machine B: the same drives and one more of each kind, a library as shipped.
+  const std::string machineB =
+      "lpt1 = 0x378\nlpt2 = 0x278\n[rbx]\n[aspi]\n"
+      "drive = SONY | SDX-300 | 1 2 0 0\n"
+      "drive = QUALSTAR | TLS-4000 | 0 3 0 0\n"
+      "drive = EXABYTE | EXB-8505 | 0 4 0 7 | stacker\n"
+      "[nt]\ndrive = SONY | SDT-9000 | 0 0 5 0\ndrive = HP | C1533A | 0 0 4 0\n";
+  Restart();
+  UseOnlyMachine(machineB);
+  WriteLibrary(StandardLibrary(kIfRbx));
+  WriteFileBytes("site.json", Bytes(document.begin(), document.end()));
+  const RunResult set = Run({"--set", "--json", "site.json"});
+  ASSERT_EQ(set.status, kExitOk) << set.err;
+  EXPECT_NE(set.out.find("changed DCFG 15"), std::string::npos) << set.out;
+  Restart();
+  UseOnlyMachine(machineB);
+  EXPECT_EQ(Run({"--get", "--json"}).out, document);
+
+  // Again: nothing to change, the file's bytes and times as they were.
+  const Bytes saved = FileBytes();
+  struct stat before {};
+  ASSERT_EQ(::stat("KVT.RLB", &before), 0);
+  Restart();
+  UseOnlyMachine(machineB);
+  const RunResult again = Run({"--set", "--json", "site.json"});
+  EXPECT_EQ(again.status, kExitOk) << again.err;
+  EXPECT_EQ(again.out, "nothing to change\n");
+  struct stat after {};
+  ASSERT_EQ(::stat("KVT.RLB", &after), 0);
+  EXPECT_EQ(FileBytes(), saved);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // Machine C: other drives. The document is refused by its drive keys, nothing saved.
+  Restart();
+  UseOnlyMachine(
+      "lpt1 = 0x378\nlpt2 = 0x278\n[rbx]\n[aspi]\ndrive = EXABYTE | EXB-8505 | 0 4 0 7 | stacker\n"
+      "[nt]\ndrive = HP | C1533A | 0 0 4 0\n");
+  WriteLibrary(StandardLibrary(kIfRbx));
+  const RunResult refused = Run({"--set", "--json", "site.json"});
+  EXPECT_EQ(refused.status, kExitFailed);
+  EXPECT_NE(refused.err.find("kvt_cfg: aspi.drive=QUALSTAR TLS-4000 0:3:0:0 refused: the ASPI "
+                             "panel offers EXABYTE EXB-8505 0:4:0:7\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("kvt_cfg: nt.drive=SONY SDT-9000 0:0:5:0 refused: the Windows NT "
+                             "panel offers HP C1533A 0:0:4:0\n"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("kvt_cfg: nothing was saved\n"), std::string::npos) << refused.err;
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(FileBytes(), Original());
+}
+
+// null leaves a key as it is; a document of nulls changes nothing.
+TEST_F(ScriptTest, NullInAJsonDocumentLeavesTheKeyAsItIs) {
+  WriteLibrary(StandardLibrary(kIfRbx));
+  const std::string document =
+      "{\"interface\": null, \"rbx\": {\"address\": \"0x300\", \"drive_type\": null}, "
+      "\"aspi\": null, \"lmq\": {}}";
+  WriteFileBytes("site.json", Bytes(document.begin(), document.end()));
+  const RunResult r = Run({"--set", "--json", "site.json"});
+  ASSERT_EQ(r.status, kExitOk) << r.err;
+  const Bytes fromJson = FileBytes();
+  // The same as the one setting on the command line.
+  Restart();
+  WriteLibrary(StandardLibrary(kIfRbx));
+  const RunResult line = Run({"--set", "rbx.address=0x300"});
+  ASSERT_EQ(line.status, kExitOk) << line.err;
+  EXPECT_EQ(r.out, line.out);
+  EXPECT_EQ(fromJson, FileBytes());
+  Restart();
+  const std::string nulls = "{\"interface\": null, \"rbx\": {\"address\": null}}";
+  WriteFileBytes("site.json", Bytes(nulls.begin(), nulls.end()));
+  const Bytes before = FileBytes();
+  const RunResult none = Run({"--set", "--json", "site.json"});
+  EXPECT_EQ(none.status, kExitOk) << none.err;
+  EXPECT_EQ(none.out, "nothing to change\n");
+  EXPECT_EQ(FileBytes(), before);
+}
+
+// A library that cannot be loaded is reported in words by --get and --set (the command-line
+// selection keeps its "LoadResFile returned a-2 error.").
+TEST_F(ScriptTest, ALibraryThatCannotBeLoadedIsReportedInWords) {
+  struct Case {
+    const char* what;
+    size_t at;  // a byte of the file made 0xFF
+    std::string says;
+  };
+  const Case cases[] = {
+      {"not a library", 0, "The file ./KVT.RLB is not an KVT resource file or has been damaged.\n"},
+      {"a damaged map", 20, "The resource file ./KVT.RLB has been damaged.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::vector<const char*> args : {std::vector<const char*>{"--get"},
+                                          std::vector<const char*>{"--set", "rbx.address=0x300"}}) {
+      Restart();
+      std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
+      Bytes bytes = BuildLibrary(library).bytes;
+      bytes[c.at] = 0xFF;
+      bytes[c.at + 1] = 0xFF;
+      WriteFileBytes("KVT.RLB", bytes);
+      const RunResult r = Run(args);
+      EXPECT_EQ(r.status, kExitFailed);
+      EXPECT_EQ(r.out + r.err, c.says) << args[0];
+      EXPECT_EQ(FileBytes(), bytes);
+    }
+  }
+  // The selection from the command line keeps the code.
+  Restart();
+  Bytes bytes = BuildLibrary(StandardLibrary(kIfRbx)).bytes;
+  bytes[20] = bytes[21] = 0xFF;
+  WriteFileBytes("KVT.RLB", bytes);
+  testing::internal::CaptureStdout();
+  Start("10");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "LoadResFile returned a-2 error.\n");
+}
+
+// ---- A drive and its stacker ------------------------------------------------------------------
+
+struct StackerDrive {
+  const char* value;    // the drive key's value
+  const char* stacker;  // what the panel shows for the stacker with the drive recorded
+};
+
+struct StackerTable {
+  const char* interface;
+  const char* driveKey;
+  const char* stackerKey;
+  std::vector<StackerDrive> drives;
+  std::function<void(std::vector<FixtureRes>&, size_t)> record;  // the drive recorded first
+  const char* machine;                                           // null: the fixture's
+};
+
+// With each drive recorded before, --set of each drive and each stacker value takes exactly the
+// value the panel shows once that drive is recorded (and --get then prints), and refuses every
+// other value with what the panel offers for that drive.
+TEST_F(ScriptTest, ADriveAndItsStackerAreCheckedTogetherWhicheverDriveWasRecorded) {
+  const std::vector<StackerTable> tables = {
+      {"ASPI",
+       "aspi.drive",
+       "aspi.stacker",
+       {{"EXABYTE EXB-8505 0:4:0:7", "yes"}, {"QUALSTAR TLS-4000 0:3:0:0", ""}},
+       [](std::vector<FixtureRes>& r, size_t recorded) {
+         const AspiDriveDef exabyte{"EXABYTE", "EXB-8505", {0, 4, 0, 7}};
+         const AspiDriveDef qualstar{"QUALSTAR", "TLS-4000", {0, 3, 0, 0}};
+         Put(r, "DCFG", 15,
+             AspiRecord(recorded == 0 ? exabyte : qualstar, recorded == 0 ? qualstar : exabyte,
+                        {{"EXABYTE", "EXB-8505", 1, 0}}));
+       },
+       nullptr},
+      {"Windows NT",
+       "nt.drive",
+       "nt.stacker",
+       {{"SONY SDT-9000 0:0:5:0", "no"}, {"HP C1533A 0:0:4:0", "yes"}},
+       [](std::vector<FixtureRes>& r, size_t recorded) {
+         const uint8_t sony[4] = {0, 0, 5, 0};
+         const uint8_t hp[4] = {0, 0, 4, 0};
+         Put(r, "DCFG", 50,
+             recorded == 0 ? NtRecord("SONY", "SDT-9000", sony) : NtRecord("HP", "C1533A", hp));
+       },
+       "[nt]\ndrive = SONY | SDT-9000 | 0 0 5 0\ndrive = HP | C1533A | 0 0 4 0 | stacker\n"},
+  };
+  for (const StackerTable& t : tables) {
+    for (size_t recorded = 0; recorded < t.drives.size(); ++recorded) {
+      for (const StackerDrive& picked : t.drives) {
+        SCOPED_TRACE(std::string(t.interface) + ": " + t.drives[recorded].value + " recorded, " +
+                     picked.value + " picked");
+        const auto fresh = [&] {
+          Restart();
+          std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
+          t.record(library, recorded);
+          WriteLibrary(library);
+          if (t.machine != nullptr) UseOnlyMachine(t.machine);
+        };
+        // What the panel shows for the stacker once the drive is recorded.
+        fresh();
+        const std::string recordedLine =
+            std::string(t.stackerKey) + "=" + t.drives[recorded].stacker;
+        const RunResult before = Run({"--get"});
+        EXPECT_NE(before.out.find("\n" + recordedLine + "\n"), std::string::npos) << before.out;
+        const std::string drive = std::string(t.driveKey) + "=" + picked.value;
+        if (recorded != static_cast<size_t>(&picked - t.drives.data())) {
+          fresh();
+          ASSERT_EQ(Run({"--set", drive.c_str()}).status, kExitOk);
+          Restart();
+          if (t.machine != nullptr) UseOnlyMachine(t.machine);
+          const RunResult after = Run({"--get"});
+          EXPECT_NE(after.out.find("\n" + std::string(t.stackerKey) + "=" + picked.stacker + "\n"),
+                    std::string::npos)
+              << after.out;
+        }
+        for (const char* value : {"yes", "no", ""}) {
+          fresh();
+          const std::string stacker = std::string(t.stackerKey) + "=" + value;
+          const RunResult r = Run({"--set", drive.c_str(), stacker.c_str()});
+          if (std::string(value) == picked.stacker) {
+            EXPECT_EQ(r.status, kExitOk) << stacker << "\n" << r.err;
+            EXPECT_NE(r.out.find(recorded != static_cast<size_t>(&picked - t.drives.data())
+                                     ? "changed DCFG"
+                                     : "nothing to change"),
+                      std::string::npos)
+                << r.out;
+            continue;
+          }
+          EXPECT_EQ(r.status, kExitFailed) << stacker;
+          EXPECT_EQ(FileBytes(), Original()) << stacker;
+          const std::string offers =
+              std::string(picked.stacker).empty()
+                  ? std::string("shows no box for it here; its value is empty")
+                  : "offers " + std::string(picked.stacker);
+          EXPECT_NE(r.err.find("kvt_cfg: " + stacker + " refused: the " + t.interface + " panel " +
+                               offers + "\n"),
+                    std::string::npos)
+              << r.err;
+        }
+      }
+    }
+  }
+}
 
 TEST_F(ScriptTest, DryRunPrintsTheChangesAsTheLibraryDiffDoesAndSavesNothing) {
   std::vector<FixtureRes> library = StandardLibrary(kIfRbx);
@@ -844,7 +1087,10 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"--set", "--set needs at least one KEY=VALUE"},
       {"--set --dry-run", "--set needs at least one KEY=VALUE"},
       {"--set rbx.address", "not \"rbx.address\""},
-      {"--set --json rbx.address=0x300", "not \"--json\""},
+      {"--set --json", "--json needs a FILE (or - for standard input)"},
+      {"--set --json - rbx.address=0x300", "--set --json takes its settings from the file"},
+      {"--set --json a.json --json b.json", "--set takes one --json FILE"},
+      {"--set --json missing.json", "cannot read missing.json (No such file or directory)"},
       {"--set rbx.port=1", "unknown key \"rbx.port\"; the keys are interface, aspi.drive"},
       {"--set RBX.ADDRESS=0x300", "unknown key \"RBX.ADDRESS\""},
       {"--set rbx.address=0x300 rbx.address=0x310", "the key \"rbx.address\" is given twice"},
@@ -865,6 +1111,55 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
     EXPECT_NE(r.err.find("kvt_cfg --help"), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty()) << r.out;
     EXPECT_EQ(ReadFileBytes(dir / "KVT.RLB"), library);
+  }
+}
+
+// A document of settings that is not what --get --json prints: status 2, the place named, the
+// file untouched.
+TEST(ScriptCommand, AJsonDocumentThatIsNotOneOfSettingsEndsWithStatus2AndTouchesNothing) {
+  struct Case {
+    const char* document;
+    const char* says;  // after "kvt_cfg: site.json: "
+  };
+  const Case cases[] = {
+      {"{\"rbx\": {\"adress\": \"0x300\"}}", "unknown key \"rbx.adress\"; the keys are interface,"},
+      {"{\"scsi\": {}}", "unknown key \"scsi\""},
+      {"{\"rbx\": {\"address\": 768}}",
+       "\"rbx.address\" is a number, an array or an object; it "
+       "takes a string or null"},
+      {"{\"lmq\": {\"stacker\": \"yes\"}}",
+       "\"lmq.stacker\" is a string; it takes true, false "
+       "or null"},
+      {"{\"interface\": true}", "\"interface\" is true or false; it takes a string or null"},
+      {"{\"rbx\": \"0x300\"}", "\"rbx\" is a string; it takes an object of its keys"},
+      {"{\"rbx\": {\"address\": [\"0x300\"]}}",
+       "\"rbx.address\" is a number, an array or an "
+       "object"},
+      {"{\"rbx\": {\"address\": \"0x300\", \"address\": \"0x310\"}}",
+       "the key \"rbx.address\" is given twice"},
+      {"[]", "the document is not an object of settings"},
+      {"{\"rbx\": {\"address\": \"0x300\",}}", "parse error at line 1, column 29:"},
+      {"{\n  \"rbx\": {\n    \"address\": 0x300\n  }\n}", "parse error at line 3, column"},
+      {"{\"rbx\": {\"address\": \"0x300\"}} {}", "parse error at line 1, column"},
+      {"", "parse error at line 1, column 1:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    TempDir dir;
+    const Bytes library = BuildLibrary(StandardLibrary(kIfRbx)).bytes;
+    WriteFileBytes(dir / "KVT.RLB", library);
+    const std::string document = c.document;
+    WriteFileBytes(dir / "site.json", Bytes(document.begin(), document.end()));
+    for (const char* from : {"--json site.json", "--json - < site.json"}) {
+      const CommandResult r =
+          RunCommand("cd '" + dir.path() + "' && " + Program() + " --set " + from);
+      EXPECT_EQ(r.status, kExitUsage) << from;
+      const std::string place =
+          std::string(from).find('<') != std::string::npos ? "standard input" : "site.json";
+      EXPECT_NE(r.err.find("kvt_cfg: " + place + ": " + c.says), std::string::npos) << r.err;
+      EXPECT_TRUE(r.out.empty()) << r.out;
+      EXPECT_EQ(ReadFileBytes(dir / "KVT.RLB"), library);
+    }
   }
 }
 

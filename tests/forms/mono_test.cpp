@@ -124,3 +124,66 @@ TEST_F(MonoTest, MessageBoxButtonsShowTheFocusAndTextNeverVanishesInItsBackgroun
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MonoTest, TheFocusedCheckBoxsBarIsWholeAtItsAccessLetter) {
+  for (const Case& c : kCases) {
+    Use(c.display);
+    OpenDialog();
+    Check(SetFocus(C("chkStopStart")));
+    Pump();
+    // "&Stacker Installed" from column 24: the access letter S, then the rest of the caption.
+    ASSERT_EQ(CellText(screen_.Grid(), 13, 24, 7), "Stacker") << c.name;
+    const uint8_t bar = screen_.AttrAt(13, 25);
+    if (Mono(c.display)) {
+      EXPECT_EQ(screen_.AttrAt(13, 24), bar) << c.name;
+    } else {
+      EXPECT_EQ(screen_.AttrAt(13, 24) & 0x0F, GetSystemColor(SystemColorSlot::kAccessKeyForeColor))
+          << c.name;
+    }
+    // Unfocused, the access letter keeps its own mark.
+    Check(SetFocus(C("cmdOk")));
+    Pump();
+    EXPECT_NE(screen_.AttrAt(13, 24), screen_.AttrAt(13, 25)) << c.name;
+  }
+}
+
+TEST_F(MonoTest, NoColourShowsOnAMonochromeDisplay) {
+  for (const Case& c : kCases) {
+    Use(c.display);
+    OpenDialog();
+    // Re-Scan with colours of its own (black on cyan), the focus on it; a list open.
+    Ctl rescan = C("cmdReScan");
+    Check(SetProp(rescan, Prop::kBackColor, 3));
+    Check(SetProp(rescan, Prop::kForeColor, 0));
+    Check(SetProp(rescan, Prop::kVisible, -1));
+    Check(SetProp(C("cboList1"), Prop::kForeColor, 4));
+    Check(SetProp(C("cboList1"), Prop::kBackColor, 1));
+    Pump();
+    bool cyan = false;
+    for (int row = 0; row < 25; ++row) {
+      for (int col = 0; col < 80; ++col) {
+        const int fore = screen_.AttrAt(row, col) & 0x0F, back = screen_.AttrAt(row, col) >> 4;
+        if (back == 3) cyan = true;
+        if (!Mono(c.display)) continue;
+        ASSERT_TRUE(fore == 0 || fore == 7 || fore == 8 || fore == 15)
+            << c.name << " " << row << "," << col << ": " << fore;
+        ASSERT_TRUE(back == 0 || back == 7) << c.name << " " << row << "," << col << ": " << back;
+      }
+    }
+    EXPECT_EQ(cyan, !Mono(c.display)) << c.name;
+    // Re-Scan's caption still shows on its background, and its focus in reverse video.
+    const uint8_t plain = screen_.AttrAt(17, 23);
+    if (Mono(c.display)) {
+      EXPECT_NE(plain & 0x0F, plain >> 4) << c.name;
+    }
+    Check(SetFocus(rescan));
+    Pump();
+    if (Mono(c.display)) {
+      EXPECT_EQ(screen_.AttrAt(17, 23), Reverse(plain)) << c.name;
+    }
+  }
+}
+
+}  // namespace

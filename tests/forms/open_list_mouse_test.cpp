@@ -1,5 +1,6 @@
 // Clicks while a drop-down list is open: every part of the open list, over every kind of
 // control beneath it, and clicks outside it.
+#include "forms/events.h"
 #include "forms_fixture.h"
 
 using Strings = std::vector<std::string>;
@@ -214,6 +215,168 @@ TEST_F(OpenListMouseTest, AfterScrollingTheHighlightIsOnAShownItemAndEnterPicksI
   Key(keys::kReturn);
   Pump();
   EXPECT_EQ(GetProp(list_, Prop::kListIndex), 11);
+}
+
+// A double click on an item: the first press picks it and closes the list, the presses of the
+// same click that follow land where the list was. At the same cell within the double-click time
+// they are the list's and are dropped; slower, or elsewhere, each is a click of its own on what
+// lies beneath.
+struct Beneath {
+  const FormDef* form;
+  Strings asClick;  // what a press on item 6's cell (row 7, column 10) does once the list closed
+};
+
+class DoubleClickTest : public OpenListMouseTest {
+ protected:
+  // Opens the list of def on item 10 and picks item 6 with a press; later presses follow,
+  // each after gapMs (measured from when the toolkit was ready again), at the same cell
+  // unless elsewhere is set.
+  Strings Presses(const FormDef& def, int count, int gapMs, bool elsewhere = false) {
+    OpenOn(def);
+    for (int i = 0; i < count; ++i) {
+      if (i > 0 && gapMs > 0) {
+        Pump();
+        screen_.Advance(gapMs);
+      }
+      screen_.PushMouse(7, i > 0 && elsewhere ? 11 : 10);
+    }
+    Pump();
+    return TakeLog();
+  }
+  void ResetBeneath(const FormDef& def) {
+    Ctl box = Find(Form(def), "chkUnder");
+    if (IsValid(box)) Check(SetProp(box, Prop::kValue, 0));
+  }
+  std::vector<Beneath> Cases() {
+    return {{&kForms[0], {}},
+            {&kForms[1], {}},
+            {&kForms[2], {"chkUnder_GotFocus", "chkUnder_Click"}},
+            {&kForms[3], {"cmdUnder_GotFocus", "cmdUnder_Click"}},
+            {&kForms[4], {}},
+            {&kForms[5], {"cboUnder5_GotFocus"}}};
+  }
+};
+
+TEST_F(DoubleClickTest, DoubleAndTripleClicksOnAnItemPickItOnceAndReachNothingBeneath) {
+  for (const Beneath& b : Cases()) {
+    for (int presses : {2, 3, 4}) {
+      for (int gap : {0, 150, kDoubleClickMs}) {
+        SCOPED_TRACE(std::string(b.form->name) + ", " + std::to_string(presses) + " presses " +
+                     std::to_string(gap) + " ms apart");
+        EXPECT_EQ(Presses(*b.form, presses, gap), Strings{"cboList_Click"});
+        EXPECT_EQ(GetProp(list_, Prop::kListIndex), 6);
+        EXPECT_EQ(FocusName(), "cboList");
+        EXPECT_EQ(FirstShown(), -1);  // closed, and nothing beneath opened
+        ResetBeneath(*b.form);
+      }
+    }
+    Check(Unload(Form(*b.form)));
+  }
+}
+
+TEST_F(DoubleClickTest, SlowerPressesOrPressesElsewhereAreClicksOfTheirOwn) {
+  for (const Beneath& b : Cases()) {
+    SCOPED_TRACE(b.form->name);
+    Strings once = {"cboList_Click"};
+    once.insert(once.end(), b.asClick.begin(), b.asClick.end());
+    EXPECT_EQ(Presses(*b.form, 2, kDoubleClickMs + 1), once);
+    ResetBeneath(*b.form);
+    if (IsValid(Find(Form(*b.form), "cboUnder5"))) {
+      Key(keys::kEscape);  // the list beneath opened
+      Pump();
+    }
+    // The second press a cell away is no half of the first click.
+    Strings elsewhere = {"cboList_Click"};
+    if (!b.asClick.empty()) elsewhere.insert(elsewhere.end(), b.asClick.begin(), b.asClick.end());
+    EXPECT_EQ(Presses(*b.form, 2, 0, true), elsewhere);
+    ResetBeneath(*b.form);
+    Check(Unload(Form(*b.form)));
+  }
+}
+
+TEST_F(DoubleClickTest, AKeyBetweenEndsTheDoubleClick) {
+  OpenOn(kForms[3]);
+  screen_.PushMouse(7, 10);
+  Key(keys::kInsert);  // does nothing to the closed list
+  screen_.PushMouse(7, 10);
+  Pump();
+  EXPECT_EQ(TakeLog(), (Strings{"cboList_Click", "cmdUnder_GotFocus", "cmdUnder_Click"}));
+}
+
+TEST_F(DoubleClickTest, ADoubleClickThatClosesTheListOutsideItReachesNothingEither) {
+  OpenOn(kForms[3]);
+  screen_.PushMouse(13, 10);  // below the box, on the button
+  screen_.PushMouse(13, 10);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{});
+  EXPECT_EQ(GetProp(list_, Prop::kListIndex), 10);
+  // A click later is the button's.
+  screen_.Advance(kDoubleClickMs + 1);
+  screen_.PushMouse(13, 10);
+  Pump();
+  EXPECT_EQ(TakeLog(), (Strings{"cmdUnder_GotFocus", "cmdUnder_Click"}));
+}
+
+TEST_F(OpenListMouseTest, TheWheelScrollsTheOpenListThreeItemsAStep) {
+  OpenOn(kForms[3]);
+  struct Step {
+    InputKind wheel;
+    int firstShown;
+  };
+  const Step steps[] = {
+      {InputKind::kWheelDown, 6},  {InputKind::kWheelDown, 9}, {InputKind::kWheelDown, 12},
+      {InputKind::kWheelDown, 12}, {InputKind::kWheelUp, 9},   {InputKind::kWheelUp, 6},
+      {InputKind::kWheelUp, 3},    {InputKind::kWheelUp, 0},   {InputKind::kWheelUp, 0},
+  };
+  for (const Step& s : steps) {
+    screen_.PushWheel(s.wheel == InputKind::kWheelUp, 7, 10);
+    Pump();
+    EXPECT_EQ(FirstShown(), s.firstShown);
+  }
+  EXPECT_EQ(TakeLog(), Strings{});  // nothing picked, nothing beneath pressed
+  // The highlight stays on a shown item: Enter picks what is seen (item 10 scrolled away).
+  Key(keys::kReturn);
+  Pump();
+  EXPECT_EQ(GetProp(list_, Prop::kListIndex), 7);
+  // Over the pointer's place or far from it, on a closed list or none: nothing.
+  screen_.PushWheel(false, 2, 10);
+  screen_.PushWheel(true, 14, 10);
+  Pump();
+  EXPECT_EQ(TakeLog(), Strings{"cboList_Click"});
+  EXPECT_EQ(GetProp(list_, Prop::kListIndex), 7);
+  EXPECT_EQ(FirstShown(), -1);
+}
+
+TEST_F(OpenListMouseTest, AltOrCtrlWithAMovementKeyDoesNothingInAListOpenOrClosed) {
+  struct Case {
+    int16_t key;
+    int16_t shift;
+    int open;    // the item Enter picks in the open list afterwards
+    int closed;  // the selection of the closed list afterwards
+  };
+  constexpr int16_t kC = keys::kCtrlMask, kA = keys::kAltMask, kS = keys::kShiftMask;
+  const Case cases[] = {
+      {keys::kUp, kC, 10, 10},       {keys::kDown, kC, 10, 10},    {keys::kHome, kC, 10, 10},
+      {keys::kEnd, kC, 10, 10},      {keys::kPageUp, kC, 10, 10},  {keys::kPageDown, kC, 10, 10},
+      {keys::kHome, kA, 10, 10},     {keys::kEnd, kA, 10, 10},     {keys::kPageUp, kA, 10, 10},
+      {keys::kPageDown, kA, 10, 10}, {keys::kUp, kA | kC, -1, 10}, {keys::kUp, kS, 9, 9},
+      {keys::kDown, kS, 11, 11},     {keys::kUp, 0, 9, 9},         {keys::kHome, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.key) + " shift " + std::to_string(c.shift));
+    OpenOn(kForms[0]);
+    Key(c.key, c.shift);
+    Key(keys::kReturn);
+    Pump();
+    // -1: the key closed the list (Alt+Up), so Enter picked nothing.
+    EXPECT_EQ(GetProp(list_, Prop::kListIndex), c.open < 0 ? 10 : c.open);
+    Check(SetProp(list_, Prop::kListIndex, 10));
+    Pump();
+    Key(c.key, c.shift);
+    Pump();
+    EXPECT_EQ(GetProp(list_, Prop::kListIndex), c.closed);
+    EXPECT_EQ(FirstShown(), -1);
+  }
 }
 
 TEST_F(FormsTest, AClickOnTheOpenInterfaceListsBorderOverOkPressesNothing) {

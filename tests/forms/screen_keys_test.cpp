@@ -34,6 +34,9 @@ InputEvent K(int16_t key, int16_t shift = 0, uint16_t ch = 0) {
 InputEvent Click(int16_t row, int16_t col, int16_t shift = 0) {
   return InputEvent{.kind = InputKind::kMouseDown, .shift = shift, .row = row, .col = col};
 }
+InputEvent Wheel(InputKind kind, int16_t row, int16_t col) {
+  return InputEvent{.kind = kind, .row = row, .col = col};
+}
 InputEvent Nothing() {
   return InputEvent{};
 }
@@ -179,7 +182,10 @@ TEST(ScreenKeys, TheSequencesTerminalsSendAreReadWholeAsTheirKeys) {
       {"x10", "\x1b[M#!!", Nothing()},  // release
       {"x10", "\x1b[M!!!", Nothing()},  // middle button
       {"x10", "\x1b[M@!!", Nothing()},  // a move with the button held
-      {"x10", "\x1b[M`!!", Nothing()},  // the wheel
+      {"x10", "\x1b[M`!!", Wheel(InputKind::kWheelUp, 0, 0)},
+      {"x10", "\x1b[Ma+&", Wheel(InputKind::kWheelDown, 5, 10)},
+      {"x10", "\x1b[Mb!!", Nothing()},  // the wheel sideways
+      {"x10", "\x1b[Mc!!", Nothing()},
       {"sgr", "\x1b[<0;60;8M", Click(7, 59)},
       {"sgr", "\x1b[<0;60;8m", Nothing()},  // release
       {"sgr", "\x1b[<4;1;1M", Click(0, 0, kS)},
@@ -187,7 +193,12 @@ TEST(ScreenKeys, TheSequencesTerminalsSendAreReadWholeAsTheirKeys) {
       {"sgr", "\x1b[<0;300;100M", Click(99, 299)},
       {"sgr", "\x1b[<2;5;5M", Nothing()},
       {"sgr", "\x1b[<32;5;5M", Nothing()},
-      {"sgr", "\x1b[<64;5;5M", Nothing()},
+      {"sgr", "\x1b[<64;5;5M", Wheel(InputKind::kWheelUp, 4, 4)},
+      {"sgr", "\x1b[<65;80;25M", Wheel(InputKind::kWheelDown, 24, 79)},
+      {"sgr", "\x1b[<69;80;25M", Wheel(InputKind::kWheelDown, 24, 79)},  // with Shift
+      {"sgr", "\x1b[<65;80;25m", Nothing()},
+      {"sgr", "\x1b[<66;5;5M", Nothing()},
+      {"sgr", "\x1b[<96;5;5M", Nothing()},  // a move with the wheel's bit
       // Unknown sequences are dropped whole.
       {"unknown", "\x1b[1;5E", Nothing()},
       {"unknown", "\x1b[G", Nothing()},
@@ -291,4 +302,104 @@ TEST(ScreenKeys, EscAloneAltKeysAndSequencesCutShort) {
     EXPECT_EQ(parsed.length, c.length) << what;
     ExpectEvent(parsed.event, c.event, what);
   }
+}
+
+TEST(ScreenKeys, ControlStringsFromTheTerminalAreDroppedWhole) {
+  // Answers to queries and other strings: OSC, DCS, APC, PM and SOS, ended by BEL or ST
+  // (ESC "\"), CAN or SUB; whatever follows them stays.
+  const std::string strings[] = {
+      "\x1b]11;rgb:ffff/ffff/ffff\x1b\\",
+      "\x1b]11;rgb:0000/0000/0000\x07",
+      "\x1b]0;pwn\x07",
+      "\x1bP1$r0m\x1b\\",
+      "\x1bP>|tmux 3.3a\x1b\\",
+      "\x1b_Gabc\x1b\\",
+      "\x1b_Gi=1;OK\x07",
+      "\x1b^private\x1b\\",
+      "\x1bXstart of string\x1b\\",
+      "\x1b]52;c;YWJj\x18",
+      "\x1b]52;c;YWJj\x1a",
+  };
+  for (const std::string& s : strings) {
+    for (const char* after : {"", "a", "\x1b[A"}) {
+      const std::string bytes = s + after;
+      SCOPED_TRACE(Show(bytes));
+      for (bool settled : {false, true}) {
+        ParsedInput parsed = ParseTerminalInput(Bytes(bytes), settled);
+        EXPECT_EQ(parsed.length, s.size());
+        ExpectEvent(parsed.event, Nothing(), "string");
+        EXPECT_FALSE(parsed.string.open);
+      }
+    }
+    // As it arrives: the introducer alone waits; once a byte of the string came, what came
+    // is taken and the string stays open for the rest.
+    EXPECT_EQ(ParseTerminalInput(Bytes(s.substr(0, 2)), false).length, 0u);
+    for (size_t n = 3; n < s.size(); ++n) {
+      ParsedInput parsed = ParseTerminalInput(Bytes(s.substr(0, n)), false);
+      EXPECT_EQ(parsed.length, n) << Show(s) << " cut at " << n;
+      ExpectEvent(parsed.event, Nothing(), "cut");
+      EXPECT_TRUE(parsed.string.open) << Show(s) << " cut at " << n;
+      EXPECT_EQ(parsed.string.escape, s[n - 1] == '\x1b');
+      // The rest of it, byte by byte, is dropped up to its end.
+      ControlString string = parsed.string;
+      for (size_t i = n; i < s.size(); ++i) {
+        StringByte r = SkipStringByte(string, static_cast<uint8_t>(s[i]));
+        EXPECT_EQ(r, i + 1 == s.size() ? StringByte::kEnded : StringByte::kDropped)
+            << Show(s) << " byte " << i;
+      }
+      EXPECT_FALSE(string.open);
+    }
+  }
+  // The introducers alone, once nothing more came, are Alt with their keys.
+  struct Alone {
+    const char* bytes;
+    InputEvent event;
+  };
+  const Alone alone[] = {{"\x1b]", K(']', kA, ']')},
+                         {"\x1bP", K('P', kS | kA, 'P')},
+                         {"\x1b_", K('_', kA, '_')},
+                         {"\x1b^", K('^', kA, '^')},
+                         {"\x1bX", K('X', kS | kA, 'X')}};
+  for (const Alone& a : alone) {
+    ParsedInput parsed = ParseTerminalInput(Bytes(a.bytes), true);
+    EXPECT_EQ(parsed.length, 2u) << Show(a.bytes);
+    ExpectEvent(parsed.event, a.event, Show(a.bytes));
+  }
+  // An ESC inside a string that starts no ST ends the string; it starts anew.
+  ParsedInput cut = ParseTerminalInput(Bytes("\x1b]11;rgb\x1b[A"), false);
+  EXPECT_EQ(cut.length, 8u);
+  EXPECT_FALSE(cut.string.open);
+  ControlString open{.open = true, .escape = true, .length = 10};
+  EXPECT_EQ(SkipStringByte(open, '['), StringByte::kEndedBefore);
+  EXPECT_FALSE(open.open);
+}
+
+TEST(ScreenKeys, AControlStringEndsAtItsBound) {
+  ParsedInput parsed = ParseTerminalInput(Bytes("\x1b]52;c;"), false);
+  ASSERT_TRUE(parsed.string.open);
+  ControlString string = parsed.string;
+  size_t taken = parsed.length;
+  while (string.open) {
+    StringByte r = SkipStringByte(string, 'A');
+    ++taken;
+    if (r != StringByte::kDropped) {
+      EXPECT_EQ(r, StringByte::kEnded);
+    }
+    ASSERT_LE(taken, kMaxControlString);
+  }
+  EXPECT_EQ(taken, kMaxControlString);
+}
+
+TEST(ScreenKeys, TheEscapeDelayComesFromEscdelay) {
+  struct Case {
+    const char* value;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, 100},       {"", 100},        {"0", 0},    {"25", 25},    {"250", 250},
+      {"10000", 10000},     {"99999", 10000}, {"-5", 100}, {"12ms", 100}, {" 50", 100},
+      {"4294967297", 10000}};
+  for (const Case& c : cases)
+    EXPECT_EQ(EscapeDelayMs(c.value), c.ms) << (c.value != nullptr ? c.value : "(unset)");
+  EXPECT_EQ(kDefaultEscapeDelayMs, 100);
 }

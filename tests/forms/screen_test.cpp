@@ -1,4 +1,6 @@
 // What the screen shows: hidden controls, frames, labels, buttons, the clock, colours, size.
+#include <algorithm>
+
 #include "forms/clock.h"
 #include "forms/kit.h"
 #include "forms/msgbox.h"
@@ -185,6 +187,38 @@ TEST_F(FormsTest, ASmallScreenSaysSoAndRedrawsWhenItGrows) {
   EXPECT_EQ(ScreenHeight(), 30);
   EXPECT_EQ(ScreenWidth(), 100);
   EXPECT_EQ(CellText(screen_.Grid(), 5, 16, 1), "┌");
+}
+
+TEST_F(FormsTest, AResizeWhileAHandlerDrawsIsLaidOutAtOnce) {
+  OpenDialog();
+  // Ok's handler works for a while and shows its progress with Refresh (the card transfer);
+  // the terminal is resized meanwhile, a key typed ahead waits.
+  std::vector<std::string> during;
+  size_t pendingDuring = 0;
+  Log().onClick = [&](EventArgs& e) {
+    if (Name(e.control) != "cmdOk") return;
+    Log().lines.push_back("before");
+    Refresh(e.control);
+    during.push_back(std::to_string(screen_.Grid().rows) + "x" +
+                     std::to_string(screen_.Grid().cols));
+    pendingDuring = screen_.Pending();
+    Log().lines.push_back("after");
+  };
+  screen_.PushMouse(17, 38);
+  screen_.PushResize(30, 100);
+  screen_.PushKey(keys::kTab);
+  Pump();
+  EXPECT_EQ(during, std::vector<std::string>{"30x100"});
+  EXPECT_EQ(pendingDuring, 1u);  // the key still waits; only the resize was taken
+  std::vector<std::string> log = TakeLog();
+  auto at = [&](const std::string& line) {
+    return std::find(log.begin(), log.end(), line) - log.begin();
+  };
+  ASSERT_LT(at("Form_Paint"), static_cast<long>(log.size()));
+  EXPECT_LT(at("before"), at("Form_Paint"));
+  EXPECT_LT(at("Form_Paint"), at("after"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Form_Paint"), 1);
+  EXPECT_EQ(ScreenHeight(), 30);
 }
 
 TEST_F(FormsTest, TheLayoutNeedsEightyByTwentyFourCells) {

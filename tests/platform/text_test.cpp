@@ -44,4 +44,24 @@ TEST(Escaped, NoControlByteGetsThroughInEitherStyle) {
   }
 }
 
+
+TEST(FillPattern, ReplacesTheNamedFieldsOnly) {
+  struct Case {
+    const char* pattern;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {"Can't find resource %n:%i.", "Can't find resource DCFG: 5."},
+      {"%i%n%i", " 5DCFG 5"},
+      {"100% sure, %x and %", "100% sure, %x and %"},  // no field: kept as it is
+      {"%%n", "%DCFG"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FillPattern(c.pattern, {{'n', "DCFG"}, {'i', " 5"}}), c.filled) << c.pattern;
+  }
+  // A field's text is never read as a pattern.
+  EXPECT_EQ(FillPattern("The file %n.", {{'n', "%n%i"}, {'i', "X"}}), "The file %n%i.");
+}
+
 }  // namespace

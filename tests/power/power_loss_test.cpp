@@ -12,14 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/output.h"
 #include "platform/support.h"
 #include "platform/support_faults.h"
 #include "power/explorer.h"
@@ -83,7 +82,7 @@ int LibrarySave() {
 }
 
 int RlbReplace() {
-  std::ostringstream out, err;
+  Stream out, err;
   Console console{out, err};
   ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
   if (parsed.kind != ParseResult::Kind::Run) return -1;

@@ -185,7 +185,9 @@ TEST_F(LoadTypeResTest, EveryFailureLeavesTheTablesBeforeItLoaded) {
   const int requests = MemRequestCount();
   ASSERT_EQ(stats, 1);
   ASSERT_GT(reads, 1);
-  ASSERT_EQ(requests, kLoadable + 1);  // a block for each table, and the type's lookup order
+  // A block for each table, and for the type's lookup order its block and the library's record
+  // of its types' orders.
+  ASSERT_EQ(requests, kLoadable + 2);
   ResetResLib();
 
   struct Fault {

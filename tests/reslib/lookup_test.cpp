@@ -6,6 +6,7 @@
 #include <random>
 
 #include "fixture.h"
+#include "reslib/lookup.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ struct Model {
 
 class LookupTest : public ResLibTest {
  protected:
-  // Every id from low to high is looked up in the current library and compared with model.
+  // Every id from low to high is looked up in the current library and compared with model;
+  // the library's type index and lookup orders then hold what they promise.
   static void ExpectLookups(const Model& model, int low, int high, const std::string& where) {
+    ASSERT_EQ(LookupFault(CurResFile()), nullptr) << where << ", before the lookups";
     for (int id = low; id <= high; ++id) {
       ResEntry e;
       int16_t rc = GetResInfo("XTBL", static_cast<int16_t>(id), &e);
@@ -38,6 +41,7 @@ class LookupTest : public ResLibTest {
         ASSERT_EQ(e.id, id) << where;
       }
     }
+    ASSERT_EQ(LookupFault(CurResFile()), nullptr) << where << ", after the lookups";
   }
 
   // A library with one small type and an XTBL type of count entries whose ids are shuffled,

@@ -1,6 +1,7 @@
 #include "support/reset.h"
 
 #include "config/kvttape.h"
+#include "editor/cardopts.h"
 #include "forms/display.h"
 #include "platform/console.h"
 #include "platform/drivers/drivers.h"
@@ -16,6 +17,7 @@
 #include "ui/misc.h"
 #include "ui/stat_bar.h"
 #include "ui/title.h"
+#include "updater/kvt_updt.h"
 
 void ResetAll() {
   // No planned fault may fail the closing below.
@@ -37,6 +39,8 @@ void ResetAll() {
   ResetStatusBar();
   ResetConsoleLines();
   ResetTitleBar();
+  ResetEditor();
+  ResetUpdt();
   // The calls the closing made are not counted.
   ResetFileFaults();
 }

@@ -99,6 +99,37 @@ TEST(RlbDiff, OneLinePerResourceInMapOrder) {
   EXPECT_NE(back.out.find("added STAK 1 (20 bytes)\n"), std::string::npos);
 }
 
+// Hundreds of types, the new library's in the reverse order of the old one's: each resource is
+// matched within its own type, and the report follows the new library's order, then the types
+// only the old library has.
+TEST(RlbDiff, ManyTypesInAnotherOrderAreMatchedByType) {
+  const auto type = [](int t) {
+    return std::string{'T', static_cast<char>('0' + t / 100), static_cast<char>('0' + t / 10 % 10),
+                       static_cast<char>('0' + t % 10)};
+  };
+  std::vector<FixtureRes> before, after;
+  for (int t = 0; t < 300; ++t) {
+    for (int16_t id : {1, 2}) before.push_back({type(t), id, Bytes(4, static_cast<uint8_t>(t))});
+  }
+  for (int t = 300; t >= 1; --t) {
+    for (int16_t id : {2, 1}) {
+      Bytes data(4, static_cast<uint8_t>(t));
+      if (t == 150 && id == 1) data[3] = 0xEE;
+      after.push_back({type(t), id, data});
+    }
+  }
+  Files files(before, after);
+  CommandResult r = Rlb({"diff", "old.rlb", "new.rlb"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "added T300 2 (4 bytes)\n"
+            "added T300 1 (4 bytes)\n"
+            "changed T150 1: data\n"
+            "removed T000 1 (4 bytes)\n"
+            "removed T000 2 (4 bytes)\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(RlbDiff, BytesShowsTheRowsThatChanged) {
   std::vector<FixtureRes> before = {{"XSET", 0, Bytes(40, 0x11)}, {"ZER", 0, Bytes{}}};
   Bytes longer(36, 0x11);
@@ -165,6 +196,31 @@ std::vector<FixtureRes> Repeated() {
       {"DCFG", 5, Bytes(10, 0x51)},
       {"DCFG", 5, Bytes(10, 0x52), "", kPreload},
   };
+}
+
+// Data that lies together in the file is read together; where such a read fails, the
+// resource reported is still the first one that cannot be read. Here the last two tables'
+// data lies at the end of the file, the last one reaching past it.
+TEST(RlbDiff, TheFirstResourceThatCannotBeReadIsReportedWhereDataLiesTogether) {
+  std::vector<FixtureRes> tables;
+  for (int16_t id = 1; id <= 4; ++id) tables.push_back({"XTBL", id, Bytes(8, 0x10)});
+  LibImage image = BuildLibrary(tables);
+  Bytes& b = image.bytes;
+  const auto end = static_cast<uint32_t>(b.size());
+  const size_t map = image.mapOffsets.at(0);
+  SetLe32(b, map + 2 * liblayout::kResEntry + liblayout::kResData, end - 12);
+  SetLe32(b, map + 3 * liblayout::kResEntry + liblayout::kResData, end - 4);
+  const size_t type = image.typeMapOffset;
+  SetLe16(b, type + liblayout::kTypeMapSumField, Sum16(b, map, 4 * liblayout::kResEntry));
+  SetLe16(b, liblayout::kTypeMapSum, Sum16(b, type, liblayout::kTypeEntry));
+  FixHeaderCheck(b);
+  TempDir dir;
+  WriteFileBytes("old.rlb", BuildLibrary(tables).bytes);
+  WriteFileBytes("new.rlb", b);
+  CommandResult r = Rlb({"diff", "old.rlb", "new.rlb"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.rfind("kvt_rlb: new.rlb: XTBL 4: READ_ERROR", 0), 0u) << r.err;
 }
 
 TEST(RlbDiff, ALibraryWithRepeatedIdsAndTypesEqualsItself) {

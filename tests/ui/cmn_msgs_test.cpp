@@ -95,7 +95,7 @@ TEST(UiResErrors, ErrorLocationsNameModuleKindProcedureAndPlace) {
 
 TEST_F(UiMsgs, ShowResErrorTitlesTheBoxWithTheLocation) {
   Answer("\n");
-  EXPECT_EQ(ShowResError(-6, "DCFG", 5, "CARDOPTS.F>Form_Load:1"), 1);
+  ShowResError(-6, "DCFG", 5, "CARDOPTS.F>Form_Load:1");
   std::vector<ShownBox> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_TRUE(Contains(boxes[0].text, "Error: CARDOPTS.F>Form_Load:1"));

@@ -140,7 +140,6 @@ class TracedLoad : public ::testing::Test {
   TempDir dir;
   void SetUp() override {
     ResetAll();
-    ResetUpdt();
     WriteFileBytes(dir / "KVT.RLB", BuildLibrary({{"CARD", 1, Bytes(28, 3), "", 0}}));
     ASSERT_GT(LoadResFile((dir / "KVT.RLB").c_str()), 0);
   }

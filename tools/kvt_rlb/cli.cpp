@@ -1,4 +1,4 @@
-#include "cli.h"
+#include "kvt_rlb/cli.h"
 
 #include <cstring>
 

@@ -6,10 +6,10 @@
 // ends up with the whole demo or with nothing of it.
 #include <filesystem>
 
-#include "commands.h"
-#include "datafile.h"
-#include "demo.h"
-#include "library.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/datafile.h"
+#include "kvt_rlb/demo.h"
+#include "kvt_rlb/library.h"
 #include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
 

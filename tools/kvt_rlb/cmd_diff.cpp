@@ -10,17 +10,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "commands.h"
-#include "json.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/json.h"
+#include "kvt_rlb/show.h"
 #include "platform/support.h"
 #include "reslib/format.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
-#include "show.h"
 
 namespace {
 
@@ -33,18 +34,28 @@ struct Snapshot {
   uint32_t type = 0;  // the type's code: its four characters, the first in the low byte
   int16_t id = 0;
   bool preload = false;
+  uint16_t size = 0;
+  uint32_t ordinal = 0;  // how many resources with the same type and id come before it
   const char* name = nullptr;
   const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t ordinal = 0;  // how many resources with the same type and id come before it
 };
 
-// An open library and its resources, in type-map order and then map order. The data of the
-// resources that were not loaded is read into one block of its own.
+// A stretch of resources of one type that follow each other in the library's order.
+struct Run {
+  uint32_t type = 0;
+  uint32_t begin = 0;  // the place of its first resource
+  uint32_t end = 0;    // and the place after its last
+};
+
+// An open library and its resources, in type-map order and then map order, and the stretches
+// of one type among them. The data of the resources that were not loaded is read into one
+// block of its own, made as large as it needs to be before the first read.
 struct Library {
   int16_t handle = -1;
   std::vector<Snapshot> res;
-  std::vector<uint8_t> read;
+  std::vector<Run> runs;
+  std::unique_ptr<uint8_t[]> read;
+  size_t readSize = 0;  // the bytes of read that hold data
   Library() = default;
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
@@ -53,16 +64,10 @@ struct Library {
   }
 };
 
-std::string TypeText(uint32_t type) {
-  std::string text(kMaxTypeLength, ' ');
-  for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
-  return text;
-}
-
 // The resource as show and list describe it.
 ResLine LineOf(const Snapshot& s) {
   ResLine line;
-  line.type = TypeText(s.type);
+  line.type = TypeText(s.type).str();
   line.id = s.id;
   line.size = static_cast<uint16_t>(s.size);
   line.preload = s.preload;
@@ -74,7 +79,7 @@ ResLine LineOf(const Snapshot& s) {
 // "TYPE ID" as show names a resource: the type without the blanks that pad it. A resource
 // whose type and id an earlier one has already is told apart by its place: "XTBL 3 #2".
 std::string What(const Snapshot& s) {
-  std::string type = TypeText(s.type);
+  std::string type = TypeText(s.type).str();
   while (type.size() > 1 && type.back() == ' ') type.pop_back();
   std::string text = Escaped(type) + " " + std::to_string(s.id);
   if (s.ordinal > 0) text += " #" + std::to_string(s.ordinal + 1);
@@ -86,15 +91,14 @@ std::string What(const Snapshot& s) {
 // library's file at the entry's offset, as LoadRes reads it, to the end of the block.
 // The resources before it are earlier: a report names it by its place among equals.
 int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
-                   const std::vector<Snapshot>& earlier, ResFile& library, const ResEntry& entry,
-                   std::vector<uint8_t>* block) {
+                   const Snapshot* earlier, size_t earlierCount, ResFile& library,
+                   const ResEntry& entry, uint8_t* block) {
   // Named only when something is reported.
   const auto subject = [&] {
     Snapshot named = s;
-    named.ordinal =
-        static_cast<size_t>(std::count_if(earlier.begin(), earlier.end(), [&s](const Snapshot& e) {
-          return e.type == s.type && e.id == s.id;
-        }));
+    named.ordinal = static_cast<uint32_t>(
+        std::count_if(earlier, earlier + earlierCount,
+                      [&s](const Snapshot& e) { return e.type == s.type && e.id == s.id; }));
     return path + ": " + What(named);
   };
   if (entry.size > kMaxReadCount) {
@@ -103,12 +107,63 @@ int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
                           " bytes; the library loads at most " + std::to_string(kMaxReadCount));
   }
   if (library.header.fileHandle == -1) return ReportCode(console, subject(), SEEK_ERROR);
-  const size_t at = block->size();
-  block->resize(at + entry.size);
-  if (ReadEntryData(&library, entry, block->data() + at) != 0) {
+  if (ReadEntryData(&library, entry, block) != 0) {
     return ReportCode(console, subject(), READ_ERROR);
   }
   return kExitOk;
+}
+
+// A resource whose data is read, and where its data lies in the library's file.
+struct Pending {
+  uint32_t place = 0;  // in the library's resources
+  uint32_t dataOffset = 0;
+};
+
+// Reads the data of the resources pending, in their order, into the library's block: the data
+// of resources that lie one after the other in the file, up to kMaxReadCount bytes, in one
+// read (a large one straight into the block), the others one by one. Where a read of several
+// fails, they are read one by one, so that the first that cannot be read is the one reported,
+// as when each is read alone; false (reported) then.
+bool ReadPending(Console& console, const std::string& path, ResFile& library,
+                 const std::vector<Pending>& pending, Library* out) {
+  std::vector<Snapshot>& res = out->res;
+  for (size_t k = 0; k < pending.size();) {
+    size_t m = k;
+    size_t total = 0;
+    for (; m < pending.size(); ++m) {
+      const size_t size = res[pending[m].place].size;
+      if (size > kMaxReadCount || total + size > kMaxReadCount) break;
+      if (m > k && uint64_t{pending[m - 1].dataOffset} + res[pending[m - 1].place].size !=
+                       pending[m].dataOffset)
+        break;
+      total += size;
+    }
+    uint8_t* at = out->read.get() + out->readSize;
+    bool read = false;
+    if (m - k > 1 && library.header.fileHandle != -1) {
+      ResEntry span;
+      span.dataOffset = pending[k].dataOffset;
+      span.size = static_cast<uint16_t>(total);
+      read = ReadEntryData(&library, span, at) == 0;
+    }
+    if (m == k) m = k + 1;  // more than the library loads: reported below
+    for (size_t j = k; j < m; ++j) {
+      Snapshot& s = res[pending[j].place];
+      if (!read) {
+        ResEntry entry;
+        entry.dataOffset = pending[j].dataOffset;
+        entry.size = s.size;
+        if (ReadEntryBytes(console, path, s, res.data(), pending[j].place, library, entry, at) !=
+            kExitOk)
+          return false;
+      }
+      s.data = at;
+      at += s.size;
+      out->readSize += s.size;
+    }
+    k = m;
+  }
+  return true;
 }
 
 // Opens the library at path and takes every resource with its data; false (reported) when the
@@ -119,43 +174,64 @@ bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
     (void)ReportCode(console, path, out->handle, OpenFailureHint(out->handle));
     return false;
   }
-  bool ok = true;
-  // Where each resource's data lies in the block read, while the block may still grow.
-  std::vector<size_t> readAt;
-  const int16_t rc =
-      IterateTypes(out->handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
-        for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-          const ResEntry& e = type.map[r];
-          Snapshot s;
-          s.type = type.type;
-          s.id = e.id;
-          s.size = e.size;
-          s.preload = (e.attributes & kResPreload) != 0;
-          s.name = e.name;
-          size_t at = SIZE_MAX;
-          if ((e.attributes & kResLoaded) != 0) {
-            s.data = e.data;
-            if (s.data == nullptr) s.size = 0;
-          } else if (e.size != 0) {
-            at = out->read.size();
-            if (ReadEntryBytes(console, path, s, out->res, library, e, &out->read) != kExitOk) {
-              ok = false;
-              return 0;
-            }
-          }
-          out->res.push_back(s);
-          readAt.push_back(at);
+  // How many resources there are and how many bytes their data needs, so that nothing grows
+  // (and moves) while it is filled: the data taken stays where it was read.
+  size_t count = 0, loaded = 0, unloaded = 0, runs = 0;
+  int16_t rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    ++runs;
+    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      ++count;
+      if ((e.attributes & kResLoaded) != 0 || e.size == 0)
+        ++loaded;
+      else if (e.size <= kMaxReadCount)
+        unloaded += e.size;
+    }
+    return 1;
+  });
+  out->res.reserve(count);
+  out->runs.reserve(runs);
+  if (unloaded > 0) out->read.reset(new (std::nothrow) uint8_t[unloaded]);
+  if (unloaded > 0 && out->read == nullptr) {
+    (void)ReportCode(console, path, NO_MEMORY);
+    return false;
+  }
+  std::vector<Pending> pending;
+  pending.reserve(count - std::min(count, loaded));
+  ResFile* lib = nullptr;
+  if (rc == 0) {
+    rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
+      lib = &library;
+      const auto begin = static_cast<uint32_t>(out->res.size());
+      for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
+        const ResEntry& e = type.map[r];
+        Snapshot s;
+        s.type = type.type;
+        s.id = e.id;
+        s.size = e.size;
+        s.preload = (e.attributes & kResPreload) != 0;
+        s.name = e.name;
+        if ((e.attributes & kResLoaded) != 0) {
+          s.data = e.data;
+          if (s.data == nullptr) s.size = 0;
+        } else if (e.size != 0) {
+          pending.push_back({static_cast<uint32_t>(out->res.size()), e.dataOffset});
         }
-        return 1;
-      });
+        out->res.push_back(s);
+      }
+      const auto end = static_cast<uint32_t>(out->res.size());
+      if (!out->runs.empty() && out->runs.back().type == type.type)
+        out->runs.back().end = end;
+      else if (end > begin)
+        out->runs.push_back({type.type, begin, end});
+      return 1;
+    });
+  }
   if (rc != 0) {
     (void)ReportCode(console, path, rc);
-    ok = false;
+    return false;
   }
-  for (size_t i = 0; ok && i < out->res.size(); ++i) {
-    if (readAt[i] != SIZE_MAX) out->res[i].data = out->read.data() + readAt[i];
-  }
-  return ok;
+  return pending.empty() || ReadPending(console, path, *lib, pending, out);
 }
 
 std::string NameText(const char* name) {
@@ -240,11 +316,12 @@ bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* 
   change->name = !SameName(before, after);
   change->preload = before.preload != after.preload;
   if (!change->data) return change->name || change->preload;
-  const std::string beforeType = TypeText(before.type), afterType = TypeText(after.type);
+  const std::string beforeType = TypeText(before.type).str(),
+                    afterType = TypeText(after.type).str();
   if (KnownRecord(beforeType, before.id, before.size) &&
       KnownRecord(afterType, after.id, after.size)) {
-    change->fieldsBefore = DecodeResource(beforeType, before.id, before.data, before.size).lines;
-    change->fieldsAfter = DecodeResource(afterType, after.id, after.data, after.size).lines;
+    change->fieldsBefore = DecodeRecord(beforeType, before.id, before.data, before.size).lines;
+    change->fieldsAfter = DecodeRecord(afterType, after.id, after.data, after.size).lines;
   }
   if (bytes) {
     change->rowsBefore = HexRows(before);
@@ -253,104 +330,154 @@ bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* 
   return true;
 }
 
-constexpr size_t kNone = SIZE_MAX;
+constexpr uint32_t kNone = UINT32_MAX;
 
-// Type and id in one number, and the resource's place in its library.
-using Keyed = std::pair<uint64_t, size_t>;
+// The resources of one library in the order of the report: by the slot of their type, and in
+// their library's order within a slot. The resources of slot s are places[start[s]] up to
+// places[start[s + 1]].
+struct ByType {
+  std::vector<uint32_t> places;
+  std::vector<uint32_t> start;
+};
 
-std::vector<Keyed> SortedKeys(const std::vector<Snapshot>& res) {
+// The types' slots: the stretches of the new library and then those of the old one are
+// numbered in turn, and every stretch of a type takes the number of the first stretch of that
+// type, so that the types come in the order they first come, the new library's first. Found
+// by sorting the stretches' types, however many types there are.
+std::vector<uint32_t> TypeSlots(const Library& after, const Library& before) {
+  std::vector<std::pair<uint32_t, uint32_t>> index;  // type, number of the stretch
+  index.reserve(after.runs.size() + before.runs.size());
+  for (const Run& run : after.runs)
+    index.emplace_back(run.type, static_cast<uint32_t>(index.size()));
+  for (const Run& run : before.runs)
+    index.emplace_back(run.type, static_cast<uint32_t>(index.size()));
+  std::sort(index.begin(), index.end());
+  std::vector<uint32_t> slots(index.size());
+  for (size_t k = 0; k < index.size(); ++k) {
+    const bool same = k > 0 && index[k - 1].first == index[k].first;
+    slots[index[k].second] = same ? slots[index[k - 1].second] : index[k].second;
+  }
+  return slots;
+}
+
+// A stable counting sort of the library's resources by the slots of their stretches (slot
+// holds one for each stretch).
+ByType SortByType(const Library& lib, const uint32_t* slot, size_t slotCount) {
+  ByType out;
+  out.start.assign(slotCount + 1, 0);
+  for (size_t r = 0; r < lib.runs.size(); ++r)
+    out.start[slot[r] + 1] += lib.runs[r].end - lib.runs[r].begin;
+  for (size_t s = 0; s < slotCount; ++s) out.start[s + 1] += out.start[s];
+  std::vector<uint32_t> next(out.start.begin(), out.start.end() - 1);
+  out.places.resize(lib.res.size());
+  for (size_t r = 0; r < lib.runs.size(); ++r) {
+    for (uint32_t i = lib.runs[r].begin; i < lib.runs[r].end; ++i) out.places[next[slot[r]]++] = i;
+  }
+  return out;
+}
+
+// An id and a place among the resources of a slot.
+using Keyed = std::pair<uint16_t, uint32_t>;
+
+// The resources of one slot in one library, sorted by id and place, their ordinals set.
+std::vector<Keyed> SlotKeys(std::vector<Snapshot>* res, const uint32_t* places, size_t count) {
   std::vector<Keyed> keys;
-  keys.reserve(res.size());
-  for (size_t i = 0; i < res.size(); ++i)
-    keys.emplace_back(uint64_t{res[i].type} << 16 | static_cast<uint16_t>(res[i].id), i);
-  std::sort(keys.begin(), keys.end());
+  keys.reserve(count);
+  for (size_t k = 0; k < count; ++k)
+    keys.emplace_back(static_cast<uint16_t>((*res)[places[k]].id), places[k]);
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  for (size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i - 1].first == keys[i].first)
+      (*res)[keys[i].second].ordinal = (*res)[keys[i - 1].second].ordinal + 1;
+  }
   return keys;
 }
 
-// Numbers the resources that share a type and an id in their library's order: sorted by key
-// and then by place, those with one key follow each other in that order.
-void SetOrdinals(const std::vector<Keyed>& keys, std::vector<Snapshot>* res) {
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const bool follows = i > 0 && keys[i - 1].first == keys[i].first;
-    (*res)[keys[i].second].ordinal = follows ? (*res)[keys[i - 1].second].ordinal + 1 : 0;
+// Whether the ids of a slot's resources rise strictly: then none repeats, every ordinal is 0,
+// and the places are in the order of their ids.
+bool IdsRise(const std::vector<Snapshot>& res, const uint32_t* places, size_t count) {
+  for (size_t k = 1; k < count; ++k) {
+    if (static_cast<uint16_t>(res[places[k - 1]].id) >= static_cast<uint16_t>(res[places[k]].id))
+      return false;
   }
+  return true;
 }
 
-// For each resource of each library, the place of the one it is matched with in the other, or
-// kNone: the same type, id and ordinal. One pass over the two sorted lists.
-void Match(const std::vector<Snapshot>& before, const std::vector<Keyed>& beforeKeys,
-           const std::vector<Snapshot>& after, const std::vector<Keyed>& afterKeys,
-           std::vector<size_t>* beforeMatch, std::vector<size_t>* afterMatch) {
-  beforeMatch->assign(before.size(), kNone);
-  afterMatch->assign(after.size(), kNone);
-  const auto rank = [](const std::vector<Snapshot>& res, const Keyed& k) {
-    return std::pair<uint64_t, size_t>(k.first, res[k.second].ordinal);
-  };
-  size_t b = 0, a = 0;
-  while (b < beforeKeys.size() && a < afterKeys.size()) {
-    const auto rb = rank(before, beforeKeys[b]), ra = rank(after, afterKeys[a]);
-    if (rb < ra) {
-      ++b;
-    } else if (ra < rb) {
-      ++a;
-    } else {
-      (*beforeMatch)[beforeKeys[b].second] = afterKeys[a].second;
-      (*afterMatch)[afterKeys[a].second] = beforeKeys[b].second;
-      ++b;
-      ++a;
+// Matches the resources of one slot: the k-th with a type and an id in the old library with
+// the k-th in the new one. One merge of the two lists in id order; when the ids of both rise
+// already, of the places themselves.
+void MatchSlot(std::vector<Snapshot>* before, const uint32_t* beforePlaces, size_t beforeCount,
+               std::vector<Snapshot>* after, const uint32_t* afterPlaces, size_t afterCount,
+               std::vector<uint32_t>* beforeMatch, std::vector<uint32_t>* afterMatch) {
+  const auto merge = [&](const auto& beforeKey, const auto& afterKey, const auto& beforeAt,
+                         const auto& afterAt) {
+    size_t b = 0, a = 0;
+    while (b < beforeCount && a < afterCount) {
+      const auto kb = beforeKey(b), ka = afterKey(a);
+      if (kb < ka) {
+        ++b;
+      } else if (ka < kb) {
+        ++a;
+      } else {
+        (*beforeMatch)[beforeAt(b)] = afterAt(a);
+        (*afterMatch)[afterAt(a)] = beforeAt(b);
+        ++b;
+        ++a;
+      }
     }
+  };
+  if (IdsRise(*before, beforePlaces, beforeCount) && IdsRise(*after, afterPlaces, afterCount)) {
+    merge([&](size_t b) { return static_cast<uint16_t>((*before)[beforePlaces[b]].id); },
+          [&](size_t a) { return static_cast<uint16_t>((*after)[afterPlaces[a]].id); },
+          [&](size_t b) { return beforePlaces[b]; }, [&](size_t a) { return afterPlaces[a]; });
+    return;
   }
-}
-
-// The types of both libraries, the new one's first, each once, in the order they come; and
-// for each library its resources' places by type: one pass over each, however many types.
-struct TypeLists {
-  std::vector<uint32_t> types;
-  std::vector<std::vector<size_t>> after, before;
-};
-
-size_t TypeSlot(std::vector<uint32_t>* types, uint32_t type) {
-  const auto at = std::find(types->begin(), types->end(), type);
-  if (at != types->end()) return static_cast<size_t>(at - types->begin());
-  types->push_back(type);
-  return types->size() - 1;
-}
-
-void ListByType(const std::vector<Snapshot>& res, std::vector<uint32_t>* types,
-                std::vector<std::vector<size_t>>* lists) {
-  size_t slot = 0;
-  for (size_t i = 0; i < res.size(); ++i) {
-    if (i == 0 || res[i].type != res[i - 1].type) slot = TypeSlot(types, res[i].type);
-    if (lists->size() <= slot) lists->resize(slot + 1);
-    (*lists)[slot].push_back(i);
-  }
+  const std::vector<Keyed> beforeKeys = SlotKeys(before, beforePlaces, beforeCount);
+  const std::vector<Keyed> afterKeys = SlotKeys(after, afterPlaces, afterCount);
+  merge(
+      [&](size_t b) {
+        return std::pair<uint16_t, uint32_t>(beforeKeys[b].first,
+                                             (*before)[beforeKeys[b].second].ordinal);
+      },
+      [&](size_t a) {
+        return std::pair<uint16_t, uint32_t>(afterKeys[a].first,
+                                             (*after)[afterKeys[a].second].ordinal);
+      },
+      [&](size_t b) { return beforeKeys[b].second; },
+      [&](size_t a) { return afterKeys[a].second; });
 }
 
 std::vector<Change> Changes(Library* before, Library* after, bool bytes) {
-  const std::vector<Keyed> beforeKeys = SortedKeys(before->res);
-  const std::vector<Keyed> afterKeys = SortedKeys(after->res);
-  SetOrdinals(beforeKeys, &before->res);
-  SetOrdinals(afterKeys, &after->res);
-  std::vector<size_t> beforeMatch, afterMatch;
-  Match(before->res, beforeKeys, after->res, afterKeys, &beforeMatch, &afterMatch);
-  TypeLists lists;
-  ListByType(after->res, &lists.types, &lists.after);
-  ListByType(before->res, &lists.types, &lists.before);
-  lists.after.resize(lists.types.size());
-  lists.before.resize(lists.types.size());
+  const std::vector<uint32_t> slots = TypeSlots(*after, *before);
+  const ByType afterByType = SortByType(*after, slots.data(), slots.size());
+  const ByType beforeByType = SortByType(*before, slots.data() + after->runs.size(), slots.size());
+  std::vector<uint32_t> beforeMatch(before->res.size(), kNone);
+  std::vector<uint32_t> afterMatch(after->res.size(), kNone);
+  for (size_t t = 0; t < slots.size(); ++t) {
+    const uint32_t b = beforeByType.start[t], a = afterByType.start[t];
+    const size_t bn = beforeByType.start[t + 1] - b, an = afterByType.start[t + 1] - a;
+    if (bn == 0 && an == 0) continue;
+    MatchSlot(&before->res, beforeByType.places.data() + b, bn, &after->res,
+              afterByType.places.data() + a, an, &beforeMatch, &afterMatch);
+  }
   std::vector<Change> changes;
-  for (size_t t = 0; t < lists.types.size(); ++t) {
-    for (size_t i : lists.after[t]) {
+  for (size_t t = 0; t < slots.size(); ++t) {
+    for (uint32_t k = afterByType.start[t]; k < afterByType.start[t + 1]; ++k) {
+      const uint32_t i = afterByType.places[k];
       const Snapshot& s = after->res[i];
-      Change change;
       if (afterMatch[i] == kNone) {
+        Change change;
         change.after = &s;
         changes.push_back(std::move(change));
-      } else if (Compare(before->res[afterMatch[i]], s, bytes, &change)) {
-        changes.push_back(std::move(change));
+        continue;
       }
+      const Snapshot& was = before->res[afterMatch[i]];
+      if (SameData(was, s) && SameName(was, s) && was.preload == s.preload) continue;
+      Change change;
+      if (Compare(was, s, bytes, &change)) changes.push_back(std::move(change));
     }
-    for (size_t i : lists.before[t]) {
+    for (uint32_t k = beforeByType.start[t]; k < beforeByType.start[t + 1]; ++k) {
+      const uint32_t i = beforeByType.places[k];
       if (beforeMatch[i] != kNone) continue;
       Change change;
       change.before = &before->res[i];
@@ -416,7 +543,7 @@ Json ChangeJson(const Change& c, bool bytes) {
   Json j;
   j["change"] = c.before == nullptr ? "added" : c.after == nullptr ? "removed" : "changed";
   j["what"] = What(s);
-  const std::string type = TypeText(s.type);
+  const std::string type = TypeText(s.type).str();
   j["type"] = TypeJsonText(type);
   j["type_hex"] = HexText(type);
   j["id"] = s.id;

@@ -1,10 +1,10 @@
 // create, add, replace, delete and rename: commands that change a library and save it.
 #include <filesystem>
 
-#include "commands.h"
-#include "datafile.h"
-#include "help.h"
-#include "library.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/datafile.h"
+#include "kvt_rlb/help.h"
+#include "kvt_rlb/library.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
 #include "reslib/saveresf.h"

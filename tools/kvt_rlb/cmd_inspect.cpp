@@ -1,13 +1,13 @@
 // list, verify, extract and show: commands that open a library and change nothing.
 #include <filesystem>
 
-#include "commands.h"
-#include "datafile.h"
-#include "json.h"
-#include "library.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/datafile.h"
+#include "kvt_rlb/json.h"
+#include "kvt_rlb/library.h"
+#include "kvt_rlb/show.h"
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
-#include "show.h"
 
 int RunList(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
@@ -15,7 +15,7 @@ int RunList(const Invocation& inv, Console& console) {
   if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   std::vector<ResLine> lines;
   int16_t rc = CollectResources(handle, &lines);
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   if (rc != 0) return ReportCode(console, path, rc);
 
   if (inv.Has("--json")) {
@@ -45,7 +45,7 @@ int RunVerify(const Invocation& inv, Console& console) {
                 << "\n";
     return kExitFailure;
   }
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   console.out << path << ": ok\n";
   return kExitOk;
 }
@@ -75,7 +75,7 @@ int RunExtract(const Invocation& inv, Console& console) {
       status = ReportFailure(console, out->text, error);
     }
   }
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return status;
 }
 
@@ -96,6 +96,6 @@ int RunShow(const Invocation& inv, Console& console) {
     console.out.flush();
     if (!console.out) status = ReportFailure(console, "standard output", "cannot be written");
   }
-  CloseResFile(handle);
+  (void)CloseResFile(handle);
   return status;
 }

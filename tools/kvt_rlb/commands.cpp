@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "kvt_rlb/commands.h"
 
 namespace {
 

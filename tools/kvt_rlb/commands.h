@@ -7,8 +7,8 @@
 
 #include <span>
 
-#include "cli.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/output.h"
 
 [[nodiscard]] std::span<const Command> Commands();
 

@@ -1,4 +1,4 @@
-#include "datafile.h"
+#include "kvt_rlb/datafile.h"
 
 #include <algorithm>
 

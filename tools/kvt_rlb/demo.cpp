@@ -1,4 +1,4 @@
-#include "demo.h"
+#include "kvt_rlb/demo.h"
 
 #include <cstdio>
 

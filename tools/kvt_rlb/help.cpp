@@ -1,6 +1,4 @@
-#include "help.h"
-
-#include <ostream>
+#include "kvt_rlb/help.h"
 
 namespace {
 
@@ -10,7 +8,7 @@ std::string OptionLabel(const Option& o) {
   return label;
 }
 
-void PrintColumns(std::ostream& out, const std::string& left, const char* right) {
+void PrintColumns(Stream& out, const std::string& left, const char* right) {
   constexpr size_t kWidth = 22;
   out << "  " << left;
   if (left.size() + 2 > kWidth) {
@@ -23,7 +21,7 @@ void PrintColumns(std::ostream& out, const std::string& left, const char* right)
 
 }  // namespace
 
-void PrintProgramHelp(std::ostream& out, std::span<const Command> commands) {
+void PrintProgramHelp(Stream& out, std::span<const Command> commands) {
   out << "usage: kvt_rlb COMMAND ARGUMENTS...\n"
          "\n"
          "Inspect, check, edit and create resource library files.\n"
@@ -40,7 +38,7 @@ void PrintProgramHelp(std::ostream& out, std::span<const Command> commands) {
          "error.\n";
 }
 
-void PrintCommandHelp(std::ostream& out, const Command& command) {
+void PrintCommandHelp(Stream& out, const Command& command) {
   out << "usage: kvt_rlb " << command.name << " " << command.synopsis << "\n\n"
       << command.description << "\n";
   if (!command.options.empty()) {

@@ -1,6 +1,6 @@
-#include "json.h"
+#include "kvt_rlb/json.h"
 
-#include "show.h"
+#include "kvt_rlb/show.h"
 
 std::string HexText(const uint8_t* data, size_t size) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -44,7 +44,7 @@ Json ShowJson(const std::string& path, const std::string& type, int16_t id, cons
               size_t size) {
   std::string padded = type;
   padded.resize(4, ' ');
-  const ShowFields decoded = DecodeResource(padded, id, data, size);
+  const RecordFields decoded = DecodeRecord(padded, id, data, size);
   Json fields = Json::array();
   for (const std::string& line : decoded.lines) {
     const size_t colon = line.find(": ");

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "output.h"
+#include "kvt_rlb/output.h"
 
 using Json = nlohmann::ordered_json;
 

@@ -1,4 +1,4 @@
-#include "library.h"
+#include "kvt_rlb/library.h"
 
 #include <cstring>
 
@@ -9,13 +9,6 @@
 #include "reslib/saveresf.h"
 
 namespace {
-
-// The four characters of a type code, low byte first, zero bytes included.
-std::string TypeText(uint32_t type) {
-  std::string text(kMaxTypeLength, ' ');
-  for (size_t i = 0; i < kMaxTypeLength; ++i) text[i] = static_cast<char>(type >> (8 * i));
-  return text;
-}
 
 // What a failed save means for the file at path, after the host's reason where it told one.
 std::string SaveFailureHint(const std::string& path, int16_t code) {
@@ -42,53 +35,40 @@ uint8_t* KeepBlock(EditSession& session, const uint8_t* data, size_t size) {
   return static_cast<uint8_t*>(block);
 }
 
-std::string CheckReopenable(int16_t handle) {
-  std::string problem;
-  int16_t types = CountTypes(handle);
-  if (types > 0 && static_cast<size_t>(types) > kMaxOpenTypes) {
-    return "the library would hold " + std::to_string(types) +
-           " types; it can be opened with at most " + std::to_string(kMaxOpenTypes);
+std::string ReopenRefusal(int16_t handle) {
+  // A library that the iterations refuse (BAD_ACCESS: the read-only flag is set in its file)
+  // is refused with that code, as the tool's other commands are.
+  if (int16_t rc = IterateTypes(handle, [](const TypeEntry&, ResFile&) -> int16_t { return 0; });
+      rc < 0) {
+    return DescribeCode(rc);
   }
-  // The file a save writes: the header, the data, the maps and the names.
-  uint64_t fileSize = kHeaderSize;
-  bool names = true;  // not yet counted
-  int16_t rc = IterateTypes(handle, [&](const TypeEntry& type, ResFile& lib) -> int16_t {
-    if (names) fileSize += lib.header.nameListSize;
-    names = false;
-    fileSize += kTypeEntrySize + uint64_t{type.count} * kResEntrySize;
-    std::string text = TypeText(type.type);
-    while (text.size() > 1 && text.back() == ' ') text.pop_back();
-    text = Escaped(text);
-    if (type.count > kMaxOpenResPerType) {
-      problem = "type " + text + " would hold " + std::to_string(type.count) +
-                " resources; a library can be opened with at most " +
-                std::to_string(kMaxOpenResPerType) + " of a type";
-      return 0;
-    }
-    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-      const ResEntry& e = type.map[r];
-      fileSize += e.size;
-      if ((e.attributes & kResPreload) && e.size > kMaxReadCount) {
-        problem = text + " " + std::to_string(e.id) + " is marked preload and holds " +
-                  std::to_string(e.size) +
-                  " bytes; a library with a preloaded resource of more than " +
-                  std::to_string(kMaxReadCount) + " bytes cannot be opened";
-        return 0;
-      }
-    }
-    if (lib.header.nameListSize > kMaxReadCount) {
-      problem = "the names would take " + std::to_string(lib.header.nameListSize) +
-                " bytes; a library can be opened with at most " + std::to_string(kMaxReadCount);
-      return 0;
-    }
-    return 1;
-  });
-  if (rc < 0 && problem.empty()) problem = DescribeCode(rc);
-  if (problem.empty() && fileSize > kMaxLibrarySize) {
-    problem = "the library would take " + std::to_string(fileSize) +
-              " bytes; the offsets of a library address at most " + std::to_string(kMaxLibrarySize);
+  const ReopenProblem problem = CheckReopenable(handle);
+  const std::string amount = std::to_string(problem.amount);
+  std::string type = TypeText(problem.type).str();
+  while (type.size() > 1 && type.back() == ' ') type.pop_back();
+  type = Escaped(type);
+  switch (problem.kind) {
+    case ReopenProblem::Kind::kNone:
+      return problem.code < 0 ? DescribeCode(problem.code) : "";
+    case ReopenProblem::Kind::kTypes:
+      return "the library would hold " + amount + " types; it can be opened with at most " +
+             std::to_string(kMaxOpenTypes);
+    case ReopenProblem::Kind::kResourcesInType:
+      return "type " + type + " would hold " + amount +
+             " resources; a library can be opened with at most " +
+             std::to_string(kMaxOpenResPerType) + " of a type";
+    case ReopenProblem::Kind::kPreload:
+      return type + " " + std::to_string(problem.id) + " is marked preload and holds " + amount +
+             " bytes; a library with a preloaded resource of more than " +
+             std::to_string(kMaxReadCount) + " bytes cannot be opened";
+    case ReopenProblem::Kind::kNames:
+      return "the names would take " + amount + " bytes; a library can be opened with at most " +
+             std::to_string(kMaxReadCount);
+    case ReopenProblem::Kind::kFileSize:
+      return "the library would take " + amount +
+             " bytes; the offsets of a library address at most " + std::to_string(kMaxLibrarySize);
   }
-  return problem;
+  return "";
 }
 
 bool FindEntry(int16_t handle, uint32_t type, int16_t id, ResEntry* entry) {
@@ -109,7 +89,7 @@ bool FindEntry(int16_t handle, uint32_t type, int16_t id, ResEntry* entry) {
 
 int16_t CollectResources(int16_t handle, std::vector<ResLine>* lines) {
   return IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-    const std::string text = TypeText(type.type);
+    const std::string text = TypeText(type.type).str();
     for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
       ResLine line;
@@ -139,7 +119,7 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
     status = ReportFailure(console, subject, result.message);
   } else if (result.code != 0) {
     status = ReportCode(console, subject, result.code);
-  } else if (std::string problem = CheckReopenable(handle); !problem.empty()) {
+  } else if (std::string problem = ReopenRefusal(handle); !problem.empty()) {
     status = ReportFailure(console, path, "refused: " + problem);
   } else if (int16_t rc = SaveResFile(handle); rc != 0) {
     status = ReportCode(console, path, rc, SaveFailureHint(path, rc));

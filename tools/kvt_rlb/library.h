@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "output.h"
+#include "kvt_rlb/output.h"
 #include "reslib/format.h"
 
 struct EditSession {
@@ -39,10 +39,9 @@ using ChangeFn = std::function<ChangeResult(EditSession&)>;
 int EditLibrary(Console& console, const std::string& path, const std::string& what, bool create,
                 const ChangeFn& change);
 
-// Why the current state of the library could not be opened again once saved, or empty: a type
-// with more than 1500 resources, more than 1875 types, a name list of more than 30000 bytes, or
-// a preloaded resource of more than 30000 bytes.
-[[nodiscard]] std::string CheckReopenable(int16_t handle);
+// Why a save would refuse the library (CheckReopenable: it could not be opened again, or its
+// file would be too large), in words, or empty.
+[[nodiscard]] std::string ReopenRefusal(int16_t handle);
 
 // One resource of an open library, found by iteration so that the copy's name is the library's
 // own text, however long. False when the type or the id is missing.

@@ -1,14 +1,13 @@
 // kvt_rlb: the command-line tool to inspect, check, edit and create resource libraries.
 #include <cstdio>
-#include <iostream>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "cli.h"
-#include "commands.h"
-#include "help.h"
-#include "output.h"
+#include "kvt_rlb/cli.h"
+#include "kvt_rlb/commands.h"
+#include "kvt_rlb/help.h"
+#include "kvt_rlb/output.h"
 #include "reslib/rescodes.h"
 
 namespace {
@@ -18,10 +17,10 @@ int Run(int argc, char** argv, Console& console) {
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
-      PrintProgramHelp(std::cout, Commands());
+      PrintProgramHelp(console.out, Commands());
       return kExitOk;
     case ParseResult::Kind::CommandHelp:
-      PrintCommandHelp(std::cout, *parsed.invocation.command);
+      PrintCommandHelp(console.out, *parsed.invocation.command);
       return kExitOk;
     case ParseResult::Kind::UsageError:
       return UsageError(console, parsed.invocation.command, parsed.error);
@@ -37,11 +36,12 @@ int Run(int argc, char** argv, Console& console) {
 // the runtime) is reported as the library's NO_MEMORY, with what happened to the library; the
 // report needs no memory.
 int main(int argc, char** argv) {
-  Console console{std::cout, std::cerr};
+  Stream out(stdout), err(stderr, &out);
+  Console console{out, err};
   try {
     return Run(argc, argv, console);
   } catch (const std::bad_alloc&) {
-    std::cout.flush();
+    out.flush();
     std::fprintf(stderr, "kvt_rlb: %s (%d): %s", ResCodeName(NO_MEMORY), NO_MEMORY,
                  ResCodeText(NO_MEMORY));
     std::fputs(console.saved ? "; the library was saved\n" : "; nothing was saved\n", stderr);

@@ -1,10 +1,24 @@
-#include "output.h"
+#include "kvt_rlb/output.h"
 
 #include <cstdio>
 
 #include "platform/support.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
+
+void Stream::write(const char* bytes, size_t size) {
+  if (failed_) return;
+  if (tie_ != nullptr && *tie_) tie_->flush();
+  if (file_ == nullptr) {
+    text_.append(bytes, size);
+    return;
+  }
+  if (size > 0 && std::fwrite(bytes, 1, size, file_) != size) failed_ = true;
+}
+
+void Stream::flush() {
+  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+}
 
 std::string DescribeCode(int16_t code) {
   const char* name = ResCodeName(code);

@@ -6,16 +6,58 @@
 // damaged or hostile file cannot send control sequences to the terminal or break the columns.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
-#include <ostream>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
 #include "platform/text.h"  // Escaped
 
+// A stream kvt_rlb writes to: one of the C library's (standard output, buffered as the C
+// library buffers it, or the unbuffered error stream), or, without one, text kept in memory.
+// It fails when the C library cannot take or flush what is written, and then writes nothing
+// more. A stream tied to another flushes that one before each write, so that what was written
+// to standard output comes before a complaint on the error stream. The program uses no C++
+// streams, so that its start sets up no locale for them.
+class Stream {
+ public:
+  Stream() = default;  // in memory
+  explicit Stream(std::FILE* file, Stream* tie = nullptr) : file_(file), tie_(tie) {}
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  void write(const char* bytes, size_t size);
+  void flush();
+  explicit operator bool() const { return !failed_; }
+  // What was written to a stream in memory.
+  [[nodiscard]] const std::string& str() const { return text_; }
+
+  Stream& operator<<(std::string_view text) {
+    write(text.data(), text.size());
+    return *this;
+  }
+  Stream& operator<<(const char* text) { return *this << std::string_view(text); }
+  Stream& operator<<(const std::string& text) { return *this << std::string_view(text); }
+  Stream& operator<<(char c) {
+    write(&c, 1);
+    return *this;
+  }
+  template <std::integral T>
+  requires(!std::same_as<T, char> && !std::same_as<T, bool>) Stream& operator<<(T value) {
+    return *this << std::to_string(value);
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  Stream* tie_ = nullptr;
+  std::string text_;
+  bool failed_ = false;
+};
+
 struct Console {
-  std::ostream& out;
-  std::ostream& err;
+  Stream& out;
+  Stream& err;
   bool saved = false;  // a command saved its library
 };
 

@@ -66,7 +66,8 @@ void ClockStart(MachineState& m) {
   time_t wall = time(nullptr);
   tm local;
   localtime_r(&wall, &local);
-  uint64_t seconds = static_cast<uint64_t>(local.tm_hour) * 3600 + local.tm_min * 60 + local.tm_sec;
+  const auto seconds =
+      static_cast<uint64_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   m.clockBase = static_cast<uint32_t>(seconds * kTimerHz / kTimerDivisor);
 }
 

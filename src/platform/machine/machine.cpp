@@ -42,7 +42,7 @@ uint32_t Linear(uint16_t segment, uint16_t offset) {
 
 void BuildBiosDataArea(MachineState& m, const MachineSpec& s) {
   uint16_t printers = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (uint32_t i = 0; i < 4; ++i) {
     MemWrite16(m, kBdaLpt + 2 * i, s.lpt[i]);
     if (s.lpt[i] != 0) ++printers;
   }
@@ -87,7 +87,7 @@ void BuildRomPage(MachineState& m, uint32_t page) {
     put(rom, 0x55);
     put(rom + 1, 0xAA);
     put(rom + 2, 16);  // 8 KiB in 512-byte blocks
-    const std::string_view text = s.lmqGenuine ? std::string_view(kLmqGenuineRomText) : s.lmqText;
+    const std::string_view text = s.lmqGenuine ? std::string_view(kLmqRomText) : s.lmqText;
     uint32_t at = rom + kLmqTextOffset;
     for (size_t i = 0; (i < 64 || i <= text.size()) && at + i < page + kRomPageSize; ++i)
       put(static_cast<uint32_t>(at + i), i < text.size() ? static_cast<uint8_t>(text[i]) : 0);

@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+// The maker's identification text that a genuine LMQ adapter's ROM holds at offset 0x009A
+// (machine file: rom_text = genuine), which the programs' probe looks for.
+inline constexpr char kLmqRomText[] =
+    "LMQ Tape Interface BIOS 2.10 (C) Copyright KVT Tape Systems 1992. All rights reserved.";
+
 // ---- Lifecycle ------------------------------------------------------------------------------
 
 // The KVT_MACHINE value that names the host machine rather than a file: a machine whose

@@ -220,7 +220,7 @@ bool DriveKey(Parser& p, const std::string& key, const std::string& v, bool nt) 
   const uint32_t max = nt ? 9 : 255;
   if (numbers.size() != 4)
     return p.Fail("the drive's address needs four numbers, not \"" + fields[2] + "\"");
-  for (int i = 0; i < 4; ++i) {
+  for (size_t i = 0; i < 4; ++i) {
     uint32_t n;
     if (!ParseNumber(numbers[i], max, &n))
       return p.Fail("the drive's address numbers must be 0 to " + std::to_string(max) + ", not \"" +

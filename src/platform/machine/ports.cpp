@@ -5,9 +5,6 @@
 #include "platform/machine/machine.h"
 #include "platform/machine/state.h"
 
-const char kLmqGenuineRomText[] =
-    "LMQ Tape Interface BIOS 2.10 (C) Copyright KVT Tape Systems 1992. All rights reserved.";
-
 namespace {
 
 constexpr uint8_t kOpenBus = 0xFF;

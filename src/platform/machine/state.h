@@ -50,9 +50,6 @@ struct MachineSpec {
 [[nodiscard]] std::string ParseMachineSpec(const std::string& text, const std::string& fileName,
                                            MachineSpec* spec);
 
-// The identification text the LMQ adapter's ROM holds at offset 0x009A when it is genuine.
-extern const char kLmqGenuineRomText[];
-
 // The RBX card's firmware lead-in on port 0x378 before its 32 configuration bytes.
 inline constexpr uint8_t kRbxFirmwareLeadIn[6] = {0x1B, 0x52, 0x42, 0x58, 0xE7, 0x3C};
 inline constexpr uint16_t kRbxBase = 0x340;
@@ -82,7 +79,7 @@ inline constexpr uint32_t kRomPageSize = 0x1000;
 // filled in a page at a time, at the first access of the page (MemoryAt).
 struct MachineRam {
   struct Release {
-    void operator()(uint8_t* bytes) const { std::free(bytes); }
+    void operator()(uint8_t* block) const { std::free(block); }
   };
   std::unique_ptr<uint8_t[], Release> bytes;
   uint64_t romPagesBuilt = 0;  // bit i: the ROM page at kRomArea + i * kRomPageSize

@@ -86,6 +86,8 @@ enum class InputKind : uint8_t {
   kTimeout,  // nothing arrived within the time asked for
   kKey,
   kMouseDown,  // a left button press at row, col
+  kWheelUp,    // the mouse wheel turned one step away from the user, pointer at row, col
+  kWheelDown,  // one step towards the user
   kResize,     // the screen changed its size; ask Rows and Cols again
   kClosed,     // no more input will come (end of input, or a headless screen ran dry)
 };
@@ -119,6 +121,9 @@ class Screen {
   virtual void Present(const CellGrid& grid, const CursorState& cursor) = 0;
   // The next input event; waits at most timeoutMs (negative: without limit, 0: not at all).
   virtual InputEvent WaitEvent(int timeoutMs) = 0;
+  // True when the screen changed its size since it was last asked (the resize is then taken:
+  // WaitEvent need not report it); other input waits. For drawing while a handler runs.
+  virtual bool TakeResize() { return false; }
   virtual ClockReading Now() const = 0;
   // Leaves the full-screen display for plain console output, and goes back to it.
   virtual void EnterTextMode() = 0;

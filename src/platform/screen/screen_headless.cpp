@@ -58,6 +58,17 @@ InputEvent HeadlessScreen::WaitEvent(int timeoutMs) {
   return InputEvent{.kind = InputKind::kTimeout};
 }
 
+bool HeadlessScreen::TakeResize() {
+  for (auto it = input_.begin(); it != input_.end(); ++it) {
+    if (it->kind != InputKind::kResize) continue;
+    rows_ = it->row;
+    cols_ = it->col;
+    input_.erase(it);
+    return true;
+  }
+  return false;
+}
+
 ClockReading HeadlessScreen::Now() const {
   if (realTime_) return ClockReading{HostMonotonicMs(), HostMsOfDay()};
   return ClockReading{monotonicMs_, msOfDay_};
@@ -79,6 +90,12 @@ void HeadlessScreen::PushChar(char c) {
 void HeadlessScreen::PushMouse(int row, int col, int16_t shift) {
   input_.push_back(InputEvent{.kind = InputKind::kMouseDown,
                               .shift = shift,
+                              .row = static_cast<int16_t>(row),
+                              .col = static_cast<int16_t>(col)});
+}
+
+void HeadlessScreen::PushWheel(bool up, int row, int col) {
+  input_.push_back(InputEvent{.kind = up ? InputKind::kWheelUp : InputKind::kWheelDown,
                               .row = static_cast<int16_t>(row),
                               .col = static_cast<int16_t>(col)});
 }

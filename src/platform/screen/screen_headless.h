@@ -23,6 +23,8 @@ class HeadlessScreen : public Screen {
   int Colors() const override { return mono_ ? 0 : colors_; }
   void Present(const CellGrid& grid, const CursorState& cursor) override;
   InputEvent WaitEvent(int timeoutMs) override;
+  // Takes the first resize queued, wherever it stands (a terminal reports one at once).
+  bool TakeResize() override;
   ClockReading Now() const override;
   void EnterTextMode() override { textMode_ = true; }
   void LeaveTextMode() override { textMode_ = false; }
@@ -34,6 +36,8 @@ class HeadlessScreen : public Screen {
   // A typed character: its key code and character (upper-case letters carry Shift).
   void PushChar(char c);
   void PushMouse(int row, int col, int16_t shift = 0);
+  // A step of the mouse wheel with the pointer at row, col.
+  void PushWheel(bool up, int row, int col);
   // The screen takes the new size when the toolkit reads this event.
   void PushResize(int rows, int cols);
   size_t Pending() const { return input_.size(); }

@@ -5,6 +5,7 @@
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <termios.h>
 #include <time.h>
@@ -19,6 +20,7 @@
 #include <span>
 
 #include "platform/screen/screen_ncurses_keys.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -41,6 +43,7 @@ struct NcursesState {
   size_t restoreLength = 0;
   struct sigaction previous[kSignalCount] {};
   bool atexitDone = false;
+  bool alternateScreen = true;  // the terminal has one: what the dialog drew goes with it
   SCREEN* screen = nullptr;
 };
 NcursesState g_state;
@@ -59,6 +62,21 @@ void AddRestoreBytes(const char* text) {
   if (g_state.restoreLength + n > g_state.restore.size()) return;
   std::memcpy(g_state.restore.data() + g_state.restoreLength, text, n);
   g_state.restoreLength += n;
+}
+
+bool HasCapability(const char* capability) {
+  char* text = tigetstr(const_cast<char*>(capability));
+  return text != nullptr && text != reinterpret_cast<char*>(-1) && text[0] != '\0';
+}
+
+// Without an alternate screen the dialog would stay on the terminal after the end, with the
+// shell writing over it: the screen is cleared first (endwin then leaves the cursor at the
+// start of the last row).
+void ClearWithoutAlternateScreen() {
+  if (g_state.alternateScreen) return;
+  attrset(A_NORMAL);
+  clear();
+  refresh();
 }
 
 constexpr char kMouseOff[] = "\033[?1000l\033[?1002l\033[?1003l\033[?1006l";
@@ -113,6 +131,10 @@ class NcursesScreen : public Screen {
     if (colorWanted && has_colors() && start_color() == OK) {
       colors_ = COLORS >= 16 ? 16 : (COLORS >= 8 ? 8 : 0);
     }
+    // Disabled controls carry the dim mark; a terminal without dim (vt100, vt220, xterm-mono)
+    // shows them underlined instead, which nearly every terminal has.
+    const chtype can = termattrs();
+    dimMark_ = (can & A_DIM) != 0 ? A_DIM : ((can & A_UNDERLINE) != 0 ? A_UNDERLINE : A_NORMAL);
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     pairs_.fill(-1);
@@ -171,8 +193,10 @@ class NcursesScreen : public Screen {
     quickErrors_ = 0;
     if (c == KEY_RESIZE) return Resized();
     if (c < 0 || c > 0xFF || Skipped(c)) return InputEvent{};
+    const bool lateTail = LateTail(static_cast<uint8_t>(c));
+    if (lateTail) pending_[pendingLength_++] = kEscByte;
     pending_[pendingLength_++] = static_cast<uint8_t>(c);
-    return NextFromPending();
+    return NextFromPending(lateTail);
   }
 
   ClockReading Now() const override {
@@ -189,10 +213,22 @@ class NcursesScreen : public Screen {
     return out;
   }
 
+  bool TakeResize() override {
+    if (!g_state.curses) return false;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+      return false;
+    if (!is_term_resized(size.ws_row, size.ws_col)) return false;
+    resize_term(size.ws_row, size.ws_col);
+    (void)Resized();
+    return true;
+  }
+
   void EnterTextMode() override {
     if (!g_state.curses) return;
     pendingLength_ = 0;
     DropPendingInput();
+    ClearWithoutAlternateScreen();
     endwin();
     g_state.curses = false;
   }
@@ -224,7 +260,7 @@ class NcursesScreen : public Screen {
     } else {
       pair = PairFor(fore, back, &attrs);
     }
-    if ((cell.marks & cellmark::kDim) != 0) attrs |= A_DIM;
+    if ((cell.marks & cellmark::kDim) != 0) attrs |= dimMark_;
     if (utf8_) {
       // A character of host text that does not take exactly one column (a wide or combining
       // one) would move the cells after it: it shows as a question mark.
@@ -241,7 +277,7 @@ class NcursesScreen : public Screen {
 
   short PairFor(int fore, int back, attr_t* attrs) {
     if (colors_ == 16) {
-      int index = back * 16 + fore;
+      const auto index = static_cast<size_t>(back * 16 + fore);
       if (pairs_[index] < 0) {
         short next = static_cast<short>(nextPair_);
         if (next < COLOR_PAIRS) {
@@ -254,15 +290,15 @@ class NcursesScreen : public Screen {
     }
     // Eight colours: bright foregrounds become bold, bright backgrounds their dark colour.
     if (fore >= 8) *attrs |= A_BOLD;
-    int index = 256 + (back & 7) * 8 + (fore & 7);
-    if (pairs8_[index - 256] <= 0) {
+    const auto index = static_cast<size_t>((back & 7) * 8 + (fore & 7));
+    if (pairs8_[index] <= 0) {
       short next = static_cast<short>(nextPair_);
       if (next >= COLOR_PAIRS) return 0;
       init_pair(next, kCgaToAnsi[fore & 7], kCgaToAnsi[back & 7]);
-      pairs8_[index - 256] = next;
+      pairs8_[index] = next;
       ++nextPair_;
     }
-    return pairs8_[index - 256];
+    return pairs8_[index];
   }
 
   static short Ansi16(int cga) {
@@ -314,13 +350,28 @@ class NcursesScreen : public Screen {
     return InputEvent{.kind = InputKind::kResize};
   }
 
+  // A byte that arrives soon after an ESC was taken alone as Esc, and that would have gone on
+  // a sequence ("[", "O", a string's introducer): the rest of a sequence that a slow link
+  // split after the escape delay. It is read as the sequence it was, and dropped.
+  bool LateTail(uint8_t c) {
+    const bool late =
+        pendingLength_ == 0 && lonelyEscMs_ >= 0 &&
+        Now().monotonicMs - lonelyEscMs_ <= kLateTailMs &&
+        (c == '[' || c == 'O' || c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X');
+    lonelyEscMs_ = -1;
+    return late;
+  }
+
   // The event at the start of the bytes read. A sequence still incomplete waits for its next
-  // byte: briefly after ESC or ESC and one byte (so that Esc and Alt with a key do not lag),
-  // longer inside a sequence; when none comes, what was read is settled.
-  InputEvent NextFromPending() {
+  // byte: for the escape delay after ESC or ESC and one byte (so that Esc and Alt with a key
+  // do not lag more than the user asked for), at least 100 ms inside a sequence; when none
+  // comes, what was read is settled. lateTail: the bytes are the rest of a sequence whose
+  // ESC was taken alone; its event is dropped (its introducer alone is that typed key).
+  InputEvent NextFromPending(bool lateTail = false) {
     for (;;) {
       std::span<const uint8_t> bytes(pending_.data(), pendingLength_);
       ParsedInput parsed = ParseTerminalInput(bytes, false);
+      bool settled = false;
       if (parsed.length == 0) {
         if (pendingLength_ == pending_.size()) {
           // Longer than any key's sequence: dropped, and the rest of it with it.
@@ -328,7 +379,7 @@ class NcursesScreen : public Screen {
           skipping_ = true;
           return InputEvent{};
         }
-        timeout(pendingLength_ <= 2 ? kEscapeWaitMs : kSequenceWaitMs);
+        timeout(pendingLength_ <= 2 ? escapeDelayMs_ : SequenceWaitMs());
         int c = getch();
         if (c >= 0 && c <= 0xFF) {
           pending_[pendingLength_++] = static_cast<uint8_t>(c);
@@ -336,13 +387,50 @@ class NcursesScreen : public Screen {
         }
         if (c == KEY_RESIZE) resizePending_ = true;
         parsed = ParseTerminalInput(bytes, true);
+        settled = true;
       }
+      const bool lonelyEsc = settled && pendingLength_ == 1 && parsed.event.key == keys::kEscape;
+      const uint8_t introducer = pending_[1];
       size_t used = std::min(parsed.length, pendingLength_);
       std::memmove(pending_.data(), pending_.data() + used, pendingLength_ - used);
       pendingLength_ -= used;
-      return parsed.event;
+      InputEvent event = parsed.event;
+      if (lonelyEsc) lonelyEscMs_ = Now().monotonicMs;
+      if (lateTail) {
+        lateTail = false;
+        event = used == 2 ? ByteEvent(introducer) : InputEvent{};
+      }
+      if (parsed.string.open) {
+        string_ = parsed.string;
+        DropControlString();
+        if (pendingLength_ > 0 && event.kind == InputKind::kTimeout) continue;
+      }
+      return event;
     }
   }
+
+  // Drops the rest of an open control string as it arrives: up to its end, the length bound,
+  // or a pause in the input (the string is over then, and what comes next is input again).
+  void DropControlString() {
+    while (string_.open) {
+      timeout(SequenceWaitMs());
+      int c = getch();
+      if (c == KEY_RESIZE) {
+        resizePending_ = true;
+        continue;
+      }
+      if (c < 0 || c > 0xFF) {
+        string_ = ControlString{};
+        return;
+      }
+      if (SkipStringByte(string_, static_cast<uint8_t>(c)) == StringByte::kEndedBefore) {
+        pending_[pendingLength_++] = kEscByte;
+        pending_[pendingLength_++] = static_cast<uint8_t>(c);
+      }
+    }
+  }
+
+  int SequenceWaitMs() const { return std::max(kSequenceWaitMs, escapeDelayMs_); }
 
   // True for a byte of an over-long sequence that is being dropped.
   bool Skipped(int c) {
@@ -352,15 +440,20 @@ class NcursesScreen : public Screen {
     return c >= 0x40 && c <= 0x7E;
   }
 
-  static constexpr int kEscapeWaitMs = 25;
   static constexpr int kSequenceWaitMs = 100;
+  static constexpr int kLateTailMs = 1000;
+  static constexpr uint8_t kEscByte = 27;
 
   int colors_ = 0;
+  attr_t dimMark_ = A_DIM;
   bool utf8_ = false;
   std::array<uint8_t, 64> pending_{};  // bytes read and not yet taken
   size_t pendingLength_ = 0;
   bool skipping_ = false;
   bool resizePending_ = false;
+  int escapeDelayMs_ = EscapeDelayMs(std::getenv("ESCDELAY"));
+  int64_t lonelyEscMs_ = -1;  // when an ESC was last taken alone as Esc; -1: not just now
+  ControlString string_;
   std::array<short, 256> pairs_{};
   std::array<short, 64> pairs8_{};
   int nextPair_ = 1;
@@ -377,7 +470,8 @@ class NcursesScreen : public Screen {
 std::string TerminalProblem() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || type[0] == '\0') return "the terminal type is not known (TERM is not set)";
-  std::string name = type;
+  // Printed as it is, a TERM holding control characters would reach the terminal as commands.
+  const std::string name = Escaped(type, EscapeStyle::kPrintableAscii);
   int error = 0;
   if (setupterm(type, STDOUT_FILENO, &error) != OK) {
     if (error == -1)
@@ -405,7 +499,7 @@ std::unique_ptr<Screen> OpenNcursesScreen(std::string* problem) {
   }
   setlocale(LC_CTYPE, "");
   g_state.haveSaved = tcgetattr(STDIN_FILENO, &g_state.saved) == 0;
-  set_escdelay(25);
+  set_escdelay(EscapeDelayMs(std::getenv("ESCDELAY")));
   g_state.screen = newterm(nullptr, stdout, stdin);
   if (g_state.screen == nullptr) {
     if (problem != nullptr) *problem = "the terminal cannot be used";
@@ -419,6 +513,8 @@ std::unique_ptr<Screen> OpenNcursesScreen(std::string* problem) {
   AddRestore("cnorm");
   AddRestore("rmkx");
   AddRestore("rmcup");
+  g_state.alternateScreen = HasCapability("rmcup");
+  if (!g_state.alternateScreen) AddRestore("clear");
   InstallSignalHandlers();
   if (!g_state.atexitDone) {
     std::atexit(RestoreTerminal);
@@ -426,6 +522,14 @@ std::unique_ptr<Screen> OpenNcursesScreen(std::string* problem) {
   }
   // cbreak, not raw: Ctrl+C still interrupts the program (and the handler restores first).
   cbreak();
+  // Ctrl+S and Ctrl+Q are keys while the dialog runs, not the terminal's flow control (which
+  // would freeze the display). The modes of the shell, which endwin and the signal handler
+  // put back, keep it.
+  termios modes{};
+  if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &modes) == 0) def_prog_mode();
+  }
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -443,6 +547,7 @@ void RestoreTerminal() {
   if (!g_state.open) return;
   if (g_state.curses) {
     DropPendingInput();
+    ClearWithoutAlternateScreen();
     endwin();
   }
   g_state.curses = false;

@@ -4,9 +4,12 @@
 // order); on a terminal with only 8 colours a bright foreground is shown bold; a terminal
 // without colours, or a set NO_COLOR, gives a monochrome display. Input is read as bytes and
 // its escape sequences parsed whole (screen_ncurses_keys.h): Alt+letter arrives as ESC and
-// the letter; ESC alone is taken after 25 ms. The terminal is put back as it was when the
-// screen is closed, at exit, and when a fatal signal arrives (put back, then the signal is
-// raised again with its default action).
+// the letter; ESC alone is taken after the escape delay (ESCDELAY, 100 ms by default), and the
+// rest of a sequence that comes later is dropped. Flow control (Ctrl+S, Ctrl+Q) is off while
+// the screen is open; a disabled control's dim mark shows underlined where the terminal has no
+// dim; without an alternate screen the screen is cleared when it closes. The terminal is put
+// back as it was when the screen is closed, at exit, and when a fatal signal arrives (put
+// back, then the signal is raised again with its default action).
 #pragma once
 
 #include <memory>

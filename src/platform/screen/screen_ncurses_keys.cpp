@@ -1,5 +1,6 @@
 #include "platform/screen/screen_ncurses_keys.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -22,7 +23,7 @@ InputEvent WithShift(InputEvent e, int shift) {
 }
 
 ParsedInput Take(size_t length, InputEvent event = InputEvent{}) {
-  return ParsedInput{length, event};
+  return ParsedInput{length, event, ControlString{}};
 }
 
 ParsedInput NeedMore() {
@@ -161,10 +162,15 @@ TildeKey TildeCodeKey(int code) {
 }
 
 // A mouse report's button byte (without X10's offset of 32) and 0-based position: a press of
-// the left button, alone, becomes an event; moves, wheels, other buttons and releases do not.
+// the left button, alone, becomes an event, and so does a step of the wheel (buttons 4 and 5,
+// sent as presses); moves, the sideways wheel, other buttons and releases do not.
 InputEvent MouseEvent(int button, int col, int row, bool press) {
-  if (!press || (button & 3) != 0 || (button & (32 | 64 | 128)) != 0) return InputEvent{};
-  if (row < 0 || col < 0) return InputEvent{};
+  if (row < 0 || col < 0 || !press) return InputEvent{};
+  if ((button & (32 | 64 | 128)) == 64 && (button & 3) < 2)
+    return InputEvent{.kind = (button & 3) == 0 ? InputKind::kWheelUp : InputKind::kWheelDown,
+                      .row = static_cast<int16_t>(row),
+                      .col = static_cast<int16_t>(col)};
+  if ((button & 3) != 0 || (button & (32 | 64 | 128)) != 0) return InputEvent{};
   int shift = 0;
   if ((button & 4) != 0) shift |= keys::kShiftMask;
   if ((button & 8) != 0) shift |= keys::kAltMask;
@@ -271,7 +277,56 @@ ParsedInput ParseSs3(std::span<const uint8_t> bytes, bool settled) {
   return settled ? Take(n) : NeedMore();
 }
 
+constexpr uint8_t kBel = 7;
+constexpr uint8_t kCan = 0x18;
+constexpr uint8_t kSub = 0x1A;
+
+// The second byte of a control string's introducer: OSC "]", DCS "P", APC "_", PM "^", SOS "X".
+bool IsStringIntroducer(uint8_t b) {
+  return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X';
+}
+
+// ESC and a string introducer at the start of bytes. Alone they are Alt with that key once
+// nothing more came; otherwise the string is dropped through its terminator, or as far as it
+// came, the rest of it to be dropped as it arrives.
+ParsedInput ParseString(std::span<const uint8_t> bytes, bool settled) {
+  size_t n = bytes.size();
+  if (n == 2) return settled ? Take(2, WithShift(ByteEvent(bytes[1]), keys::kAltMask)) : NeedMore();
+  ControlString string{.open = true, .escape = false, .length = 2};
+  for (size_t i = 2; i < n; ++i) {
+    StringByte r = SkipStringByte(string, bytes[i]);
+    if (r == StringByte::kEnded) return Take(i + 1);
+    if (r == StringByte::kEndedBefore) return Take(i - 1);
+  }
+  ParsedInput out = Take(n);
+  out.string = string;
+  return out;
+}
+
 }  // namespace
+
+StringByte SkipStringByte(ControlString& string, uint8_t byte) {
+  if (string.escape) {
+    string = ControlString{};
+    return byte == '\\' ? StringByte::kEnded : StringByte::kEndedBefore;
+  }
+  if (byte == kBel || byte == kCan || byte == kSub || ++string.length >= kMaxControlString) {
+    string = ControlString{};
+    return StringByte::kEnded;
+  }
+  if (byte == kEsc) string.escape = true;
+  return StringByte::kDropped;
+}
+
+int EscapeDelayMs(const char* value) {
+  if (value == nullptr || value[0] == '\0') return kDefaultEscapeDelayMs;
+  int ms = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (!IsDigit(static_cast<uint8_t>(*p))) return kDefaultEscapeDelayMs;
+    ms = std::min(10000, ms * 10 + (*p - '0'));
+  }
+  return ms;
+}
 
 InputEvent ByteEvent(uint8_t c) {
   switch (c) {
@@ -302,6 +357,7 @@ ParsedInput ParseTerminalInput(std::span<const uint8_t> bytes, bool settled) {
   uint8_t next = bytes[1];
   if (next == '[') return ParseCsi(bytes, settled);
   if (next == 'O') return ParseSs3(bytes, settled);
+  if (IsStringIntroducer(next)) return ParseString(bytes, settled);
   if (next == kEsc) {
     // ESC before a whole sequence is Alt with its key (rxvt's Alt+cursor keys); otherwise the
     // first ESC is Esc and the second starts anew.
