@@ -1,10 +1,10 @@
 // Every allocation of a program's whole run refused in turn, the library's own blocks and the
 // C++ runtime's (strings, containers) alike, once or from then on: kvt_updt -u and -g,
-// kvt_cfg --set, kvt_cfg with a driver id, and the kvt_rlb commands that write. No run ends by a
-// signal. A run ends as the unfailed run does (status 0, the same report, the new library), or with
-// status 1 and the system's report of memory that ran out, the library as it was or, once
-// saved, as the unfailed run leaves it (the report then says that it was saved); never part
-// of either, never with a file left beside it.
+// kvt_cfg --set (settings and a JSON document), kvt_cfg with a driver id, and the kvt_rlb commands
+// that write. No run ends by a signal. A run ends as the unfailed run does (status 0, the same
+// report, the new library), or with status 1 and the system's report of memory that ran out, the
+// library as it was or, once saved, as the unfailed run leaves it (the report then says that it was
+// saved); never part of either, never with a file left beside it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -129,6 +129,16 @@ class MemorySweep : public ::testing::Test {
 TEST_F(MemorySweep, KvtCfgSet) {
   ASSERT_EQ(::chdir(lib_.c_str()), 0);
   Sweep({"kvt_cfg --set", KvtCfgMain, {"kvt_cfg", "--set", "rbx.address=0x300"}, &kCfgMemoryTexts});
+}
+
+TEST_F(MemorySweep, KvtCfgSetJson) {
+  const std::string document = dir_ / "site.json";
+  WriteFileBytes(document, std::string("{\"rbx\": {\"address\": \"0x300\"}, \"lmq\": null}\n"));
+  ASSERT_EQ(::chdir(lib_.c_str()), 0);
+  Sweep({"kvt_cfg --set --json",
+         KvtCfgMain,
+         {"kvt_cfg", "--set", "--json", document},
+         &kCfgMemoryTexts});
 }
 
 TEST_F(MemorySweep, KvtCfgDriverId) {
