@@ -331,7 +331,8 @@ bool saveLibrary() {
   EditorState& st = g_editor;
   const int16_t rc = SaveResFile(st.libraryHandle);
   if (rc < 0) {
-    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), "CARDOPTS.F>cmdOk_Click");
+    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), "CARDOPTS.F>cmdOk_Click",
+                        ResSaveNoteLines(st.libraryPath));
     st.exitStatus = kExitFailed;
     return false;
   }

@@ -1,9 +1,13 @@
 #include "platform/support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +36,9 @@ struct SupportState {
   int calls[static_cast<int>(FileCall::Kinds)] = {};
   FileFaultPlan plan;
   bool kernelCopy = true;
+  int total = 0;  // the calls of every kind
+  int interleaveAt = 0;
+  void (*interleave)() = nullptr;
   // The record of what the calls did to the file system (FileRecordOps), and the paths that
   // the handles open meanwhile were opened by.
   bool recording = false;
@@ -47,6 +54,8 @@ SupportState g_support;
 enum class Injected { None, Fail, Short };
 
 Injected Count(FileCall call) {
+  if (++g_support.total == g_support.interleaveAt && g_support.interleave != nullptr)
+    g_support.interleave();
   int n = ++g_support.calls[static_cast<int>(call)];
   const FileFaultPlan& p = g_support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
@@ -164,6 +173,9 @@ void ResetFileFaults() {
   std::fill(std::begin(g_support.calls), std::end(g_support.calls), 0);
   g_support.plan = FileFaultPlan{};
   g_support.kernelCopy = true;
+  g_support.total = 0;
+  g_support.interleaveAt = 0;
+  g_support.interleave = nullptr;
   FileRecordOps(false);
 }
 
@@ -187,6 +199,15 @@ void FileFaultsPlan(const FileFaultPlan& plan) {
 
 int FileCallCount(FileCall call) {
   return g_support.calls[static_cast<int>(call)];
+}
+
+void FileFaultsInterleave(int nth, void (*hook)()) {
+  g_support.interleaveAt = nth;
+  g_support.interleave = hook;
+}
+
+int FileCallTotal() {
+  return g_support.total;
 }
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
@@ -276,7 +297,7 @@ int ReadCounted(int handle, const uint32_t* position, void* buffer, uint16_t cou
   *countRead = 0;
   if (count > kMaxReadCount) return EINVAL;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   size_t done = 0;
   while (done < want) {
     char* to = static_cast<char*>(buffer) + done;
@@ -307,7 +328,7 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
   Injected fault = Count(FileCall::Write);
   *written = 0;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   size_t done = 0;
   while (done < want) {
     ssize_t n = ::write(handle, static_cast<const char*>(buffer) + done, want - done);
@@ -405,15 +426,117 @@ bool DirExists(const char* path) {
   return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-int FileCopyOwnerMode(const char* path, int handle) {
-  struct stat st;
-  if (::stat(path, &st) != 0) return ErrorNumber();
-  // Owner before mode: a change of owner clears the set-id bits. A process that may not give
-  // the owner may still give the group; one it may not give either is left as it is.
-  if (::fchown(handle, st.st_uid, st.st_gid) != 0 &&
-      ::fchown(handle, static_cast<uid_t>(-1), st.st_gid) != 0) {
+namespace {
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// The name a file of the host's account database (/etc/passwd, /etc/group: name, password,
+// number, ...) gives the number id, else the number itself. The file is read here rather than
+// through the host's name services, which a statically linked program cannot use.
+std::string AccountName(const char* file, unsigned id) {
+  const std::string number = std::to_string(id);
+  FILE* in = std::fopen(file, "re");
+  if (in == nullptr) return number;
+  std::string found = number;
+  char line[1024];
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    const char* name_end = std::strchr(line, ':');
+    const char* password_end = name_end ? std::strchr(name_end + 1, ':') : nullptr;
+    if (password_end == nullptr) continue;
+    const char* id_end = std::strchr(password_end + 1, ':');
+    if (id_end == nullptr) continue;
+    if (std::string(password_end + 1, id_end) == number && name_end != line) {
+      found.assign(line, static_cast<size_t>(name_end - line));
+      break;
+    }
   }
-  return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : ErrorNumber();
+  std::fclose(in);
+  return found;
+}
+
+// The names of the extended attributes of an open file, or the host's error number.
+int AttributeNames(int fd, std::vector<std::string>* names) {
+  names->clear();
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t size = ::flistxattr(fd, nullptr, 0);
+    if (size < 0) return errno == ENOTSUP ? 0 : ErrorNumber();
+    if (size == 0) return 0;
+    std::string list(static_cast<size_t>(size), '\0');
+    const ssize_t got = ::flistxattr(fd, list.data(), list.size());
+    if (got < 0 && errno == ERANGE) continue;  // grown meanwhile
+    if (got < 0) return ErrorNumber();
+    for (size_t at = 0; at < static_cast<size_t>(got);) {
+      const size_t end = list.find('\0', at);
+      if (end == std::string::npos || end == at) break;
+      names->push_back(list.substr(at, end - at));
+      at = end + 1;
+    }
+    return 0;
+  }
+  return ERANGE;
+}
+
+// Copies one extended attribute from from to to; 0 also when it went meanwhile.
+int CopyAttribute(int from, int to, const std::string& name) {
+  for (int tries = 0; tries < 8; ++tries) {
+    const ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENODATA ? 0 : ErrorNumber();
+    std::vector<char> value(static_cast<size_t>(size));
+    const ssize_t got = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (got < 0 && errno == ERANGE) continue;
+    if (got < 0) return errno == ENODATA ? 0 : ErrorNumber();
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(got), 0) != 0) {
+      // The host decides which security and trusted attributes a process may set; the others
+      // stay as the host made them.
+      const bool privileged = name.rfind("security.", 0) == 0 || name.rfind("trusted.", 0) == 0;
+      if (privileged && (errno == EPERM || errno == EACCES || errno == ENOTSUP)) return 0;
+      return ErrorNumber();
+    }
+    return 0;
+  }
+  return ERANGE;
+}
+
+int CopyRights(int from, int to, FileOwner* owner) {
+  struct stat old, now;
+  if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return ErrorNumber();
+  // Owner and group first: a change of owner clears the set-id bits and may change what the
+  // process may set.
+  if (old.st_uid != now.st_uid || old.st_gid != now.st_gid) {
+    if (::fchown(to, old.st_uid != now.st_uid ? old.st_uid : static_cast<uid_t>(-1),
+                 old.st_gid != now.st_gid ? old.st_gid : static_cast<gid_t>(-1)) != 0) {
+      if (errno != EPERM && errno != EINVAL) return ErrorNumber();
+      owner->user = old.st_uid;
+      owner->group = old.st_gid;
+      owner->userName = AccountName("/etc/passwd", old.st_uid);
+      owner->groupName = AccountName("/etc/group", old.st_gid);
+      owner->groupOnly = old.st_uid == now.st_uid;
+      return kFileOwnerRefused;
+    }
+  }
+  std::vector<std::string> names;
+  if (int error = AttributeNames(from, &names)) return error;
+  bool acl = false;
+  for (const std::string& name : names) {
+    if (name == kAccessAcl) acl = true;
+    if (int error = CopyAttribute(from, to, name)) return error;
+  }
+  if (!acl && ::fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP)
+    return ErrorNumber();
+  return ::fchmod(to, old.st_mode & 07777) == 0 ? 0 : ErrorNumber();
+}
+
+}  // namespace
+
+int FileCopyRights(int from, int to, FileOwner* owner) {
+  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  // The names of the attributes and of the owner need memory; without it the copy fails as a
+  // call of the host that had none.
+  try {
+    return CopyRights(from, to, owner);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 namespace {
@@ -456,11 +579,15 @@ namespace {
 // Waits for an exclusive advisory lock on the open file. A file system without advisory locks
 // holds the file unlocked, as before there were any. On failure the file is closed and the
 // host's error number returned.
-int LockExclusive(int fd) {
+int LockExclusive(int fd, bool* unlocked) {
   int rc;
   while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
   }
-  if (rc == 0 || errno == ENOLCK || errno == EOPNOTSUPP) return 0;
+  if (rc == 0) return 0;
+  if (errno == ENOLCK || errno == EOPNOTSUPP) {
+    if (unlocked != nullptr) *unlocked = true;
+    return 0;
+  }
   const int error = ErrorNumber();
   ::close(fd);
   return error;
@@ -468,14 +595,15 @@ int LockExclusive(int fd) {
 
 }  // namespace
 
-int FileLock(const char* path, int* lock) {
+int FileLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
+  if (unlocked != nullptr) *unlocked = false;
   if (Count(FileCall::Lock) != Injected::None) return EIO;
   for (;;) {
     // Non-blocking, so that a FIFO at the name does not hold the open up.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : ErrorNumber();
-    if (int error = LockExclusive(fd)) return error;
+    if (int error = LockExclusive(fd, unlocked)) return error;
     // The holder before us may have renamed a new file over the name: lock that one instead.
     struct stat locked, named;
     if (::fstat(fd, &locked) == 0 && ::stat(path, &named) == 0 && SameFile(locked, named)) {
@@ -495,6 +623,12 @@ bool FileIsAt(int handle, const char* path) {
   return ::fstat(handle, &open) == 0 && ::lstat(path, &named) == 0 && SameFile(open, named);
 }
 
+bool FileIsAtIn(int handle, int dir, const char* name) {
+  struct stat open, named;
+  return ::fstat(handle, &open) == 0 && ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(open, named);
+}
+
 bool FileSamePath(const char* a, const char* b) {
   struct stat sa, sb;
   return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 && SameFile(sa, sb);
@@ -505,7 +639,7 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
   *copied = 0;
   if (!g_support.kernelCopy) return kFileCopyUnsupported;
   if (fault == Injected::Fail) return EIO;
-  size_t want = fault == Injected::Short ? count / 2 : count;
+  size_t want = fault == Injected::Short ? count / 2u : count;
   off64_t position = from;
   size_t done = 0;
   // A large copy whose ends lie at the same place in a piece of the host's copy, but not in
@@ -615,15 +749,17 @@ int FileDeleteIfThere(const char* path) {
   return errno == ENOENT ? 0 : ErrorNumber();
 }
 
-int DirLock(const char* path, int* lock) {
+int DirLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
+  if (unlocked != nullptr) *unlocked = false;
   if (Count(FileCall::Lock) != Injected::None) return EIO;
   std::string dir;
   if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
+  if (fd < 0 && errno == EACCES && unlocked != nullptr) *unlocked = true;
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
-  if (int error = LockExclusive(fd)) return error;
+  if (int error = LockExclusive(fd, unlocked)) return error;
   *lock = fd;
   return 0;
 }
@@ -645,6 +781,187 @@ int DirSync(const char* path) {
   ::close(fd);
   if (rc == 0) RecordOp(FileOpKind::SyncDir, dir.c_str());
   return rc;
+}
+
+int DirOpen(const char* path, int* dir) {
+  if (Count(FileCall::Open) != Injected::None) return EIO;
+  const std::string name = DirectoryOf(path);
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorNumber();
+  *dir = fd;
+  if (g_support.recording) g_support.handlePaths[fd] = name;
+  return 0;
+}
+
+namespace {
+
+// A unique part for a new name: random where the host gives randomness, otherwise from the
+// time and the process; the exclusive create makes it unique either way.
+std::string UniquePart() {
+  static constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  uint8_t random[kUniquePartLength] = {};
+  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    struct timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t seed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(::getpid()) << 32) ^
+                    static_cast<uint64_t>(now.tv_sec);
+    for (uint8_t& r : random) {
+      seed = seed * 6364136223846793005u + 1442695040888963407u;
+      r = static_cast<uint8_t>(seed >> 56);
+    }
+  }
+  std::string part(kUniquePartLength, '0');
+  for (size_t i = 0; i < kUniquePartLength; ++i) part[i] = kAlphabet[random[i] % 36];
+  return part;
+}
+
+std::string PathIn(int dir, const char* name) {
+  return HandlePath(dir) + "/" + name;
+}
+
+// FileCreateUnique's work. Every name is had before its file is created, and the name of the
+// file created is handed over without a copy: once there is a file, no memory is needed.
+int CreateUnique(int dir, std::string* name, int* handle) {
+  const std::string stem = *name;
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string candidate = stem + UniquePart();
+    const int fd =
+        ::openat(dir, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return ErrorNumber();
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno != ENOLCK && errno != EOPNOTSUPP) {
+      const int error = ErrorNumber();
+      (void)::unlinkat(dir, candidate.c_str(), 0);
+      ::close(fd);
+      return error;
+    }
+    name->swap(candidate);
+    *handle = fd;
+    if (g_support.recording) {
+      g_support.handlePaths[fd] = PathIn(dir, name->c_str());
+      RecordOp(FileOpKind::Create, g_support.handlePaths[fd].c_str());
+    }
+    return 0;
+  }
+  return EEXIST;
+}
+
+}  // namespace
+
+int FileCreateUnique(int dir, std::string* name, int* handle) {
+  if (Count(FileCall::Open) != Injected::None) return EIO;
+  IgnoreFileSizeSignal();
+  try {
+    return CreateUnique(dir, name, handle);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+void FileLetGo(int handle) {
+  (void)::flock(handle, LOCK_UN);
+}
+
+int FileRenameIn(int dir, const char* from, const char* to) {
+  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (::renameat(dir, from, dir, to) != 0) return ErrorNumber();
+  if (g_support.recording)
+    RecordOp(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
+  return 0;
+}
+
+namespace {
+
+// FileRenameNewIn past its fault plan.
+int RenameNewIn(int dir, const char* from, const char* to) {
+  if (::renameat2(dir, from, dir, to, RENAME_NOREPLACE) == 0) return 0;
+  if (errno == EEXIST) return kFileExistsAlready;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return ErrorNumber();
+  // As RenameNew: a link where the rename cannot refuse, the plain rename after a last look
+  // where there are no links either.
+  if (::linkat(dir, from, dir, to, 0) == 0) {
+    (void)::unlinkat(dir, from, 0);
+    return 0;
+  }
+  if (errno == EEXIST) return kFileExistsAlready;
+  if (errno != EPERM && errno != EOPNOTSUPP) return ErrorNumber();
+  struct stat st;
+  if (::fstatat(dir, to, &st, AT_SYMLINK_NOFOLLOW) == 0) return kFileExistsAlready;
+  return ::renameat(dir, from, dir, to) == 0 ? 0 : ErrorNumber();
+}
+
+}  // namespace
+
+int FileRenameNewIn(int dir, const char* from, const char* to) {
+  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  const int rc = RenameNewIn(dir, from, to);
+  if (rc == 0 && g_support.recording)
+    RecordOp(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
+  return rc;
+}
+
+int FileDeleteIn(int dir, const char* name) {
+  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  if (::unlinkat(dir, name, 0) == 0) {
+    if (g_support.recording) RecordOp(FileOpKind::Delete, PathIn(dir, name).c_str());
+    return 0;
+  }
+  return errno == ENOENT ? 0 : ErrorNumber();
+}
+
+int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
+  *deleted = false;
+  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 0;  // gone, a link, or nothing this process may look at: it stays
+  struct stat open, named;
+  int error = 0;
+  // Under the lock, the name must still lead to the file that is locked.
+  if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named)) {
+    if (::unlinkat(dir, name, 0) == 0) {
+      *deleted = true;
+      if (g_support.recording) RecordOp(FileOpKind::Delete, PathIn(dir, name).c_str());
+    } else if (errno != ENOENT) {
+      error = ErrorNumber();
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+int DirNames(int dir, std::vector<std::string>* names) {
+  names->clear();
+  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  // A handle of its own: the listing must not move dir's position or close it.
+  const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return ErrorNumber();
+  DIR* list = ::fdopendir(fd);
+  if (list == nullptr) {
+    const int error = ErrorNumber();
+    ::close(fd);
+    return error;
+  }
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const struct dirent* entry = ::readdir(list);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  ::closedir(list);
+  return error;
+}
+
+int DirSyncOpen(int dir) {
+  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  if (::fsync(dir) != 0) return ErrorNumber();
+  if (g_support.recording) RecordOp(FileOpKind::SyncDir, HandlePath(dir).c_str());
+  return 0;
 }
 
 const char* GetEnvValue(const char* name) {

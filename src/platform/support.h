@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Open modes: the low two bits choose the access, bit 0x100 creates (or empties) the file first.
 inline constexpr uint16_t kOpenRead = 0;
@@ -79,10 +80,24 @@ int FileDelete(const char* path);
 [[nodiscard]] bool FileExists(const char* path);
 // Whether path names a directory (links followed).
 [[nodiscard]] bool DirExists(const char* path);
-// Gives an open file the owner, group and permission bits of the file at path, as far as the
-// process may set them (an owner or group it may not give is left as it is); nonzero when path
-// does not exist or the permission bits cannot be set.
-int FileCopyOwnerMode(const char* path, int handle);
+// The owner and group of a file, by number and by name (the number when the host has no name
+// for it).
+struct FileOwner {
+  uint32_t user = 0;
+  uint32_t group = 0;
+  std::string userName;
+  std::string groupName;
+  bool groupOnly = false;  // a refusal: the owner was given, the group could not be
+};
+// Gives the open file to what the open file from has: its owner and group, its extended
+// attributes (user.*, the access ACL system.posix_acl_access, and security.* and trusted.*
+// where the host lets the process set them), and its permission bits exactly; an access ACL
+// that to got from its directory's default ACL goes when from has none. kFileOwnerRefused, with
+// from's owner in *owner, when the process may not give to that owner or group (to's owner and
+// group may have changed then, nothing else); the host's error number when an attribute cannot
+// be read or set.
+inline constexpr int kFileOwnerRefused = -3;
+[[nodiscard]] int FileCopyRights(int from, int to, FileOwner* owner);
 // The file that path names once symbolic links are followed: path itself when it is no link
 // (or names nothing), otherwise the final target, which need not exist yet. A relative link
 // is taken from the directory of the link. Nonzero for a loop of links.
@@ -91,11 +106,14 @@ int FileCopyOwnerMode(const char* path, int handle);
 // FileUnlock. The lock is taken on the file that has the name when the lock is granted, so a
 // file renamed over path meanwhile is locked rather than the one it replaced. When path names
 // nothing, *lock is -1 and the result 0. On a file system without advisory locks the file is
-// held without one.
-[[nodiscard]] int FileLock(const char* path, int* lock);
+// held without one, and *unlocked (when given) is set; it is cleared otherwise.
+[[nodiscard]] int FileLock(const char* path, int* lock, bool* unlocked = nullptr);
 void FileUnlock(int lock);
 // Whether the open file is the one the name path gives (a link at path is not followed).
 [[nodiscard]] bool FileIsAt(int handle, const char* path);
+// Whether the open file is the one the file name name in the directory dir gives (a link is
+// not followed).
+[[nodiscard]] bool FileIsAtIn(int handle, int dir, const char* name);
 // Whether two paths name the same existing file (links followed).
 [[nodiscard]] bool FileSamePath(const char* a, const char* b);
 // Copies up to count bytes, read from position from of file in, to the current position of
@@ -141,13 +159,54 @@ inline constexpr int kFileExistsAlready = -2;
 // Waits for an exclusive advisory lock on the directory that holds path (for a file that does
 // not exist yet, whose own lock cannot be taken) and holds it in *lock until FileUnlock. On a
 // file system without advisory locks, or in a directory the process may not read, the
-// directory is held without one (*lock -1 when there is nothing to hold). A fault plan counts
-// it as a lock.
-[[nodiscard]] int DirLock(const char* path, int* lock);
+// directory is held without one (*lock -1 when there is nothing to hold) and *unlocked (when
+// given) is set; it is cleared otherwise. A fault plan counts it as a lock.
+[[nodiscard]] int DirLock(const char* path, int* lock, bool* unlocked = nullptr);
 // Flushes a file's data to the disk.
 [[nodiscard]] int FileSync(int handle);
 // Flushes the directory that holds path, so that a rename in it is durable.
 [[nodiscard]] int DirSync(const char* path);
+
+// ---- Work inside one directory, through a handle of it: the names are file names in that
+// directory (no "/"), so that a path near the host's limit is worked on as well as a short one,
+// and every name stays in the directory that was opened. A directory handle is closed with
+// FileClose.
+
+// Opens the directory that holds path, for reading (so that it can be listed and flushed). A
+// fault plan counts it as an open.
+[[nodiscard]] int DirOpen(const char* path, int* dir);
+// The most characters a file name in a directory may have.
+inline constexpr size_t kMaxFileNameLength = 255;
+// The characters FileCreateUnique appends, each a lower-case letter or a digit.
+inline constexpr size_t kUniquePartLength = 8;
+// Creates a new file in dir, named *name followed by kUniquePartLength characters chosen so
+// that no file has that name yet (the host's exclusive create: no other process can have or
+// take the file, and a symbolic link is never followed); *name becomes the whole name. The
+// file is open for reading and writing, mode 0644 less the process's umask, and is held under
+// an advisory lock of its own handle until FileLetGo or its close, so that a file being
+// written is told from one whose writer has ended (FileDeleteIdleIn); on a file system
+// without advisory locks it is held without one. A fault plan counts it as an open.
+[[nodiscard]] int FileCreateUnique(int dir, std::string* name, int* handle);
+// Gives up the lock of a file that FileCreateUnique made; the file stays open.
+void FileLetGo(int handle);
+// Renames from to to in dir, over a file at to. A fault plan counts it as a rename.
+[[nodiscard]] int FileRenameIn(int dir, const char* from, const char* to);
+// FileRenameNew inside dir. A fault plan counts it as a rename.
+[[nodiscard]] int FileRenameNewIn(int dir, const char* from, const char* to);
+// Deletes the file name in dir; 0 also when nothing is there. A fault plan counts it as a
+// delete.
+[[nodiscard]] int FileDeleteIn(int dir, const char* name);
+// Deletes name in dir when it is a regular file that no process holds under the lock of
+// FileCreateUnique; *deleted says whether it went. One in use, one of another kind, and any
+// file on a file system without advisory locks (whose writer cannot be told) stay, without an
+// error. A fault plan counts it as a delete.
+[[nodiscard]] int FileDeleteIdleIn(int dir, const char* name, bool* deleted);
+// The names in dir, "." and ".." left out, in the host's order. A fault plan counts it as a
+// stat.
+[[nodiscard]] int DirNames(int dir, std::vector<std::string>* names);
+// Flushes dir, so that a creation, rename or removal in it is durable. A fault plan counts it
+// as a sync.
+[[nodiscard]] int DirSyncOpen(int dir);
 
 // The value of the first environment entry, in the process environment's order, whose name
 // is name, the whole name (case-sensitive; an empty name matches nothing: KVT is not

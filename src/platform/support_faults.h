@@ -50,6 +50,11 @@ void FileFaultsPlan(const FileFaultPlan& plan);
 void FileFaultsKernelCopy(bool supported);
 // How many calls of a kind were made since the last reset.
 int FileCallCount(FileCall call);
+// Calls hook just before the nth file call since the last reset, counting calls of every kind
+// together (FileCallTotal), so that a test can put another process's work between two calls;
+// nth 0 calls nothing.
+void FileFaultsInterleave(int nth, void (*hook)());
+int FileCallTotal();
 
 // Recording of what the file primitives did to the file system, for tests that rebuild every
 // state a power loss could leave. Only calls that succeeded are kept, in the order they were

@@ -96,6 +96,7 @@ int16_t ReadMaps(ResFile* lib) {
   for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
   if (int16_t rc = LibReadAt(lib, h.typeMapOffset, raw, typeBytes)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
+  ShapeAdd(&lib->shape.types, raw, typeBytes);
   for (uint16_t t = 0; t < h.numTypes; ++t)
     DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
 
@@ -108,6 +109,7 @@ int16_t ReadMaps(ResFile* lib) {
     size_t mapBytes = size_t{type.count} * kResEntrySize;
     if (int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes)) return rc;
     if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
+    ShapeAdd(&lib->shape.maps, raw, mapBytes);
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
       DecodeResEntry(raw + r * kResEntrySize, &e);
@@ -128,6 +130,7 @@ int16_t ReadMaps(ResFile* lib) {
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
     if (int16_t rc = LibReadAt(lib, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
+    ShapeAdd(&lib->shape.names, h.nameList, h.nameListSize);
     h.nameList[h.nameListSize] = '\0';
     FixNames(lib);
   }
@@ -154,10 +157,47 @@ ResLibState& ResLib() {
   return g_resLib;
 }
 
-int16_t CheckUnchanged(const ResFile* lib, int16_t failure) {
+namespace {
+
+// Whether two stamps are of the same file with the same bytes as far as a stamp shows: the
+// change time is left out, which moves with the file's metadata alone (its mode, owner, a new
+// link) and with nothing the library reads.
+bool SameContent(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+// Whether the header and the maps in the library's file are the bytes the library read (or
+// wrote).
+int16_t CompareShape(const ResFile* lib) {
+  FileShape now;
+  int error = 0;
+  if (int16_t rc = ReadShape(lib->header.fileHandle, lib->stamp.size, &now, &error))
+    return HostFailure(rc, error);
+  return now == lib->shape ? 0 : RES_CHANGED;
+}
+
+}  // namespace
+
+int16_t CheckUnchanged(ResFile* lib, int16_t failure) {
   FileStamp now;
   if (int error = FileGetStamp(lib->header.fileHandle, &now)) return HostFailure(failure, error);
-  return now == lib->stamp ? 0 : RES_CHANGED;
+  if (!SameContent(now, lib->stamp)) return RES_CHANGED;
+  if (now == lib->stamp) return 0;
+  // Only the change time moved: a change of metadata, or a rewrite that put the modification
+  // time back, which the header and the maps show where it matters.
+  if (int16_t rc = CompareShape(lib)) return rc;
+  lib->stamp = now;
+  return 0;
+}
+
+int16_t CheckShapeUnchanged(ResFile* lib, int16_t failure) {
+  FileStamp now;
+  if (int error = FileGetStamp(lib->header.fileHandle, &now)) return HostFailure(failure, error);
+  if (!SameContent(now, lib->stamp)) return RES_CHANGED;
+  if (int16_t rc = CompareShape(lib)) return rc;
+  lib->stamp = now;
+  return 0;
 }
 
 ResFile* FindLib(int16_t handle) {
@@ -248,6 +288,7 @@ int16_t LoadResFile(const char* path) {
              readError != 0 || got != kHeaderSize) {
     rc = HostFailure(READ_ERROR, readError);
   } else if ((rc = CheckHeaderBytes(raw)) == 0) {
+    ShapeAdd(&lib->shape.header, raw, kHeaderSize);
     DecodeHeader(raw, &lib->header);
     lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
     CopyPath(&lib->header, path);

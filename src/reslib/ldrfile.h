@@ -16,6 +16,7 @@
 
 #include "platform/support.h"
 #include "reslib/format.h"
+#include "reslib/shape.h"
 
 struct IdOrder;
 
@@ -26,6 +27,7 @@ struct ResFile {
   ResFileHeader header;
   char* fullPath = nullptr;
   FileStamp stamp;
+  FileShape shape;                // of the file as it was opened or last saved (reslib/shape.h)
   uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (lookup.h)
   int32_t lastType = -1;          // the place FindType found last, or -1 (lookup.h)
   IdOrder* orders = nullptr;      // memory: each type's lookup order, or null (lookup.h)

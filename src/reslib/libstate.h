@@ -8,6 +8,7 @@
 #include "reslib/ldrfile.h"
 #include "reslib/lookup.h"
 #include "reslib/rescodes.h"
+#include "reslib/saveresf.h"
 
 // Bytes of a library's file read ahead of what was asked, so that the maps, the names and the
 // data that lie together in the file are read in few calls of the host. The bytes are those of
@@ -25,9 +26,10 @@ struct ResLibState {
   ResFile* back = nullptr;
   int count = 0;
   int16_t lastError = 0;
-  int hostError = 0;      // the host's error number behind the last failure, 0 when none told
-  std::string tempLeft;   // the temporary file the last failed save could not remove
-  int tempLeftError = 0;  // and the host's reason
+  int hostError = 0;       // the host's error number behind the last failure, 0 when none told
+  std::string tempLeft;    // the temporary file the last failed save could not remove
+  int tempLeftError = 0;   // and the host's reason
+  ResSaveNotes saveNotes;  // what the last save has to tell besides its result
   char nameBuffer[kMaxNameLength + 1] = {};
   char typeBuffer[kMaxTypeLength + 1] = {};
   ReadWindow windows[2];
@@ -51,9 +53,16 @@ inline int16_t HostFailure(int16_t code, int error) {
 }
 
 // Whether the library's file is still as it was when it was opened (or last saved): 0, or
-// RES_CHANGED when another program renamed over it or rewrote it in place, or failure when its
-// state cannot be had.
-[[nodiscard]] int16_t CheckUnchanged(const ResFile* lib, int16_t failure);
+// RES_CHANGED when another program renamed over it or rewrote it in place (another file, size
+// or modification time), or failure when its state cannot be had. A change of the change time
+// alone (metadata: mode, owner, a new link; or a rewrite that put the modification time back)
+// is looked into: the header and the maps are read again and compared with those the library
+// read, and the new stamp is taken when they are the same.
+[[nodiscard]] int16_t CheckUnchanged(ResFile* lib, int16_t failure);
+// The same, with the header and the maps read again and compared whatever the stamp says, for
+// a host whose clock is too coarse to show a rewrite: what a save checks before it replaces the
+// file.
+[[nodiscard]] int16_t CheckShapeUnchanged(ResFile* lib, int16_t failure);
 
 // Reads exactly size bytes of the library's file at position, as ReadAt does (0 or
 // READ_ERROR, the host's error number in the state), through the read windows: bytes already

@@ -5,22 +5,34 @@
 // renames it over the library. A failed save leaves the stored library as it was and the open
 // library reading its old file.
 //
-// A save through a symbolic link writes the link's target and keeps the link; the new file
-// gets the old one's owner, group and mode. The library gets a new file: other hard links to
-// the old one keep the old bytes. Saves of one library are serialised by an advisory lock on
-// the library file (on its directory while there is no file yet): a second save waits for
-// the first. Under the lock a save is refused, with the file left as it is, when it would
-// undo another: RES_CHANGED when the library's file was renamed over or rewritten in place
-// (inode, size, modification and change times differ from when the library was opened or
-// last saved; looked at again just before the rename), and for a library started by
-// NewResFile FILE_EXHISTS when the file has been created meanwhile (two saves that create one
-// file: exactly one succeeds). NO_WRITE_ACCESS refuses a file this user may not write (the
-// save would replace it by a file of the user's own); a new file is not affected. A save that
-// the library could not open again is refused before the disk is touched: NO_TYPES_LEFT for
-// more than kMaxOpenTypes types, NO_RESOURCES_LEFT for more than kMaxOpenResPerType resources
-// in a type, STRING_TO_BIG for a name list or a preloaded resource of more than kMaxReadCount
-// bytes, WRITE_ERROR for a file larger than kMaxLibrarySize, which the offsets cannot
-// address. ResHostError gives the host's reason behind a failed host call.
+// A save through a symbolic link writes the link's target and keeps the link. The new file is
+// created exclusively beside the library under a name of its own (ResTempStem, then a unique
+// part), worked on through the handle that created it, and gets the old file's owner, group,
+// extended attributes, access ACL and exact mode before any data is written; where this user
+// cannot give it the old owner or group the save is refused (NO_WRITE_ACCESS, the owner in
+// ResSaveNotesOf), with nothing changed. The library gets a new file: other hard links to the
+// old one keep the old bytes. Saves of one library are serialised by an advisory lock on the
+// library file (on its directory while there is no file yet): a second save waits for the
+// first; holding it, a save removes the temporary files of this library that earlier saves
+// left and no one writes any more. On a file system without advisory locks the save goes on
+// without one and says so in ResSaveNotesOf, and leaves every temporary file it did not make.
+// Under the lock a save is refused, with the file left as it is, when it would undo another:
+// RES_CHANGED when the library's file was renamed over or rewritten in place since the
+// library was opened or last saved (another file, another size or modification time, or a
+// header or map whose bytes differ from those read; a change of metadata alone is none),
+// looked at again once the new file is on the disk, just before the rename; and for a library
+// started by NewResFile FILE_EXHISTS when the file has been created meanwhile (two saves that
+// create one file: exactly one succeeds). A program that takes no lock and rewrites the file
+// after that last look loses its rewrite. NO_WRITE_ACCESS refuses a file this user may not
+// write (the save would replace it by a file of the user's own); a new file is not affected.
+// A save whose directory cannot be flushed after the rename returns WRITE_ERROR although the
+// new library is in place and open (ResSaveNotesOf says so; ResHostError gives the reason).
+// A save that the library could not open again is refused before the disk is touched:
+// NO_TYPES_LEFT for more than kMaxOpenTypes types, NO_RESOURCES_LEFT for more than
+// kMaxOpenResPerType resources in a type, STRING_TO_BIG for a name list or a preloaded
+// resource of more than kMaxReadCount bytes, WRITE_ERROR for a file larger than
+// kMaxLibrarySize, which the offsets cannot address. ResHostError gives the host's reason
+// behind a failed host call.
 //
 // Data blocks: AddRes and SetResInfo keep the caller's block without copying or owning it (it
 // must stay valid until the library is saved and closed or the data replaced); AttachRes hands
@@ -31,6 +43,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/support.h"
 #include "reslib/format.h"
@@ -82,6 +95,31 @@ struct ResTempLeft {
   int hostError = 0;
 };
 [[nodiscard]] ResTempLeft ResTempLeftBehind();
-// The temporary file a save of the library at path writes (links at path not followed): the
-// extension of the file name, if any, replaced by ".&'!".
-[[nodiscard]] std::string ResTempPath(const char* path);
+// What the last save has to tell besides its result; every save clears it first.
+struct ResSaveNotes {
+  // Saved (or refused) without a lock: the file system has no advisory locks, so another
+  // save at the same time was not kept out.
+  bool unlocked = false;
+  // WRITE_ERROR after the rename: the new library is in place (and open), but its directory's
+  // flush failed, so the disk has not confirmed it; ResHostError tells why.
+  bool notFlushed = false;
+  // NO_WRITE_ACCESS because the new file could not be given the old one's owner or group:
+  // the file's owner and group, by name.
+  bool otherOwner = false;
+  bool groupOnly = false;  // the owner could be given, the group not
+  std::string owner;
+  std::string group;
+};
+[[nodiscard]] ResSaveNotes ResSaveNotesOf();
+// What ResSaveNotesOf tells of the last save of the library at path, in words, a sentence
+// each, for the programs to print with the save's own report (on standard error for a save
+// that succeeded); none when it tells nothing.
+[[nodiscard]] std::vector<std::string> ResSaveNoteLines(const std::string& path);
+// The name a save's temporary file begins with, for a library whose file name (the last part
+// of its path, links not followed) is name: the whole name followed by ".&'!", and then a
+// unique part of kUniquePartLength letters and digits. A name too long for that keeps its
+// beginning and ends in "~" and eight hexadecimal digits of the whole name's digest instead.
+[[nodiscard]] std::string ResTempStem(const std::string& name);
+// Whether the file name is that of a temporary file of a save of the library named library
+// (file names both).
+[[nodiscard]] bool ResIsTempName(const std::string& name, const std::string& library);

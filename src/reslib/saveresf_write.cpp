@@ -2,8 +2,11 @@
 #include "reslib/saveresf.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/support.h"
@@ -13,6 +16,18 @@
 namespace {
 
 inline constexpr char kTempExtension[] = ".&'!";
+
+// The last part of path.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The directory part of path, "." when it has none.
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 inline constexpr size_t kLargestCopyBuffer = 16384;
 inline constexpr size_t kSmallestCopyBuffer = 2048;
 inline constexpr size_t kFixedCopyBuffer = 256;
@@ -29,8 +44,12 @@ inline constexpr int kMaxPieces = 256;
 // The open temporary file of a save, the copy buffer and the output being gathered.
 struct SaveJob {
   ResFile* lib = nullptr;
+  int dir = -1;          // the library's directory
+  std::string name;      // the library's file name in it
+  std::string tempName;  // the temporary file's, once created
   int out = -1;
   bool created = false;  // the temporary file is this save's own
+  FileShape shape;       // of the new file, as written
   uint32_t position = 0;
   uint8_t* buffer = nullptr;
   size_t bufferSize = 0;
@@ -215,6 +234,7 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
     for (uint16_t r = 0; r < type.count; ++r) {
       EncodeResEntry(Saved(type.map[r], offset), bytes);
       checksum = static_cast<uint16_t>(checksum + WordSum(bytes, kResEntrySize));
+      ShapeAdd(&job.shape.maps, bytes, kResEntrySize);
       offset += type.map[r].size;
       // Entries go out through the copy buffer, many at a time.
       size_t used = (r % (job.bufferSize / kResEntrySize)) * kResEntrySize;
@@ -237,12 +257,14 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
     saved.checksum = checksums[t];
     EncodeTypeEntry(saved, typeBytes);
     typeSum = static_cast<uint16_t>(typeSum + WordSum(typeBytes, kTypeEntrySize));
+    ShapeAdd(&job.shape.types, typeBytes, kTypeEntrySize);
     if (int16_t rc = Write(job, typeBytes, kTypeEntrySize)) return rc;
     mapOffset += static_cast<uint32_t>(saved.count * kResEntrySize);
   }
   header->typeMapChecksum = typeSum;
   if (h.nameListSize != 0) {
     header->nameListOffset = job.position;
+    ShapeAdd(&job.shape.names, h.nameList, h.nameListSize);
     if (int16_t rc = Write(job, h.nameList, h.nameListSize, true)) return rc;
   }
   return 0;
@@ -250,7 +272,8 @@ int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
 
 // Makes the open library describe the file just written: new offsets, the maps' checksums
 // (checksums, as WriteMaps gave them) and changed bits cleared where the data came from memory.
-void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums, int newHandle) {
+void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums, int newHandle,
+           const FileShape& shape) {
   ResFileHeader& h = lib->header;
   uint32_t dataStart = kHeaderSize;
   uint32_t mapOffset = written.firstMapOffset;
@@ -281,6 +304,7 @@ void Adopt(ResFile* lib, const ResFileHeader& written, const uint16_t* checksums
   // The next save and load compare with the new file. A stamp that cannot be had matches no
   // file: they refuse with RES_CHANGED rather than trust a file they cannot look at.
   if (FileGetStamp(newHandle, &lib->stamp) != 0) lib->stamp = FileStamp{};
+  lib->shape = shape;
 }
 
 // The code for a file found at target where a save expected none: a new library's file was
@@ -289,18 +313,38 @@ int16_t Appeared(const ResFile* lib) {
   return lib->header.fileHandle == -1 ? FILE_EXHISTS : RES_CHANGED;
 }
 
-// Writes the library to temp and renames it to target, the file the library's path leads to:
-// over the file there when replace, otherwise only while nothing is at target.
-int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& target,
-                     bool replace) {
+// Gives the new file what the old one has (owner, group, attributes, ACL, mode); a library
+// that is new keeps the defaults.
+int16_t CopyRights(SaveJob& job, bool replace) {
+  const int old = job.lib->header.fileHandle;
+  if (!replace || old == -1) return 0;
+  FileOwner owner;
+  const int error = FileCopyRights(old, job.out, &owner);
+  if (error == kFileOwnerRefused) {
+    ResSaveNotes& notes = ResLib().saveNotes;
+    notes.otherOwner = true;
+    notes.groupOnly = owner.groupOnly;
+    // Handed over, not copied: the temporary file exists, and its removal needs no memory.
+    notes.owner.swap(owner.userName);
+    notes.group.swap(owner.groupName);
+    return HostFailure(NO_WRITE_ACCESS, EPERM);
+  }
+  return error != 0 ? HostFailure(NO_RES_FILE, error) : 0;
+}
+
+// Writes the library to a new temporary file in the library's directory and renames it to the
+// library's name there: over the file there when replace, otherwise only while nothing is at
+// that name.
+int16_t WriteLibrary(SaveJob& job, bool replace) {
   ResFile* lib = job.lib;
-  if (int error = FileOpen(temp.c_str(), kOpenCreate | kOpenExclusive | kOpenWrite, &job.out)) {
+  std::string temp = ResTempStem(job.name);
+  if (int error = FileCreateUnique(job.dir, &temp, &job.out)) {
     return HostFailure(NO_RES_FILE, error);
   }
   job.created = true;
-  // The new file gets the library's owner and permissions (a library that is new keeps the
-  // defaults).
-  (void)FileCopyOwnerMode(target.c_str(), job.out);
+  // Handed over, not copied: from here on the save needs no memory it may not do without.
+  job.tempName.swap(temp);
+  if (int16_t rc = CopyRights(job, replace)) return rc;
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
   if (int error = FileSeek(job.out, 0)) return HostFailure(SEEK_ERROR, error);
@@ -327,39 +371,38 @@ int16_t WriteLibrary(SaveJob& job, const std::string& temp, const std::string& t
   written.flags &= static_cast<uint16_t>(~(kFileChanged | kFileReadOnly));
   written.checkWord = HeaderCheckWord(written);
   EncodeHeader(written, headerBytes);
+  ShapeAdd(&job.shape.header, headerBytes, kHeaderSize);
   if (int16_t rc = Flush(job)) return rc;
   if (int error = FileSeek(job.out, 0)) return HostFailure(SEEK_ERROR, error);
   if (int16_t rc = WriteOut(job.out, headerBytes, kHeaderSize)) return rc;
   if (int error = FileSync(job.out)) return HostFailure(WRITE_ERROR, error);
-  int out = job.out;
-  job.out = -1;
-  if (int error = FileClose(out)) return HostFailure(WRITE_ERROR, error);
 
-  // The new file, open for reading, becomes the library's once it has the library's name.
-  int reopened = -1;
-  if (int error = FileOpen(temp.c_str(), kOpenRead, &reopened)) {
-    return HostFailure(NO_RES_FILE, error);
-  }
-  // Another program that rewrote the old file while it was copied (it takes no lock) is not
-  // undone either.
-  int16_t rc = replace && lib->header.fileHandle != -1 ? CheckUnchanged(lib, NO_RES_FILE) : 0;
+  // The last look at the old file, as late as it can be: another program that rewrote it
+  // while it was copied (it takes no lock) is not undone. One that rewrites it between this
+  // look and the rename loses its rewrite; no save by rename can close that.
+  int16_t rc = replace && lib->header.fileHandle != -1 ? CheckShapeUnchanged(lib, NO_RES_FILE) : 0;
   if (rc == 0) {
-    int error = replace ? FileRename(temp.c_str(), target.c_str())
-                        : FileRenameNew(temp.c_str(), target.c_str());
+    int error = replace ? FileRenameIn(job.dir, job.tempName.c_str(), job.name.c_str())
+                        : FileRenameNewIn(job.dir, job.tempName.c_str(), job.name.c_str());
     if (error == kFileExistsAlready) {
       rc = Appeared(lib);
     } else if (error != 0) {
       rc = HostFailure(NO_RES_FILE, error);
     }
   }
-  if (rc != 0) {
-    (void)FileClose(reopened);  // read only, nothing of it to keep
-    return rc;
+  if (rc != 0) return rc;
+  // The new file has the library's name and cannot be taken back; the handle that wrote it
+  // becomes the library's.
+  job.created = false;
+  const int out = job.out;
+  job.out = -1;
+  FileLetGo(out);
+  Adopt(lib, written, checksums, out, job.shape);
+  // Until the directory is flushed, a loss of power may still bring the old file back.
+  if (int error = DirSyncOpen(job.dir)) {
+    ResLib().saveNotes.notFlushed = true;
+    return HostFailure(WRITE_ERROR, error);
   }
-  // The rename is done and cannot be taken back; a failed flush of the directory only
-  // leaves it less durable.
-  (void)DirSync(target.c_str());
-  Adopt(lib, written, checksums, reopened);
   return 0;
 }
 
@@ -389,11 +432,11 @@ ReopenProblem FindReopenProblem(const ResFile* lib) {
   return {};
 }
 
-// Whether an open library reads from the file at path.
-bool ReadByALibrary(const std::string& path) {
+// Whether an open library reads from the file name in dir.
+bool ReadByALibrary(int dir, const std::string& name) {
   for (const ResFile* lib = ResLib().front; lib != nullptr; lib = lib->next) {
     int fh = lib->header.fileHandle;
-    if (fh != -1 && FileIsAt(fh, path.c_str())) return true;
+    if (fh != -1 && FileIsAtIn(fh, dir, name.c_str())) return true;
   }
   return false;
 }
@@ -403,49 +446,78 @@ bool ReadByALibrary(const std::string& path) {
 // (RES_CHANGED), when the library is new and the file was created meanwhile (FILE_EXHISTS),
 // or when this user may not write the file, which the save would replace by a file of the
 // user's own (NO_WRITE_ACCESS).
-int16_t CheckReplaceable(const ResFile* lib, const std::string& target) {
+int16_t CheckReplaceable(ResFile* lib, const std::string& target) {
   int fh = lib->header.fileHandle;
   if (fh == -1) return FILE_EXHISTS;
   if (!FileIsAt(fh, target.c_str())) return RES_CHANGED;
-  if (int16_t rc = CheckUnchanged(lib, NO_RES_FILE)) return rc;
+  if (int16_t rc = CheckShapeUnchanged(lib, NO_RES_FILE)) return rc;
   int refusal = 0;
   if (int error = FileMayWrite(target.c_str(), &refusal)) return HostFailure(NO_RES_FILE, error);
   if (refusal != 0) return HostFailure(NO_WRITE_ACCESS, refusal);
   return 0;
 }
 
-// Writes the library under a lock: on the file at target, or, when there is none (a new
-// library, or an open one whose file has gone), on its directory, so that of two saves that
-// create the file one does and the other finds it there.
-int16_t LockedSave(SaveJob& job, const std::string& target) {
-  std::string temp = ResTempPath(target.c_str());
-  // The temporary file is made afresh, and never out of a file a library reads.
-  if (ReadByALibrary(temp)) return NO_RES_FILE;
-  int lock = -1;
-  if (int error = FileLock(target.c_str(), &lock)) return HostFailure(NO_RES_FILE, error);
-  const bool replace = lock != -1;
+// Holding the lock: removes the temporary files of this library that saves which ended left
+// behind. One that a save still writes (it holds its own lock), one that a library reads and
+// anything that is no regular file stay.
+int16_t RemoveLeftovers(const SaveJob& job) {
+  std::vector<std::string> names;
+  if (int error = DirNames(job.dir, &names)) return HostFailure(NO_RES_FILE, error);
+  for (const std::string& name : names) {
+    if (!ResIsTempName(name, job.name) || ReadByALibrary(job.dir, name)) continue;
+    bool deleted = false;
+    if (int error = FileDeleteIdleIn(job.dir, name.c_str(), &deleted)) {
+      return HostFailure(NO_RES_FILE, error);
+    }
+  }
+  return 0;
+}
+
+// The work of a save under the lock on target's file (*lock; -1 when there is none, and then
+// the lock on its directory is taken here): the checks, the leftovers, the new file.
+int16_t SaveLocked(SaveJob& job, const std::string& target, int* lock, bool* unlocked) {
+  const bool replace = *lock != -1;
   int16_t rc = 0;
   if (replace) {
     rc = CheckReplaceable(job.lib, target);
-  } else if (int error = DirLock(target.c_str(), &lock)) {
+  } else if (int error = DirLock(target.c_str(), lock, unlocked)) {
     rc = HostFailure(NO_RES_FILE, error);
   } else if (FileExists(target.c_str())) {
     rc = Appeared(job.lib);
   }
-  if (rc == 0 && lock != -1) {
-    // Holding the lock, whatever has the temporary name is left over from a save that did not
-    // finish. Without one (a directory that cannot be read), another save may be writing it,
-    // and it stays.
-    if (int error = FileDeleteIfThere(temp.c_str())) rc = HostFailure(NO_RES_FILE, error);
+  ResLib().saveNotes.unlocked = *unlocked;
+  // Without a lock another save of this library may be writing a temporary file that looks
+  // left over; they all stay.
+  if (rc == 0 && *lock != -1 && !*unlocked) rc = RemoveLeftovers(job);
+  if (rc == 0) rc = WriteLibrary(job, replace);
+  return rc;
+}
+
+// Writes the library under a lock: on the file at target, or, when there is none (a new
+// library, or an open one whose file has gone), on its directory, so that of two saves that
+// create the file one does and the other finds it there. Memory that runs out for a name or a
+// list of the directory fails the save as a refused block of the library's does (NO_MEMORY):
+// the temporary file goes and the lock is given back.
+int16_t LockedSave(SaveJob& job, const std::string& target) {
+  int lock = -1;
+  bool unlocked = false;
+  if (int error = FileLock(target.c_str(), &lock, &unlocked))
+    return HostFailure(NO_RES_FILE, error);
+  int16_t rc = 0;
+  try {
+    rc = SaveLocked(job, target, &lock, &unlocked);
+  } catch (const std::bad_alloc&) {
+    rc = NO_MEMORY;
   }
-  if (rc == 0) {
-    rc = WriteLibrary(job, temp, target, replace);
-    if (rc != 0) {
-      if (job.out != -1) (void)FileClose(job.out);  // the failure is the one reported
-      int error = job.created ? FileDelete(temp.c_str()) : 0;
-      if (error != 0) {
-        ResLib().tempLeft = temp;
-        ResLib().tempLeftError = error;
+  if (rc != 0) {
+    if (job.out != -1) (void)FileClose(job.out);  // the failure is the one reported
+    int error = job.created ? FileDeleteIn(job.dir, job.tempName.c_str()) : 0;
+    if (error != 0) {
+      ResLib().tempLeftError = error;
+      try {
+        ResLib().tempLeft = DirectoryOf(target) + "/" + job.tempName;
+      } catch (const std::bad_alloc&) {
+        ResLib().tempLeft = job.tempName;  // fits where the path did not
       }
     }
   }
@@ -455,16 +527,57 @@ int16_t LockedSave(SaveJob& job, const std::string& target) {
 
 }  // namespace
 
-std::string ResTempPath(const char* path) {
-  std::string p(path);
-  size_t name = p.rfind('/');
-  name = name == std::string::npos ? 0 : name + 1;
-  // The extension starts at the last "." of the file name after its first character.
-  size_t dot = p.rfind('.');
-  if (dot == std::string::npos || dot <= name) return p + kTempExtension;
-  std::string temp = p.substr(0, dot) + kTempExtension;
-  // A library whose own extension is ".&'!" must not be emptied as its temporary file.
-  return temp != p ? temp : p + kTempExtension;
+std::string ResTempStem(const std::string& name) {
+  std::string stem = name;
+  const size_t room = kMaxFileNameLength - kUniquePartLength - (sizeof kTempExtension - 1);
+  if (stem.size() > room) {
+    uint64_t digest = kShapeStart;
+    ShapeAdd(&digest, name.data(), name.size());
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "~%08x", static_cast<unsigned>(digest & 0xFFFFFFFFu));
+    stem = name.substr(0, room - (sizeof tail - 1)) + tail;
+  }
+  return stem + kTempExtension;
+}
+
+bool ResIsTempName(const std::string& name, const std::string& library) {
+  const std::string stem = ResTempStem(library);
+  if (name.size() != stem.size() + kUniquePartLength || name.compare(0, stem.size(), stem) != 0)
+    return false;
+  for (size_t i = stem.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
+ResSaveNotes ResSaveNotesOf() {
+  return ResLib().saveNotes;
+}
+
+std::vector<std::string> ResSaveNoteLines(const std::string& path) {
+  const ResSaveNotes& notes = ResLib().saveNotes;
+  std::vector<std::string> lines;
+  if (notes.unlocked) {
+    lines.push_back("Warning: " + path +
+                    " was saved without a lock, which its file system does not offer: a save "
+                    "by another program at the same time was not kept out.");
+  }
+  if (notes.notFlushed) {
+    lines.push_back("The new " + path +
+                    " is in place, but the disk has not confirmed it: a loss of power may "
+                    "still bring back the old one.");
+  }
+  if (notes.otherOwner && notes.groupOnly) {
+    lines.push_back(path + " belongs to the group " + notes.group +
+                    ", which this user cannot give the new file; save it as a member of " +
+                    notes.group + " (for example with sg " + notes.group + ").");
+  } else if (notes.otherOwner) {
+    lines.push_back(path + " belongs to " + notes.owner + " (group " + notes.group +
+                    "), which this user cannot give the new file; save it as " + notes.owner +
+                    " (for example with sudo -u " + notes.owner + ").");
+  }
+  return lines;
 }
 
 ResTempLeft ResTempLeftBehind() {
@@ -476,6 +589,7 @@ int16_t SaveResFile(int16_t handle) {
   SetResError(0);
   ResLib().tempLeft.clear();
   ResLib().tempLeftError = 0;
+  ResLib().saveNotes = ResSaveNotes{};
   ResFile* lib = FindLib(handle);
   if (lib == nullptr) return BAD_RES_REF;
   if (!(lib->header.flags & kFileChanged)) return 0;
@@ -488,7 +602,20 @@ int16_t SaveResFile(int16_t handle) {
   job.lib = lib;
   job.buffer = fixed;
   job.bufferSize = sizeof fixed;
-  int16_t rc = LockedSave(job, target);
+  // The work is done in the library's directory by file name, so that no path grows past the
+  // host's limit.
+  int16_t rc = 0;
+  try {
+    job.name = FileNameOf(target);
+    if (int error = DirOpen(target.c_str(), &job.dir)) {
+      rc = HostFailure(NO_RES_FILE, error);
+    } else {
+      rc = LockedSave(job, target);
+    }
+  } catch (const std::bad_alloc&) {
+    rc = NO_MEMORY;
+  }
+  if (job.dir != -1) (void)FileClose(job.dir);
   if (job.bufferOwned) MemFree(job.buffer);
   MemFree(job.staging);
   return rc;

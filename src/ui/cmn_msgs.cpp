@@ -208,9 +208,11 @@ std::string SaveErrorMessage(int16_t code, std::string_view path, int hostError)
   }
 }
 
-int16_t ShowSaveError(int16_t code, std::string_view path, int hostError,
-                      std::string_view location) {
-  return ShowMsgBox(SaveErrorMessage(code, path, hostError), 0, "Error: " + std::string(location));
+int16_t ShowSaveError(int16_t code, std::string_view path, int hostError, std::string_view location,
+                      const std::vector<std::string>& more) {
+  std::string message = SaveErrorMessage(code, path, hostError);
+  for (const std::string& line : more) message += kCr + line;
+  return ShowMsgBox(message, 0, "Error: " + std::string(location));
 }
 
 bool ReportReadFailure(bool driveNotReady, std::string_view failureText) {

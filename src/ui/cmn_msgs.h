@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "forms/form.h"
 
@@ -40,9 +41,10 @@ void ShowResError(int16_t code, std::string_view n, int16_t i, std::string_view 
 // program, a file the user may not write, a file that cannot be created or renamed). A host
 // error number other than 0 adds the host's reason after the file's name.
 std::string SaveErrorMessage(int16_t code, std::string_view path, int hostError);
-// Shows SaveErrorMessage like ShowResError does; answers the button.
-int16_t ShowSaveError(int16_t code, std::string_view path, int hostError,
-                      std::string_view location);
+// Shows SaveErrorMessage like ShowResError does, followed by the lines of more, each on a line
+// of its own; answers the button.
+int16_t ShowSaveError(int16_t code, std::string_view path, int hostError, std::string_view location,
+                      const std::vector<std::string>& more = {});
 
 // The report of a failure while the settings file is read: Retry and Cancel under the title
 // "Error: COLORS.B>ReadINIFile". True when the user chose Retry.

@@ -121,6 +121,7 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
 // id. Ids in map order, as a saved library usually holds them, need no sort to show it.
 bool DistinctIds(int16_t handle, const char* type) {
   std::vector<int16_t> ids;
+  // A library without the type (TYPE_NOT_FOUND) has no ids to share.
   (void)IterateRes(handle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
     ids.push_back(entry.id);
     return 1;
@@ -437,6 +438,7 @@ int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
   const int16_t saved = SaveResFile(newHandle);
   if (saved == 0) {
     g_updt.saved = 1;
+    ReportSaveNotes(newPath);
     return 0;
   }
   ReportSaveFailure(newPath, 1, saved, ResHostError());

@@ -57,5 +57,6 @@ int16_t getcard(const char* libraryPath) {
     return Finish(handle, -1);
   }
   g_updt.saved = 1;
+  ReportSaveNotes(libraryPath);
   return Finish(handle, 0);
 }

@@ -101,6 +101,11 @@ void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostE
     (void)ReportResCode(path, handle, code);
   }
   if (hostError != 0) std::printf("The host reported: %s.\n", HostErrorText(hostError).c_str());
+  for (const std::string& line : ResSaveNoteLines(path)) std::printf("%s\n", line.c_str());
+}
+
+void ReportSaveNotes(const char* path) {
+  for (const std::string& line : ResSaveNoteLines(path)) std::fprintf(stderr, "%s\n", line.c_str());
 }
 
 namespace {
@@ -170,16 +175,6 @@ int update() {
     return 1;
   }
   (void)CloseResFile(newHandle);
-
-  // The save of the new library writes its temporary file first, which must not be the old
-  // library it reads from.
-  std::string target;
-  if (FileResolveLink(g_updt.newPath.c_str(), &target) == 0 &&
-      FileSamePath(g_updt.oldPath.c_str(), ResTempPath(target.c_str()).c_str())) {
-    std::printf("Can't update from %s: it is the temporary file of %s.\n", g_updt.oldPath.c_str(),
-                g_updt.newPath.c_str());
-    return 1;
-  }
 
   const int16_t oldHandle = LoadResFile(g_updt.oldPath.c_str());
   if (oldHandle <= 0) {

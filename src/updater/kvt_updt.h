@@ -52,7 +52,11 @@ bool ReportResCode(const char* subject, int16_t number, int16_t code);
 // are said so in words, with the file's name; every other code is reported as above. A
 // hostError other than 0 (ResHostError, the host's error number behind the failure) adds the
 // host's reason on a line of its own.
+// What the library has to tell of the save besides its code (ResSaveNoteLines) follows.
 void ReportSaveFailure(const char* path, int16_t handle, int16_t code, int hostError);
+// After a save of the library at path that succeeded: what the library has to tell of it (a
+// save without a lock), on standard error.
+void ReportSaveNotes(const char* path);
 // After a failed LoadResFile of the library at path: when the path names no regular file (a
 // FIFO, a device, a socket, a directory), a line that says what it is; nothing otherwise.
 void ReportNotRegularFile(const char* path, int16_t code);

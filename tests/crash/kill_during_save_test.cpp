@@ -35,9 +35,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The library's temporary file: its name with the extension replaced.
-constexpr char kTempName[] = "KVT.&'!";
 constexpr char kLibName[] = "KVT.RLB";
+
+// Whether name is that of a temporary file of the library: its name, ".&'!" and eight
+// lower-case letters or digits.
+bool IsTempName(const std::string& name) {
+  const std::string stem = std::string(kLibName) + ".&'!";
+  if (name.size() != stem.size() + 8 || name.compare(0, stem.size(), stem) != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
 
 // Timed kills from the start of a run to a fifth past its calibrated end.
 constexpr int kDelaySteps = 24;
@@ -145,15 +152,25 @@ struct Run {
 
 class SaveKiller {
  public:
-  explicit SaveKiller(const Scenario& s)
-      : s_(s), lib_(s.dir + "/" + kLibName), temp_(s.dir + "/" + kTempName) {}
+  explicit SaveKiller(const Scenario& s) : s_(s), lib_(s.dir + "/" + kLibName) {}
 
   const std::string& lib() const { return lib_; }
 
   // The old library back in place and nothing beside it.
   void Restore() const {
     WriteFileBytes(lib_, s_.before);
-    ::unlink(temp_.c_str());
+    for (const std::string& name : Listing()) {
+      if (IsTempName(name)) ::unlink((s_.dir + "/" + name).c_str());
+    }
+  }
+
+  // The temporary file in the directory, or an empty path.
+  std::string Temp() const {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(s_.dir, ec)) {
+      if (IsTempName(e.path().filename())) return e.path();
+    }
+    return {};
   }
 
   // Starts the program and kills it as soon as moment() is true; a program that ends first is
@@ -212,7 +229,8 @@ class SaveKiller {
   Run KillAtSize(long long size) const {
     return KillWhen("when the temporary file held " + std::to_string(size) + " bytes", [&] {
       struct stat st;
-      return ::stat(temp_.c_str(), &st) == 0 && st.st_size >= size;
+      const std::string temp = Temp();
+      return !temp.empty() && ::stat(temp.c_str(), &st) == 0 && st.st_size >= size;
     });
   }
 
@@ -227,10 +245,7 @@ class SaveKiller {
     return run;
   }
 
-  bool TempExists() const {
-    struct stat st;
-    return ::stat(temp_.c_str(), &st) == 0;
-  }
+  bool TempExists() const { return !Temp().empty(); }
 
   void SetNew(Bytes bytes) { new_ = std::move(bytes); }
   const Bytes& New() const { return new_; }
@@ -240,14 +255,18 @@ class SaveKiller {
     Bytes now = ReadAll(lib_);
     run.library = now == s_.before ? Library::Old : now == new_ ? Library::New : Library::Other;
     struct stat st;
-    run.tempLeft = ::stat(temp_.c_str(), &st) == 0;
+    const std::string temp = Temp();
+    run.tempLeft = !temp.empty() && ::stat(temp.c_str(), &st) == 0;
     run.tempSize = run.tempLeft ? static_cast<long long>(st.st_size) : 0;
     EXPECT_TRUE(run.library != Library::Other)
         << s_.what << ": killed " << run.moment << ", the library holds " << now.size()
         << " bytes, neither the old library (" << s_.before.size() << ") nor the new one ("
         << new_.size() << "): " << ParseSavedLibrary(now).problem;
     std::vector<std::string> files = Listing();
-    files.erase(std::remove(files.begin(), files.end(), kTempName), files.end());
+    // One temporary file at most.
+    const auto temps = std::count_if(files.begin(), files.end(), IsTempName);
+    EXPECT_LE(temps, 1) << s_.what << ": killed " << run.moment;
+    files.erase(std::remove_if(files.begin(), files.end(), IsTempName), files.end());
     EXPECT_EQ(files, std::vector<std::string>{kLibName}) << s_.what << ": killed " << run.moment;
     for (const auto& [path, bytes] : s_.inputs) {
       EXPECT_EQ(ReadAll(path), bytes) << path << " changed; killed " << run.moment;
@@ -265,7 +284,6 @@ class SaveKiller {
 
   const Scenario& s_;
   std::string lib_;
-  std::string temp_;
   Bytes new_;
 };
 

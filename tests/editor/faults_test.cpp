@@ -232,7 +232,13 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
           saved = saved && r.saved;
         }
         EXPECT_EQ(Editor().exitStatus, kExitFailed);
-        if (saved) {
+        // A failed flush of the directory, after the rename, fails the save with the new
+        // library in place, and says so.
+        const bool inPlace = !f.memory && f.call == FileCall::Sync && n == 2;
+        if (inPlace) {
+          EXPECT_TRUE(SeenWrapped("The new ./KVT.RLB is in place, but the disk has not confirmed"));
+        }
+        if (saved || inPlace) {
           EXPECT_EQ(Contents(Saved()), Contents(changed));
         } else {
           EXPECT_EQ(FileBytes(), Original());
@@ -356,6 +362,12 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
                         : "Error: CARDOPTS.F>cmdOk_Click\n\n" +
                               SaveErrorMessage(codes.save, "./KVT.RLB", SaveHostErrorOf(f)) + "\n";
     if (codes.save != 0) reports.insert(saveReport);
+    // A failed flush of the directory, after the rename, leaves the new library in place.
+    const std::string inPlaceReport =
+        saveReport +
+        "The new ./KVT.RLB is in place, but the disk has not confirmed it: a loss of power may "
+        "still bring back the old one.\n";
+    if (f.call == FileCall::Sync && !f.memory) reports.insert(inPlaceReport);
     // Closing the library as the program ends fails after the save, or after the save failed
     // too.
     const std::string closeReport =
@@ -388,7 +400,7 @@ TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsR
       } else {
         EXPECT_EQ(Editor().exitStatus, kExitFailed);
         EXPECT_EQ(reports.count(output), 1u) << output;
-        if (output == recorded + closeReport) {
+        if (output == recorded + closeReport || output == inPlaceReport) {
           EXPECT_EQ(Contents(Saved()), Contents(changed));
         } else {
           EXPECT_EQ(FileBytes(), Original());

@@ -8,6 +8,12 @@
 namespace {
 
 constexpr uint64_t kSector = 512;
+// The host writes a file's data back in pages of this size, in any order.
+constexpr uint64_t kPage = 4096;
+// Files with up to this many pages changed since their last flush are taken with every subset
+// of those pages on the disk; beyond it, each page alone, all but each one, and the pages up to
+// and from each one.
+constexpr size_t kMostPagesCombined = 6;
 // Pending renames, creations and removals up to this many are taken in every combination;
 // beyond it, in order only (the first so many of them).
 constexpr size_t kMostCombined = 8;
@@ -160,6 +166,62 @@ std::vector<Variant> ContentVariants(const Inode& inode, size_t k) {
                      std::move(c)});
     }
   }
+  // The pages the writes changed reach the disk in any order, and the file's size may be the
+  // new one while its data is not (the missing bytes read as zeros).
+  if (p > 0) {
+    const Bytes latest = prefix(p);
+    std::vector<uint64_t> pages;
+    const uint64_t longest = std::max<uint64_t>(latest.size(), durable.size());
+    for (uint64_t page = 0; page * kPage < longest; ++page) {
+      const uint64_t from = page * kPage;
+      auto slice = [&](const Bytes& b) {
+        if (from >= b.size()) return Bytes{};
+        const uint64_t to = std::min<uint64_t>(b.size(), from + kPage);
+        return Bytes(b.begin() + static_cast<ptrdiff_t>(from),
+                     b.begin() + static_cast<ptrdiff_t>(to));
+      };
+      if (slice(latest) != slice(durable)) pages.push_back(page);
+    }
+    std::vector<std::vector<bool>> subsets;
+    const size_t n = pages.size();
+    if (n <= kMostPagesCombined) {
+      for (size_t mask = 0; mask < (size_t{1} << n); ++mask) {
+        std::vector<bool> in(n);
+        for (size_t i = 0; i < n; ++i) in[i] = (mask >> i & 1) != 0;
+        subsets.push_back(std::move(in));
+      }
+    } else {
+      for (size_t one = 0; one < n; ++one) {
+        for (int form = 0; form < 4; ++form) {
+          std::vector<bool> in(n);
+          for (size_t i = 0; i < n; ++i) {
+            in[i] = form == 0 ? i == one : form == 1 ? i != one : form == 2 ? i <= one : i >= one;
+          }
+          subsets.push_back(std::move(in));
+        }
+      }
+    }
+    for (uint64_t size : {uint64_t{durable.size()}, uint64_t{latest.size()}}) {
+      for (const std::vector<bool>& in : subsets) {
+        Bytes b = durable;
+        b.resize(std::max<uint64_t>(durable.size(), latest.size()), 0);
+        std::string kept;
+        for (size_t i = 0; i < n; ++i) {
+          const uint64_t from = pages[i] * kPage;
+          const uint64_t to = std::min<uint64_t>(b.size(), from + kPage);
+          for (uint64_t at = from; at < to; ++at) {
+            b[at] = in[i] ? (at < latest.size() ? latest[at] : 0)
+                          : (at < durable.size() ? durable[at] : 0);
+          }
+          if (in[i]) kept += (kept.empty() ? "" : ",") + std::to_string(pages[i]);
+        }
+        b.resize(size);
+        out.push_back({"the pages {" + kept + "} of " + std::to_string(n) + " written, the size " +
+                           std::to_string(size),
+                       std::move(b)});
+      }
+    }
+  }
   for (size_t skip = 0; p >= 2 && skip + 1 < p; ++skip) {
     Bytes b = durable;
     for (size_t i = 0; i < p; ++i) {
@@ -256,7 +318,7 @@ std::vector<Names> NameVariants(const Timeline& t, size_t k) {
 std::vector<CrashState> CrashStates(const DiskState& before, const std::vector<FileOp>& ops) {
   const Timeline t = Replay(before, ops);
   std::vector<CrashState> out;
-  std::set<DiskState> seen;
+  std::set<std::pair<bool, DiskState>> seen;
   for (size_t k = 0; k <= ops.size(); ++k) {
     const std::string moment =
         k == 0 ? "before the first operation"
@@ -275,12 +337,13 @@ std::vector<CrashState> CrashStates(const DiskState& before, const std::vector<F
       for (;;) {
         CrashState s;
         s.what = moment + (n.what.empty() ? "" : "; " + n.what);
+        s.afterLast = k == ops.size();
         for (size_t f = 0; f < files.size(); ++f) {
           const Variant& v = (*files[f].second)[pick[f]];
           s.files[files[f].first] = v.bytes;
           if (!v.what.empty()) s.what += "; " + files[f].first + " with " + v.what;
         }
-        if (seen.insert(s.files).second) out.push_back(std::move(s));
+        if (seen.insert({s.afterLast, s.files}).second) out.push_back(std::move(s));
         size_t f = 0;
         while (f < files.size() && ++pick[f] == files[f].second->size()) pick[f++] = 0;
         if (f == files.size()) break;

@@ -4,9 +4,10 @@
 // created, bytes written, flushes of files and of the directory, renames and removals. The
 // model is the usual one for a journalling file system: what was flushed before the moment of
 // the loss is there; writes into a file since its last flush may be there, missing, or cut at
-// any 512-byte boundary of the file (missing bytes inside the file read as zeros); a creation,
-// rename or removal is there when the directory was flushed after it, and otherwise may or may
-// not be there.
+// any 512-byte boundary of the file (missing bytes inside the file read as zeros), and the
+// 4 KiB pages they changed may have reached the disk in any subset, with the file's size the old
+// one or the new one (a size grown while its data did not); a creation, rename or removal is
+// there when the directory was flushed after it, and otherwise may or may not be there.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +24,7 @@ using DiskState = std::map<std::string, Bytes>;
 struct CrashState {
   std::string what;  // the moment of the loss and what of the pending work reached the disk
   DiskState files;
+  bool afterLast = false;  // the loss came after the run's last operation
 };
 
 // Every distinct state the directory could be left in by a power loss at any moment of the

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "power/saves.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
+#include "support/libparser.h"
 #include "support/libwriter.h"
 #include "support/reset.h"
 #include "updater/kvt_updt.h"
@@ -138,7 +140,7 @@ std::vector<FileOp> FlushMoved(const std::vector<FileOp>& ops, bool keep) {
   FileOp flush;
   bool held = false;
   for (const FileOp& op : ops) {
-    if (op.kind == FileOpKind::SyncFile && op.path == kTemp && !held) {
+    if (op.kind == FileOpKind::SyncFile && IsTemp(op.path) && !held) {
       flush = op;
       held = true;
       continue;
@@ -157,7 +159,24 @@ std::vector<FileOp> DirFlushDropped(const std::vector<FileOp>& ops) {
   return out;
 }
 
-TEST(PowerLoss, ASaveThatRenamesBeforeItFlushesIsCaught) {
+// The directory's flush moved before the rename of the temporary file.
+std::vector<FileOp> DirFlushBeforeRename(const std::vector<FileOp>& ops) {
+  std::vector<FileOp> out;
+  std::vector<FileOp> flushes;
+  for (const FileOp& op : ops) {
+    if (op.kind == FileOpKind::SyncDir) flushes.push_back(op);
+  }
+  for (const FileOp& op : ops) {
+    if (op.kind == FileOpKind::SyncDir) continue;
+    if (op.kind == FileOpKind::Rename && IsTemp(op.path)) {
+      out.insert(out.end(), flushes.begin(), flushes.end());
+    }
+    out.push_back(op);
+  }
+  return out;
+}
+
+TEST(PowerLoss, ASaveThatFlushesOutOfOrderIsCaught) {
   WorkDir dir;
   const SaveCase c = SaveCases()[0];
   Recorded r;
@@ -166,28 +185,59 @@ TEST(PowerLoss, ASaveThatRenamesBeforeItFlushesIsCaught) {
   struct Order {
     std::string what;
     std::vector<FileOp> ops;
-    size_t dropped;  // operations taken out of the record
-    bool caught;
+    size_t dropped;      // operations taken out of the record
+    const char* caught;  // what the check finds wrong, or null
   };
   const std::vector<Order> orders = {
-      {"as the save made them", r.ops, 0, false},
-      {"the temporary file flushed after the rename", FlushMoved(r.ops, true), 0, true},
-      {"the temporary file never flushed", FlushMoved(r.ops, false), 1, true},
-      // Without the directory's flush the rename may be lost: the old library stays, which is
-      // no damage.
-      {"the directory never flushed", DirFlushDropped(r.ops), 1, false},
+      {"as the save made them", r.ops, 0, nullptr},
+      {"the temporary file flushed after the rename", FlushMoved(r.ops, true), 0,
+       "neither the old one nor the new one"},
+      {"the temporary file never flushed", FlushMoved(r.ops, false), 1,
+       "neither the old one nor the new one"},
+      // Without the directory's flush after the rename, the rename may be lost after the save
+      // has returned.
+      {"the directory never flushed", DirFlushDropped(r.ops), 1,
+       "the old library, after the save returned success"},
+      {"the directory flushed before the rename", DirFlushBeforeRename(r.ops), 0,
+       "the old library, after the save returned success"},
   };
   for (const Order& o : orders) {
     SCOPED_TRACE(o.what);
     ASSERT_EQ(o.ops.size() + o.dropped, r.ops.size());
     size_t checked = 0, bad = 0;
     const std::string problems = BadStates(r, o.ops, nullptr, &checked, &bad);
-    EXPECT_EQ(bad > 0, o.caught) << problems << "operations:\n" << DescribeOps(o.ops);
-    if (o.caught) {
-      EXPECT_NE(problems.find("neither the old one nor the new one"), std::string::npos)
-          << problems;
+    EXPECT_EQ(bad > 0, o.caught != nullptr) << problems << "operations:\n" << DescribeOps(o.ops);
+    if (o.caught != nullptr) {
+      EXPECT_NE(problems.find(o.caught), std::string::npos) << problems;
     }
   }
+}
+
+// The directory's flush after the rename fails: kvt_rlb replace fails with the host's reason
+// and says that the new library is in place, which it is.
+TEST(PowerLoss, AFailedFlushOfTheDirectoryFailsTheSave) {
+  WorkDir dir;
+  WriteDiskState(".", {{kLib, BuildLibrary(SmallLibrary())}, {kData, Noise(2500, 77)}});
+  ResetAll();
+  FileFaultsPlan({FileCall::Sync, 2, FaultMode::Fail, false});
+  Stream out, err;
+  Console console{out, err};
+  ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
+  ASSERT_EQ(parsed.kind, ParseResult::Kind::Run);
+  EXPECT_EQ(parsed.invocation.command->run(parsed.invocation, console), 1);
+  EXPECT_EQ(FileCallCount(FileCall::Sync), 2);
+  ResetAll();
+  EXPECT_NE(err.str().find("WRITE_ERROR"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("Input/output error; the directory could not be flushed"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("The new KVT.RLB is in place, but the disk has not confirmed it"),
+            std::string::npos)
+      << err.str();
+  const ParsedLib saved = ParseSavedLibrary(ReadFileBytes(kLib));
+  ASSERT_TRUE(saved.ok) << saved.problem;
+  EXPECT_EQ(saved.resources.at(3).data, Noise(2500, 77));
+  EXPECT_EQ(ReadDiskState(".").size(), 2u);  // nothing left beside the library and the data
 }
 
 // The model itself, on records written by hand: what a loss keeps of writes, flushes and
@@ -226,25 +276,45 @@ TEST(PowerLoss, TheModelKeepsWhatWasFlushed) {
         {{"f", Text("old")}, {"n", a}},
         {{"f", Text("old")}, {"n", abCut}},
         {{"f", Text("old")}, {"n", ab}},
-        {{"f", Text("old")}, {"n", bOnly}}}},
+        {{"f", Text("old")}, {"n", bOnly}},
+        // The size grown, the data not.
+        {{"f", Text("old")}, {"n", Bytes(1024, 0)}},
+        {{"f", Text("old")}, {"n", Bytes(1624, 0)}}}},
       {"a flushed file renamed over another, the directory flushed",
        {op(FileOpKind::Create, "n"), write("n", 0, Text("new")), op(FileOpKind::SyncFile, "n"),
         op(FileOpKind::Rename, "n", "f"), op(FileOpKind::SyncDir, ".")},
        {start,
         {{"f", Text("old")}, {"n", {}}},
         {{"f", Text("old")}, {"n", Text("new")}},
+        {{"f", Text("old")}, {"n", Bytes(3, 0)}},
         {{"f", Text("new")}}}},
       {"a file removed, the directory not flushed", {op(FileOpKind::Delete, "dir/f")}, {start, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<DiskState> got;
-    for (const CrashState& s : CrashStates(start, c.ops)) got.push_back(s.files);
-    std::sort(got.begin(), got.end());
-    std::vector<DiskState> expected = c.expected;
-    std::sort(expected.begin(), expected.end());
+    std::set<DiskState> got;
+    for (const CrashState& s : CrashStates(start, c.ops)) got.insert(s.files);
+    const std::set<DiskState> expected(c.expected.begin(), c.expected.end());
     EXPECT_EQ(got, expected);
   }
+
+  // Three pages written at once reach the disk in any subset, the size grown or not.
+  const Bytes pages = runs({{4096, 'x'}, {4096, 'y'}, {4096, 'z'}});
+  std::set<DiskState> got;
+  for (const CrashState& s :
+       CrashStates(start, {op(FileOpKind::Create, "n"), write("n", 0, pages)}))
+    got.insert(s.files);
+  for (const Bytes& left :
+       {runs({{4096, 0}, {4096, 'y'}, {4096, 0}}), runs({{4096, 'x'}, {4096, 0}, {4096, 'z'}}),
+        runs({{12288, 0}}), runs({{4096, 0}, {4096, 0}, {4096, 'z'}})}) {
+    EXPECT_TRUE(got.count({{"f", Text("old")}, {"n", left}})) << left.size();
+  }
+  // Each state at the moment after the last operation is told as such.
+  size_t afterLast = 0;
+  for (const CrashState& s : CrashStates(start, {op(FileOpKind::Delete, "f")})) {
+    if (s.afterLast) ++afterLast;
+  }
+  EXPECT_EQ(afterLast, 2u);  // the removal lost or made
 }
 
 }  // namespace

@@ -10,6 +10,17 @@
 #include "support/libparser.h"
 #include "support/reset.h"
 
+bool IsTemp(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::string stem = std::string(kLib) + ".&'!";
+  if (name.size() != stem.size() + 8 || name.compare(0, stem.size(), stem) != 0) return false;
+  for (size_t i = stem.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 Bytes Text(const std::string& s) {
   return Bytes(s.begin(), s.end());
 }
@@ -45,17 +56,21 @@ std::vector<FileOp> RecordSave(const SaveCase& c, const DiskState& files, int* r
   return ops;
 }
 
-// What is wrong with a state a loss left, or empty.
-std::string CheckLeft(const Recorded& r, const DiskState& left) {
+// What is wrong with a state a loss left, or empty; after the save has returned, only the new
+// library is right.
+std::string CheckLeft(const Recorded& r, const DiskState& left, bool afterLast) {
   auto lib = left.find(kLib);
   if (lib == left.end()) return "no library at its path";
+  if (afterLast && lib->second == r.before.at(kLib)) {
+    return "the old library, after the save returned success";
+  }
   if (lib->second != r.before.at(kLib) && lib->second != r.saved) {
     return "the library is neither the old one nor the new one (" +
            std::to_string(lib->second.size()) + " bytes: " + ParseLibrary(lib->second).problem +
            ")";
   }
   for (const auto& [name, bytes] : left) {
-    if (name == kLib || name == kTemp) continue;
+    if (name == kLib || IsTemp(name)) continue;
     auto was = r.before.find(name);
     if (was == r.before.end()) return name + " appeared";
     if (was->second != bytes) return name + " changed";
@@ -109,7 +124,7 @@ std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const S
   *bad = 0;
   for (const CrashState& s : CrashStates(r.before, ops)) {
     ++*checked;
-    std::string problem = CheckLeft(r, s.files);
+    std::string problem = CheckLeft(r, s.files, s.afterLast);
     if (problem.empty() && next != nullptr) problem = CheckNextSave(*next, r, s.files);
     if (problem.empty()) continue;
     if (++*bad <= 5) text += s.what + ": " + problem + "\n";

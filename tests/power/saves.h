@@ -13,7 +13,10 @@
 #include "support/tempdir.h"
 
 inline constexpr char kLib[] = "KVT.RLB";
-inline constexpr char kTemp[] = "KVT.&'!";
+
+// Whether the last part of path is the name of a temporary file of the library's saves: the
+// library's name, ".&'!" and eight lower-case letters or digits.
+bool IsTemp(const std::string& path);
 
 Bytes Text(const std::string& s);
 
@@ -55,8 +58,9 @@ struct Recorded {
 void Record(const SaveCase& c, Recorded* r);
 
 // The states a power loss during ops could leave that are wrong: a library at its path that is
-// neither the old nor the new one, another file changed, or, with next, a next run of that save
-// that fails, writes another library or leaves a file behind. What is wrong with the first few,
+// neither the old nor the new one, the old one once the save has returned (after the last
+// operation), another file changed, or, with next, a next run of that save that fails, writes
+// another library or leaves a file behind. What is wrong with the first few,
 // one a line; *checked counts the states, *bad the wrong ones.
 std::string BadStates(const Recorded& r, const std::vector<FileOp>& ops, const SaveCase* next,
                       size_t* checked, size_t* bad);

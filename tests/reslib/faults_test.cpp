@@ -109,6 +109,7 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
   auto* added = static_cast<uint8_t*>(MemAlloc(5));
   std::copy_n(Fill(5, 6).begin(), 5, added);
 
+  int readsWithCopy = 0;
   for (bool kernelCopy : {true, false}) {
     auto reset = [kernelCopy] {
       ResetFileFaults();
@@ -124,7 +125,13 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
     // Two resources come from the old file: copied by the host, or, once the host has said
     // that it cannot, read and written through the buffer.
     EXPECT_EQ(counts[static_cast<int>(FileCall::Copy)], kernelCopy ? 2 : 1);
-    EXPECT_EQ(counts[static_cast<int>(FileCall::Read)] > 0, !kernelCopy);
+    // Besides, the header and the maps of the old file are read before the save and again
+    // before the rename.
+    if (kernelCopy) readsWithCopy = counts[static_cast<int>(FileCall::Read)];
+    EXPECT_GT(counts[static_cast<int>(FileCall::Read)], 0);
+    if (!kernelCopy) {
+      EXPECT_GT(counts[static_cast<int>(FileCall::Read)], readsWithCopy);
+    }
     ExpectChangedContent(ReadFileBytes("lib.rlb"));
     ResetResLib();
 
@@ -135,10 +142,11 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
         reset();
         FileFaultsPlan({f.call, n, f.mode, false});
         int16_t rc = SaveResFile(h);
-        // The second close (the old file), the second flush (the directory, after the
-        // rename) and the last stat (the new file's stamp) come after the point of no return.
-        // Whatever the host's copy leaves undone is copied through the buffer. The first
-        // delete removes a left-over temporary file, which must go.
+        // The closes (the old file, the directory) and the last stat (the new file's stamp)
+        // come after the point of no return. The second flush (the directory, after the
+        // rename) fails the save with the new library in place. Whatever the host's copy
+        // leaves undone is copied through the buffer. No delete is made: there is no
+        // left-over temporary file.
         int16_t expected = 0;
         switch (f.call) {
           case FileCall::Open:
@@ -162,9 +170,8 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
           case FileCall::Write:
             expected = WRITE_ERROR;
             break;
-          case FileCall::Close:
           case FileCall::Sync:
-            expected = n == 1 ? WRITE_ERROR : 0;
+            expected = WRITE_ERROR;
             break;
           default:
             break;
@@ -178,8 +185,10 @@ TEST_F(FaultsTest, EveryFailureOfASaveKeepsTheStoredLibraryAndTheChanges) {
           EXPECT_EQ(ResHostError(), f.mode == FaultMode::Fail ? EIO : 0) << where;
         }
         EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"}) << where;
+        const bool inPlace = f.call == FileCall::Sync && n == 2;
+        EXPECT_EQ(ResSaveNotesOf().notFlushed, inPlace) << where;
         reset();
-        if (rc != 0) {
+        if (rc != 0 && !inPlace) {
           EXPECT_EQ(ReadFileBytes("lib.rlb"), original) << where;
           // The open library still reads its old file, and a later save keeps every change.
           EXPECT_EQ(DataOf("DRVR", 10), Fill(20000, 3)) << where;

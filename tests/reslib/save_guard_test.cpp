@@ -2,17 +2,20 @@
 // a file the user may not write, write offsets past 32 bits, or create a file that another
 // save created first; and what the host says when it fails.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "fixture.h"
+#include "reslib/libstate.h"
 #include "support/child.h"
 
 namespace {
@@ -57,10 +60,15 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
   };
   Bytes sameSize = BuildLibrary(kOld).bytes;
   sameSize[200] ^= 0xFF;  // a byte of DRVR 3 changed
+  // The first entry of the first map gives its resource another size (what a library of
+  // another layout in a file of the same size shows).
+  Bytes sameMaps = BuildLibrary(kOld).bytes;
+  const size_t firstMap = size_t{sameMaps[100]} | size_t{sameMaps[101]} << 8;
+  sameMaps[firstMap + 4] ^= 0x01;
   const Case cases[] = {
       {"another library", BuildLibrary(kOther).bytes, false},
       {"the same size", sameSize, false},
-      {"the same size and times", sameSize, true},
+      {"a map changed, the same size and times", sameMaps, true},
   };
   for (const Case& c : cases) {
     for (bool save : {true, false}) {
@@ -103,6 +111,155 @@ TEST_F(SaveGuardTest, ALibraryRewrittenInPlaceIsNeitherSavedOverNorReadFrom) {
   }
 }
 
+// On a host whose clock is coarse, a rewrite of the same size within the tick of the open
+// leaves the stamp as it was, change time included (here the stamp in memory is given the
+// file's new one). The header and the maps, compared with those read at the open, show a
+// library of another layout; one whose header and maps are the same is saved over.
+TEST_F(SaveGuardTest, ARewriteNoTimeShowsIsCaughtByTheHeaderAndTheMaps) {
+  Bytes otherLayout = BuildLibrary(kOld).bytes;
+  const size_t firstMap = size_t{otherLayout[100]} | size_t{otherLayout[101]} << 8;
+  otherLayout[firstMap + 4] ^= 0x01;  // the first resource's size
+  Bytes otherHeader = BuildLibrary(kOld).bytes;
+  otherHeader[104] ^= 0x01;  // the resource counter
+  Bytes otherNames = BuildLibrary(kOld).bytes;
+  const size_t names = size_t{otherNames[106]} | size_t{otherNames[107]} << 8;
+  otherNames[names] ^= 0x01;
+  struct Case {
+    const char* what;
+    Bytes written;
+    int16_t expected;
+  };
+  const Case cases[] = {
+      {"a map changed", otherLayout, RES_CHANGED},
+      {"the header changed", otherHeader, RES_CHANGED},
+      {"a name changed", otherNames, RES_CHANGED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.written.size(), BuildLibrary(kOld).bytes.size());
+    Write("lib.rlb", kOld);
+    MakeOld("lib.rlb");
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    WriteFileBytes("lib.rlb", c.written);
+    MakeOld("lib.rlb");
+    ResFile* lib = FindLib(h);
+    ASSERT_NE(lib, nullptr);
+    ASSERT_EQ(FileGetStamp(lib->header.fileHandle, &lib->stamp), 0);
+    EXPECT_EQ(SaveResFile(h), c.expected);
+    EXPECT_EQ(ReadFileBytes("lib.rlb"), c.written);
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+    ResetResLib();
+  }
+}
+
+// Another program rewrites the library in place (the same size, the modification time put
+// back) before one file call of the save after the other. The save looks at the file last once
+// its new file is on the disk, just before the rename: only a rewrite between that look and
+// the rename is lost; every earlier one refuses the save, every later one goes to the old file.
+Bytes g_rewrite;
+void RewriteInPlace() {
+  WriteFileBytes("lib.rlb", g_rewrite);
+  MakeOld("lib.rlb");
+}
+
+TEST_F(SaveGuardTest, OnlyARewriteJustBeforeTheRenameIsLost) {
+  // A name changed: the name list is what the look reads last.
+  g_rewrite = BuildLibrary(kOld).bytes;
+  g_rewrite[size_t{g_rewrite[106]} | size_t{g_rewrite[107]} << 8] ^= 0x01;
+  Write("lib.rlb", kOld);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResetFileFaults();
+  ASSERT_EQ(SaveResFile(h), 0);
+  const int calls = FileCallTotal();
+  ResetResLib();
+  int refused = 0, lost = 0, later = 0, lostAt = 0;
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    Write("lib.rlb", kOld);
+    MakeOld("lib.rlb");
+    h = LoadResFile("lib.rlb");
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    ResetFileFaults();
+    FileFaultsInterleave(n, RewriteInPlace);
+    const int16_t rc = SaveResFile(h);
+    ResetFileFaults();
+    const Bytes now = ReadFileBytes("lib.rlb");
+    ASSERT_TRUE(rc == RES_CHANGED || rc == 0) << rc;
+    if (rc == RES_CHANGED) {
+      EXPECT_EQ(now, g_rewrite);
+      EXPECT_EQ(lost + later, 0) << "refused after a rewrite was not";
+      ++refused;
+    } else if (now == g_rewrite) {
+      ++later;  // after the rename: the rewrite is of the new file, and stays
+    } else {
+      // The rewrite went to the old file, which the save then replaced.
+      const ParsedLib saved = ParseSavedLibrary(now);
+      ASSERT_TRUE(saved.ok) << saved.problem;
+      EXPECT_EQ(saved.resources.front().data, Fill(28, 9));
+      EXPECT_EQ(later, 0);
+      ++lost;
+      lostAt = n;
+    }
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+    ResetResLib();
+  }
+  // Only the rewrite just before the rename is lost: the next call is the rename.
+  EXPECT_GT(refused, calls / 2);
+  EXPECT_EQ(lost, 1);
+  EXPECT_GT(later, 0);
+  std::printf("%d of %d orders refused; the rewrite before call %d is lost\n", refused, calls,
+              lostAt);
+  Write("lib.rlb", kOld);
+  h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResetFileFaults();
+  FileRecordOps(true);
+  FileFaultsInterleave(lostAt, [] { FileRecordOps(true); });
+  ASSERT_EQ(SaveResFile(h), 0);
+  const std::vector<FileOp> after = FileRecordedOps();
+  ResetFileFaults();
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front().kind, FileOpKind::Rename) << "the lost rewrite came just before it";
+}
+
+// A change of the file's metadata alone (its mode, owner, a new hard link; the change time
+// moves) is no change of the library: the save goes on, and so do loads.
+TEST_F(SaveGuardTest, AChangeOfMetadataAloneDoesNotRefuseTheSave) {
+  struct Case {
+    const char* what;
+    void (*change)();
+  };
+  const Case cases[] = {
+      {"mode", [] { ASSERT_EQ(::chmod("lib.rlb", 0600), 0); }},
+      {"owner", [] { ASSERT_EQ(::chown("lib.rlb", ::geteuid(), ::getegid()), 0); }},
+      {"a new hard link", [] { ASSERT_EQ(::link("lib.rlb", "other.rlb"), 0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("lib.rlb", kOld);
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    struct stat before;
+    ASSERT_EQ(::stat("lib.rlb", &before), 0);
+    // The change time moves on with the host's clock, which may be coarse.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c.change();
+    struct stat after;
+    ASSERT_EQ(::stat("lib.rlb", &after), 0);
+    EXPECT_NE(after.st_ctim.tv_nsec + after.st_ctim.tv_sec * 1000000000,
+              before.st_ctim.tv_nsec + before.st_ctim.tv_sec * 1000000000);
+    EXPECT_EQ(DataOf("DRVR", 3), Fill(3000, 2));
+    EXPECT_EQ(SaveResFile(h), 0);
+    ResetResLib();
+    EXPECT_EQ(ParseSavedLibrary(ReadFileBytes("lib.rlb")).resources.front().data, Fill(28, 9));
+    for (const std::string& f : dir.Files()) fs::remove(f);
+  }
+}
+
 // The rewrite happens while the save waits for another save's lock.
 TEST_F(SaveGuardTest, ARewriteWhileTheSaveWaitsForTheLockIsNotSavedOver) {
   Write("lib.rlb", kOld);
@@ -139,7 +296,8 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 }
 
 // As a user without rights, in a directory that user may write: a library file that user may
-// not write is not replaced; one the user may write is saved, and so is a new library.
+// not write is not replaced, nor one of another owner, which the new file could not be given;
+// one the user owns and may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
   struct Case {
     mode_t mode;
@@ -147,11 +305,8 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
     int16_t expected;
   };
   const Case cases[] = {
-      {0444, 0, NO_WRITE_ACCESS},
-      {0644, 0, NO_WRITE_ACCESS},
-      {0444, kNobody, NO_WRITE_ACCESS},
-      {0644, kNobody, 0},
-      {0666, 0, 0},
+      {0444, 0, NO_WRITE_ACCESS}, {0644, 0, NO_WRITE_ACCESS}, {0444, kNobody, NO_WRITE_ACCESS},
+      {0644, kNobody, 0},         {0666, 0, NO_WRITE_ACCESS},
   };
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   for (const Case& c : cases) {
@@ -166,7 +321,12 @@ TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
       if (h <= 0) return 101;
       if (ChangeResData("CARD", 1, Fill(28, 9).data(), 28) != 0) return 102;
       int16_t rc = SaveResFile(h);
-      if (rc == NO_WRITE_ACCESS && ResHostError() != EACCES) return 103;
+      const ResSaveNotes notes = ResSaveNotesOf();
+      // Not the user's to write, or not the user's to give away.
+      const bool mayWrite = ::access("lib.rlb", W_OK) == 0;
+      if (rc == NO_WRITE_ACCESS && ResHostError() != (mayWrite ? EPERM : EACCES)) return 103;
+      if (rc == NO_WRITE_ACCESS && mayWrite && (!notes.otherOwner || notes.owner != "root"))
+        return 104;
       return -rc;
     });
     EXPECT_EQ(status, -c.expected);
@@ -289,13 +449,45 @@ TEST_F(SaveGuardTest, OfTwoSavesThatCreateOneLibraryExactlyOneSucceeds) {
   }
 }
 
-// A left-over temporary file does not keep a new library from being created.
-TEST_F(SaveGuardTest, ANewLibraryIsCreatedOverALeftOverTemporaryFile) {
-  WriteFileBytes("new.&'!", {1, 2, 3});
-  ASSERT_GT(NewResFile("new.rlb"), 0);
-  EXPECT_EQ(SaveResFile(CurResFile()), 0);
-  EXPECT_TRUE(ParseSavedLibrary(ReadFileBytes("new.rlb")).ok);
-  EXPECT_EQ(dir.Files(), std::vector<std::string>{"new.rlb"});
+// Holding its lock, a save removes the temporary files that earlier saves of its library left
+// (a new library's too), and nothing else: not another library's, not one a save still writes
+// (it holds it locked), not what only looks like one.
+TEST_F(SaveGuardTest, OnlyTheLibrarysOwnLeftOverTemporaryFilesGo) {
+  const std::vector<std::string> kept = {
+      "new.&'!",               // the name of another library's, or of an older version's
+      "new.rlb.&'!abcd123",    // too short
+      "new.rlb.&'!abcd12345",  // too long
+      "new.rlb.&'!ABCD1234",   // not of the unique part's characters
+      "new.rlbx.&'!abcd1234",  // new.rlbx's
+      "new.rl.&'!abcd1234",    // new.rl's
+      "new.rlb.&'!busy0000",   // being written
+  };
+  const std::vector<std::string> gone = {"new.rlb.&'!abcd1234", "new.rlb.&'!0000zzzz"};
+  for (bool created : {true, false}) {
+    SCOPED_TRACE(created ? "a new library" : "a library saved again");
+    for (const std::string& name : kept) WriteFileBytes(name, {1, 2, 3});
+    for (const std::string& name : gone) WriteFileBytes(name, {4, 5, 6});
+    const int busy = ::open("new.rlb.&'!busy0000", O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    if (created) {
+      ASSERT_GT(NewResFile("new.rlb"), 0);
+    } else {
+      Write("new.rlb", kOld);
+      ASSERT_GT(LoadResFile("new.rlb"), 0);
+      ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+    }
+    EXPECT_EQ(SaveResFile(CurResFile()), 0);
+    ::close(busy);
+    EXPECT_TRUE(ParseSavedLibrary(ReadFileBytes("new.rlb")).ok);
+    std::vector<std::string> expected = kept;
+    expected.push_back("new.rlb");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dir.Files(), expected);
+    for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(name), (Bytes{1, 2, 3})) << name;
+    ResetResLib();
+    for (const std::string& f : dir.Files()) fs::remove(f);
+  }
 }
 
 // Closing tells a failure of the host; a failed save that cannot remove its temporary file
@@ -322,10 +514,12 @@ TEST_F(SaveGuardTest, FailuresToCloseAndToRemoveAreReported) {
     int16_t lib = LoadResFile("lib.rlb");
     if (MarkResChanged("DRVR", 10) != 0) return 101;
     ResetFileFaults();
-    FileFaultsPlan({FileCall::Delete, 2, FaultMode::Fail, false});
+    FileFaultsPlan({FileCall::Delete, 1, FaultMode::Fail, false});
     if (SaveResFile(lib) != WRITE_ERROR || ResHostError() != EFBIG) return 102;
     const ResTempLeft left = ResTempLeftBehind();
-    if (left.path != "lib.&'!" || left.hostError != EIO) return 103;
+    if (left.path.rfind("./", 0) != 0 || !ResIsTempName(left.path.substr(2), "lib.rlb") ||
+        left.hostError != EIO || !fs::exists(left.path))
+      return 103;
     // The next save starts afresh.
     ResetFileFaults();
     if (SaveResFile(lib) != WRITE_ERROR || !ResTempLeftBehind().path.empty()) return 104;

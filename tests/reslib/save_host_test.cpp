@@ -164,24 +164,30 @@ TEST_F(SaveHostTest, ASaveDoesNotUndoASaveMadeSinceTheLibraryWasOpened) {
   EXPECT_EQ(CardOf("new.rlb"), Fill(28, 3));
 }
 
-TEST_F(SaveHostTest, TheTemporaryFileNeverFollowsALinkPlantedAtItsName) {
+// A link at a name of the library's temporary files is neither followed nor taken for a
+// left-over temporary file.
+TEST_F(SaveHostTest, ALinkPlantedAtATemporaryNameIsLeftAlone) {
   Write("KVT.RLB", {{"CARD", 1, Fill(28, 1)}});
   WriteFileBytes("victim", {1, 2, 3});
-  fs::create_symlink("victim", "KVT.&'!");
+  fs::create_symlink("victim", "KVT.RLB.&'!aaaaaaaa");
   ASSERT_EQ(ChangeAndSave("KVT.RLB", Fill(28, 4)), 0);
   EXPECT_EQ(ReadFileBytes("victim"), (Bytes{1, 2, 3}));
   EXPECT_FALSE(fs::is_symlink("KVT.RLB"));
+  EXPECT_TRUE(fs::is_symlink("KVT.RLB.&'!aaaaaaaa"));
   EXPECT_EQ(CardOf("KVT.RLB"), Fill(28, 4));
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "victim"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"KVT.RLB", "KVT.RLB.&'!aaaaaaaa", "victim"}));
 }
 
-TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
+// An open library named like a left-over temporary file of the library being saved, or
+// reached through a hard link of such a name, stays.
+TEST_F(SaveHostTest, ASaveNeverRemovesALibraryThatIsOpen) {
   struct Case {
     const char* open;  // the other library, open while KVT.RLB is saved
     const char* name;  // how it is reached
   };
   const Case cases[] = {
-      {"KVT.&'!", "KVT.&'!"}, {"other.rlb", "KVT.&'!"},  // a hard link at the temporary name
+      {"KVT.RLB.&'!0123abcd", "KVT.RLB.&'!0123abcd"},
+      {"other.rlb", "KVT.RLB.&'!0123abcd"},  // a hard link
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +199,9 @@ TEST_F(SaveHostTest, ASaveNeverEmptiesALibraryThatIsOpen) {
     ASSERT_GT(LoadResFile(c.open), 0);
     int16_t h = LoadResFile("KVT.RLB");
     ASSERT_EQ(MarkResChanged("CARD", 1), 0);
-    EXPECT_EQ(SaveResFile(h), NO_RES_FILE);
-    EXPECT_EQ(ReadFileBytes("KVT.RLB"), library);
+    EXPECT_EQ(SaveResFile(h), 0);
+    EXPECT_EQ(CardOf("KVT.RLB"), Fill(28, 1));
+    EXPECT_NE(ReadFileBytes("KVT.RLB"), library);  // saved anew
     EXPECT_EQ(ReadFileBytes(c.name), other);
     EXPECT_TRUE(fs::exists(c.open));
     ResetResLib();

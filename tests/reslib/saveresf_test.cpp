@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixture.h"
+#include "platform/support_faults.h"
 
 namespace {
 
@@ -145,28 +146,46 @@ TEST_F(SaveResFileTest, SavingAnUnchangedLibraryWritesNothing) {
   EXPECT_EQ(FileCallCount(FileCall::Open), opens);
 }
 
-TEST_F(SaveResFileTest, TemporaryFileTakesThePlaceOfTheExtension) {
-  std::filesystem::create_directories("dir.d");
+// The temporary file is named after the whole file name of the library, so that two libraries
+// of one directory never share one; a name too long for that keeps its beginning and a digest.
+TEST_F(SaveResFileTest, TheTemporaryFileIsNamedAfterTheWholeLibraryName) {
+  const std::string longName(250, 'k');
+  const std::string otherLong = std::string(249, 'k') + "j";
   struct Case {
-    const char* path;
-    const char* temp;
+    std::string name;
+    std::string stem;
   };
   const Case cases[] = {
-      {"KVT.RLB", "KVT.&'!"},
-      {"plain", "plain.&'!"},
-      {"dir.d/plain", "dir.d/plain.&'!"},  // the extension is looked for in the name only
-      {"dir.d/KVT.RLB", "dir.d/KVT.&'!"},
-      {"dir.d/.rlb", "dir.d/.rlb.&'!"},  // a leading "." starts no extension
+      {"KVT.RLB", "KVT.RLB.&'!"}, {"KVT.BAK", "KVT.BAK.&'!"}, {"KVT", "KVT.&'!"},
+      {".RLB", ".RLB.&'!"},       {"KVT.&'!", "KVT.&'!.&'!"},
   };
-  for (const Case& c : cases) {
-    ASSERT_GT(NewResFile(c.path), 0);
-    // A temporary file that cannot be created shows which name the save wanted.
-    std::filesystem::create_directories(c.temp);
-    EXPECT_EQ(SaveResFile(CurResFile()), NO_RES_FILE) << c.path;
-    std::filesystem::remove(c.temp);
-    EXPECT_EQ(SaveResFile(CurResFile()), 0) << c.path;
-    EXPECT_TRUE(FileExists(c.path));
-    EXPECT_FALSE(std::filesystem::exists(c.temp));
+  for (const Case& c : cases) EXPECT_EQ(ResTempStem(c.name), c.stem) << c.name;
+  const std::string stem = ResTempStem(longName);
+  EXPECT_EQ(stem.size() + kUniquePartLength, kMaxFileNameLength);
+  EXPECT_EQ(stem.substr(0, 200), longName.substr(0, 200));
+  EXPECT_EQ(stem.substr(stem.size() - 4), ".&'!");
+  EXPECT_NE(ResTempStem(otherLong), stem);
+
+  // The save creates it under the stem and a unique part, and renames it to the library.
+  std::filesystem::create_directories("dir.d");
+  for (const std::string& path :
+       std::vector<std::string>{"KVT.RLB", "plain", "dir.d/.RLB", "dir.d/" + longName}) {
+    SCOPED_TRACE(path);
+    ASSERT_GT(NewResFile(path.c_str()), 0);
+    FileRecordOps(true);
+    EXPECT_EQ(SaveResFile(CurResFile()), 0);
+    const std::vector<FileOp> ops = FileRecordedOps();
+    FileRecordOps(false);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string directory = path.find('/') == std::string::npos ? "." : "dir.d";
+    std::string created;
+    for (const FileOp& op : ops) {
+      if (op.kind == FileOpKind::Create) created = op.path;
+    }
+    ASSERT_EQ(created.rfind(directory + "/", 0), 0u) << created;
+    EXPECT_TRUE(ResIsTempName(created.substr(directory.size() + 1), name)) << created;
+    EXPECT_TRUE(FileExists(path.c_str()));
+    EXPECT_FALSE(std::filesystem::exists(created));
     ResetResLib();
   }
 }

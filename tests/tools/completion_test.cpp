@@ -121,19 +121,20 @@ TEST(Completion, KvtUpdtOptionsAndLibraries) {
 TEST(Completion, KvtCfgOptionsAndTheLibrarysDriverIds) {
   TempDir dir;
   WriteFixture("KVT.RLB");
-  Check("kvt_cfg", {
-                       {{""}, {"--help", "--version", "--get", "--set", "/XY", "10", "3"}},
-                       {{"1"}, {"10"}},
-                       {{"--"}, {"--help", "--version", "--get", "--set"}},
-                       {{"10", ""}, {}},
-                   });
+  Check("kvt_cfg",
+        {
+            {{""}, {"--help", "--version", "--line", "--get", "--set", "/XY", "10", "3"}},
+            {{"1"}, {"10"}},
+            {{"--"}, {"--help", "--version", "--line", "--get", "--set"}},
+            {{"10", ""}, {}},
+        });
   // Without a library here, the one in a directory of KVT; without either, no ids.
   const std::string here = std::filesystem::current_path();
   std::filesystem::create_directory("elsewhere");
   std::filesystem::current_path("elsewhere");
-  Check("kvt_cfg", {{{""}, {"--help", "--version", "--get", "--set", "/XY", "10", "3"}}},
+  Check("kvt_cfg", {{{""}, {"--help", "--version", "--line", "--get", "--set", "/XY", "10", "3"}}},
         "KVT=" + ShellQuote("/nonexistent:" + here));
-  Check("kvt_cfg", {{{""}, {"--help", "--version", "--get", "--set", "/XY"}}}, "KVT=");
+  Check("kvt_cfg", {{{""}, {"--help", "--version", "--line", "--get", "--set", "/XY"}}}, "KVT=");
   std::filesystem::current_path(here);
 }
 
@@ -142,10 +143,13 @@ TEST(Completion, KvtCfgOptionsAndTheLibrarysDriverIds) {
 // word or as "key", "=", "value".
 TEST(Completion, KvtCfgScriptedSettings) {
   TempDir dir;
+  WriteFileBytes("site.json", Bytes{'{', '}'});
   Check("kvt_cfg", {
                        {{"--get", ""}, {"--json"}},
                        {{"--get", "--json", ""}, {}},
                        {{"--set", "--d"}, {"--dry-run"}},
+                       {{"--set", "--j"}, {"--json"}},
+                       {{"--set", "--json", "site"}, {"site.json"}},
                        {{"--set", "rbx."}, {"rbx.address=", "rbx.drive_type="}},
                        {{"--set", "--write-card", "int"}, {"interface="}},
                        {{"--set", "interface=w"}, {"interface=Windows\\ NT"}},

@@ -365,6 +365,7 @@ TEST(RlbDemo, RefusesToOverwriteAndLeavesNothingOnFailure) {
     std::vector<std::string> files;  // made before, "name" or "name/" for a directory
     std::string dir;                 // the argument
     std::string message;
+    int openFiles = 0;  // the most files the program may have open, 0 for the host's limit
   } cases[] = {
       {"a library", {"d/", "d/KVT.RLB"}, "d", "d/KVT.RLB: FILE_EXHISTS (-12)"},
       {"a machine file", {"d/", "d/machine.ini"}, "d", "d/machine.ini: already exists"},
@@ -372,9 +373,9 @@ TEST(RlbDemo, RefusesToOverwriteAndLeavesNothingOnFailure) {
       {"a leftover", {"d/", "d/kvt_rlb-demo.TESSEL.INI"}, "d", "is in the way"},
       {"a file for the directory", {"d"}, "d", "d: is not a directory"},
       {"a file above it", {"f"}, "f/d", "f/d: cannot be created"},
-      // The save of the library cannot put its temporary file there: the text files already
-      // written must go again.
-      {"a failing save", {"d/", "d/kvt_rlb-demo.KVT.&'!/"}, "d", "kvt_rlb-demo.KVT.RLB"},
+      // The save of the library cannot make its temporary file (no more files may be open):
+      // the text files already written must go again.
+      {"a failing save", {"d/"}, "d", "kvt_rlb-demo.KVT.RLB: NO_RES_FILE", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,7 +388,11 @@ TEST(RlbDemo, RefusesToOverwriteAndLeavesNothingOnFailure) {
       }
     }
     const std::string before = RunCommand("find . | sort").out;
-    CommandResult r = Rlb({"demo", c.dir});
+    CommandResult r = c.openFiles == 0
+                          ? Rlb({"demo", c.dir})
+                          : RunCommand("ulimit -n " + std::to_string(c.openFiles) + "; " +
+                                       ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb")) + " demo " +
+                                       ShellQuote(c.dir));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;

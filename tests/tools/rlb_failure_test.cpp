@@ -106,17 +106,19 @@ TEST(RlbFailure, AResourceMapCannotGrowPastWhatOpens) {
 }
 
 TEST(RlbFailure, SaveThatCannotCreateItsTemporaryFile) {
-  // A directory in the way of the temporary file makes the save fail even for root.
+  // No more files may be open when the save makes its temporary file: the save fails even
+  // for root, and says why.
   TempDir dir;
   const Bytes library = BuildLibrary(Resources()).bytes;
   WriteFileBytes("lib.rlb", library);
   WriteFileBytes("data", Text("d"));
-  ASSERT_EQ(::mkdir("lib.&'!", 0755), 0);
-  CommandResult r = Rlb({"add", "lib.rlb", "DRVR", "5", "data"});
+  CommandResult r = RunCommand("ulimit -n 6; " + ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb")) +
+                               " add lib.rlb DRVR 5 data");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("NO_RES_FILE (-5)"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Too many open files"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFileBytes("lib.rlb"), library);
-  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "lib.&'!", "lib.rlb"}));
+  EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "lib.rlb"}));
 }
 
 // A library the user may write in a directory the user may not: the temporary file cannot be

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -528,7 +529,16 @@ TEST(Update, FileFailuresAtEveryCall) {
           const UpdateRun run = RunUpdate(libs.oldPath, libs.newPath);
           ResetFileFaults();
           libs.ExpectOldUnchanged();
-          if (run.status == 1) {
+          // The directory's flush fails after the rename: the new library is in place, and
+          // the update says so and fails.
+          const bool inPlace = kind == FileCall::Sync && n == 2;
+          if (inPlace) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.out.find(" is in place, but the disk has not confirmed it"),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(ReadFileBytes(libs.newPath), updated);
+          } else if (run.status == 1) {
             EXPECT_NE(run.out, "");
             libs.ExpectNewUnchanged();
           } else {
@@ -539,8 +549,9 @@ TEST(Update, FileFailuresAtEveryCall) {
       }
     }
     // Every kind an update makes, and each way a read, a write and a copy can go wrong: open,
-    // close, read (2), write (2), seek, delete, rename, sync, lock, resolve, copy (2) and stat.
-    EXPECT_EQ(walked, 15);
+    // close, read (2), write (2), seek, rename, sync, lock, resolve, copy (2) and stat (a save
+    // deletes only temporary files left over, and there are none).
+    EXPECT_EQ(walked, 14);
     ResetFileFaults();
   }
 }
@@ -549,31 +560,33 @@ TEST(Update, FileFailuresAtEveryCall) {
 
 namespace {
 
-// The new library's save writes its temporary file first; an old library at that name (or
-// reached there through a link) is refused before anything is changed.
-TEST(Update, AnOldLibraryAtTheNewOnesTemporaryNameIsRefused) {
+// An old library named like a temporary file of the new one's saves (or reached through a
+// link of such a name) is read, carried from and left as it is: the save makes a file of its
+// own and removes no file a library reads.
+TEST(Update, AnOldLibraryNamedLikeATemporaryFileOfTheNewOneIsLeftAsItIs) {
   struct Case {
     const char* old;   // the old library's path, under the new library's directory
-    const char* link;  // a link at the temporary name to the old library, or null
+    const char* link;  // a link of such a name to the old library, or null
   };
-  const Case cases[] = {{"KVT.&'!", nullptr}, {"elsewhere.rlb", "KVT.&'!"}};
+  const Case cases[] = {{"KVT.RLB.&'!0000abcd", nullptr}, {"elsewhere.rlb", "KVT.RLB.&'!0000abcd"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.old);
     TempDir dir;
     const std::string oldPath = dir / c.old;
     const std::string newPath = dir / "KVT.RLB";
     const Bytes oldBytes = BuildLibrary(OldLibraryResources());
-    const Bytes newBytes = BuildLibrary(NewLibraryResources());
     WriteFileBytes(oldPath, oldBytes);
-    WriteFileBytes(newPath, newBytes);
+    WriteFileBytes(newPath, BuildLibrary(NewLibraryResources()));
     if (c.link != nullptr) RunCommand("ln -s '" + oldPath + "' \"" + dir / c.link + "\"");
     const std::string given = c.link != nullptr ? dir / c.link : oldPath;
     const UpdateRun run = RunUpdate(given, newPath);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "Can't update from " + given + ": it is the temporary file of " + newPath + ".\n");
+    EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(ReadFileBytes(oldPath), oldBytes);
-    EXPECT_EQ(ReadFileBytes(newPath), newBytes);
+    const ParsedLibrary lib = ParseLibrary(ReadFileBytes(newPath));
+    EXPECT_TRUE(lib.ok && lib.saveLayout) << lib.problem;
+    if (c.link != nullptr) {
+      EXPECT_TRUE(std::filesystem::is_symlink(dir / c.link));
+    }
   }
 }
 

@@ -20,6 +20,9 @@ std::string SaveFailureHint(const std::string& path, int16_t code) {
              " is left as the other program wrote it; the library was not saved";
     case FILE_EXHISTS:
       return reason + Escaped(path) + " is left as the other program wrote it";
+    case WRITE_ERROR:
+      if (ResSaveNotesOf().notFlushed) return reason + "the directory could not be flushed";
+      return reason + "the library was not saved";
     default:
       return reason + "the library was not saved";
   }
@@ -129,8 +132,10 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
                     "the temporary file " + Escaped(left.path) +
                         " could not be removed: " + HostErrorText(left.hostError));
     }
+    for (const std::string& line : ResSaveNoteLines(Escaped(path))) console.err << line << "\n";
   } else {
     console.saved = true;
+    for (const std::string& line : ResSaveNoteLines(Escaped(path))) console.err << line << "\n";
   }
   // The library is closed whatever happens; a failure is told, but a library saved stays
   // saved.
