@@ -20,6 +20,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/support_faults.h"
@@ -437,21 +438,23 @@ std::string AccountName(const char* file, unsigned id) {
   const std::string number = std::to_string(id);
   FILE* in = std::fopen(file, "re");
   if (in == nullptr) return number;
-  std::string found = number;
+  // Nothing that needs memory while the file is open, so that a failure cannot leave it open.
   char line[1024];
+  size_t nameLength = 0;
   while (std::fgets(line, sizeof line, in) != nullptr) {
     const char* name_end = std::strchr(line, ':');
     const char* password_end = name_end ? std::strchr(name_end + 1, ':') : nullptr;
     if (password_end == nullptr) continue;
     const char* id_end = std::strchr(password_end + 1, ':');
     if (id_end == nullptr) continue;
-    if (std::string(password_end + 1, id_end) == number && name_end != line) {
-      found.assign(line, static_cast<size_t>(name_end - line));
+    const std::string_view field(password_end + 1, static_cast<size_t>(id_end - password_end - 1));
+    if (field == number && name_end != line) {
+      nameLength = static_cast<size_t>(name_end - line);
       break;
     }
   }
   std::fclose(in);
-  return found;
+  return nameLength != 0 ? std::string(line, nameLength) : number;
 }
 
 // The names of the extended attributes of an open file, or the host's error number.
@@ -950,8 +953,15 @@ int DirNames(int dir, std::vector<std::string>* names) {
       error = errno;
       break;
     }
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names->push_back(name);
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // A listing that memory does not hold fails as the host's own calls fail without it.
+    try {
+      names->emplace_back(name);
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+      break;
+    }
   }
   ::closedir(list);
   return error;
