@@ -7,7 +7,7 @@ namespace bench {
 
 namespace {
 
-enum class Kind { Ratio, Memory, Share, NotBuilt, NotMeasured, Failed };
+enum class Kind { Ratio, Absolute, Memory, Share, NotBuilt, NotMeasured, Failed };
 
 struct Figure {
   Kind kind = Kind::Ratio;
@@ -60,6 +60,15 @@ void Print() {
                     result);
         std::printf("    against %s; medians of %zu runs each\n", f.baseline.c_str(), f.runs);
         break;
+      case Kind::Absolute: {
+        char candidate[32], base[32];
+        std::snprintf(candidate, sizeof candidate, "%.1f us", f.candidate * 1e6);
+        std::snprintf(base, sizeof base, "%.1f us", f.base * 1e6);
+        std::printf("%-50s %12s %12s %8s %8s  %s\n", f.name.c_str(), candidate, base, "-", "-",
+                    "no goal");
+        std::printf("    beside %s; medians of %zu runs each\n", f.baseline.c_str(), f.runs);
+        break;
+      }
       case Kind::Memory: {
         std::snprintf(ratio, sizeof ratio, "%.2fx", f.value);
         std::snprintf(goal, sizeof goal, "<= %.2fx", f.goal);
@@ -144,6 +153,17 @@ void ReportRatio(benchmark::State& state, const std::string& figure, const std::
   state.counters["baseline_ms"] = f.base * 1000;
   state.counters["ratio"] = f.value;
   state.counters["goal"] = goal;
+}
+
+void ReportAbsolute(benchmark::State& state, const std::string& figure,
+                    const std::string& reference, const Pairs& pairs) {
+  Figure f;
+  f.kind = Kind::Absolute;
+  f.name = figure;
+  f.baseline = reference;
+  if (!RecordMedians(state, f, pairs.candidate, pairs.baseline, 0)) return;
+  state.counters["candidate_us"] = f.candidate * 1e6;
+  state.counters["reference_us"] = f.base * 1e6;
 }
 
 void ReportMemory(benchmark::State& state, const std::string& figure, const std::string& baseline,

@@ -63,6 +63,10 @@ bool TimePairs(benchmark::State& state, Pairs* pairs, Candidate candidate, Basel
 // goal. Also sets the benchmark's counters.
 void ReportRatio(benchmark::State& state, const std::string& figure, const std::string& baseline,
                  const Pairs& pairs, double goal);
+// Records a figure given in absolute terms: the candidate's median time beside the median of
+// a reference it is not held to (a process start, say), both in microseconds, without a goal.
+void ReportAbsolute(benchmark::State& state, const std::string& figure,
+                    const std::string& reference, const Pairs& pairs);
 // Records a memory figure: the ratio of the median peaks (in KiB) against the largest ratio
 // that meets the goal.
 void ReportMemory(benchmark::State& state, const std::string& figure, const std::string& baseline,

@@ -1,7 +1,7 @@
 // Resource library figures.
 //
-// Opening a library of 1500 resources, alone and with a walk that loads every resource,
-// against reading the same file's bytes whole, and against the same seeks and reads as the
+// Opening a library of 1500 resources, alone and with a walk that loads every resource, in
+// microseconds beside the start of a process, and against the same seeks and reads as the
 // library makes, by plain code (which tells the library's own work from its reading); saving a
 // library of about 16 MB, with its data in memory and with its data copied from the old file,
 // against writing the same bytes to a new file, flushing it, renaming it over the old one and
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/figures.h"
+#include "common/process.h"
 #include "reslib/ldrfile.h"
 #include "reslib/saveresf.h"
 #include "support/libwriter.h"
@@ -57,27 +58,6 @@ std::vector<FixtureRes> Big(uint8_t seed) {
                    Pattern(kBigSize, static_cast<uint8_t>(seed + i)), "", 0});
   }
   return res;
-}
-
-// Reads the whole file at path into buffer (at least as large as the file). Seconds taken, or
-// a negative value on failure.
-double ReadWhole(const std::string& path, Bytes* buffer) {
-  const Clock::time_point start = Clock::now();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  size_t done = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, buffer->data() + done, buffer->size() - done);
-    if (n < 0) {
-      ::close(fd);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  benchmark::DoNotOptimize(buffer->data());
-  return SecondsSince(start);
 }
 
 // Writes bytes to a new file beside path, flushes it, renames it over path and flushes the
@@ -142,7 +122,9 @@ double ReadPieces(const std::string& path, const std::vector<std::pair<uint32_t,
   return ok ? SecondsSince(start) : -1;
 }
 
-constexpr char kReadBaseline[] = "reading the same file whole (open, read, close)";
+const std::string kStart = BuildPath("bench/base_read_files");
+constexpr char kStartReference[] =
+    "the start of a process that does nothing (base_read_files without files)";
 constexpr char kPiecesBaseline[] =
     "the same seeks and reads by plain code (what the library's own work adds)";
 
@@ -176,10 +158,10 @@ double LoadAndWalk(const std::string& path) {
 }
 
 enum class Reading { Open, Walk };
-enum class Baseline { Whole, Pieces };
+enum class Baseline { Start, Pieces };
 
-// Opening alone or with the walk, against reading the file whole or against the same seeks and
-// reads made by plain code.
+// Opening alone or with the walk, beside a process start, or against the same seeks and reads
+// made by plain code.
 void BM_Read_1500(benchmark::State& state, Reading reading, Baseline baseline) {
   TempDir dir(false);
   const std::string path = dir / "many.rlb";
@@ -188,18 +170,25 @@ void BM_Read_1500(benchmark::State& state, Reading reading, Baseline baseline) {
   const auto reads = ReadsOf(image, reading == Reading::Walk);
   Bytes buffer(image.bytes.size() + 1);
   auto candidate = [&] { return reading == Reading::Open ? Load(path) : LoadAndWalk(path); };
-  auto base = [&] {
-    return baseline == Baseline::Whole ? ReadWhole(path, &buffer)
-                                       : ReadPieces(path, reads, &buffer);
-  };
+  auto base = [&] { return ReadPieces(path, reads, &buffer); };
   Pairs pairs;
-  if (bench::TimePairs(state, &pairs, candidate, base)) {
-    std::string figure = reading == Reading::Open ? "LoadResFile, 1500 resources"
-                                                  : "LoadResFile and LoadRes of all 1500";
-    if (baseline == Baseline::Pieces) figure += " (its reads)";
-    bench::ReportRatio(state, figure, baseline == Baseline::Whole ? kReadBaseline : kPiecesBaseline,
-                       pairs, 2.0);
+  std::string figure = reading == Reading::Open ? "LoadResFile, 1500 resources"
+                                                : "LoadResFile and LoadRes of all 1500";
+  if (baseline == Baseline::Pieces) {
+    figure += " (its reads)";
+    if (bench::TimePairs(state, &pairs, candidate, base))
+      bench::ReportRatio(state, figure, kPiecesBaseline, pairs, 2.0);
+    return;
   }
+  // Against reading the file whole, which takes a few microseconds, a ratio says little: the
+  // time per load is given as it is, beside a process start.
+  if (::access(kStart.c_str(), X_OK) != 0) {
+    bench::ReportNotBuilt(figure, kStart + " does not exist");
+    state.SkipWithError("not built");
+    return;
+  }
+  if (bench::TimePairs(state, &pairs, candidate, [&] { return bench::RunProcess({kStart}); }))
+    bench::ReportAbsolute(state, figure + ", per load", kStartReference, pairs);
 }
 
 enum class SaveFrom { Memory, File };
@@ -248,7 +237,7 @@ void BM_SaveResFile_16MB(benchmark::State& state, SaveFrom from) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_Read_1500, open, Reading::Open, Baseline::Whole)
+BENCHMARK_CAPTURE(BM_Read_1500, open, Reading::Open, Baseline::Start)
     ->UseManualTime()
     ->Iterations(301)
     ->Unit(benchmark::kMicrosecond);
@@ -256,7 +245,7 @@ BENCHMARK_CAPTURE(BM_Read_1500, open_its_reads, Reading::Open, Baseline::Pieces)
     ->UseManualTime()
     ->Iterations(301)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_Read_1500, walk, Reading::Walk, Baseline::Whole)
+BENCHMARK_CAPTURE(BM_Read_1500, walk, Reading::Walk, Baseline::Start)
     ->UseManualTime()
     ->Iterations(101)
     ->Unit(benchmark::kMicrosecond);

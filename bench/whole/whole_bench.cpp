@@ -5,8 +5,6 @@
 // measured inside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,12 +14,11 @@
 
 #include "common/figures.h"
 #include "common/library.h"
+#include "common/process.h"
 #include "reslib/ldrfile.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
 #include "updater/rlb_fixture.h"
-
-extern char** environ;
 
 namespace {
 
@@ -34,26 +31,8 @@ const std::string kTool = BuildPath("tools/kvt_rlb/kvt_rlb");
 const std::string kCopy = BuildPath("bench/base_durable_copy");
 const std::string kRead = BuildPath("bench/base_read_files");
 
-// Starts argv with empty input and its output thrown away and waits for it. Seconds from the
-// start to the end, or -1 when it could not start or ended with another status than status.
 double Run(const std::vector<std::string>& argv, int status = 0) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int raw = 0;
-  if (::waitpid(pid, &raw, 0) != pid) return -1;
-  const double seconds = SecondsSince(start);
-  return WIFEXITED(raw) && WEXITSTATUS(raw) == status ? seconds : -1;
+  return bench::RunProcess(argv, status);
 }
 
 bool Built(benchmark::State& state, const char* figure, const std::string& program) {

@@ -6,9 +6,11 @@
 // knows the offsets; the updater and the editor read and write the records through it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 // ---- Interface ids ----------------------------------------------------------------------------
 
@@ -57,6 +59,57 @@ inline constexpr size_t kInterfaceCount = 7;
 // Copies width bytes between records when both fields lie inside.
 [[nodiscard]] bool CopyField(uint8_t* to, size_t toSize, size_t toOffset, const uint8_t* from,
                              size_t fromSize, size_t fromOffset, size_t width);
+
+// ---- Fixed-size records ------------------------------------------------------------------------
+
+// True when width bytes at offset lie inside a record of size bytes (no overflow), at compile
+// time as well.
+[[nodiscard]] constexpr bool FieldFits(size_t size, size_t offset, size_t width) {
+  return offset <= size && width <= size - offset;
+}
+
+// A record of Size bytes (a buffer the program holds, never a file's bytes of unknown length)
+// read and written at offsets checked when the code is compiled: U16<kRbxIoAddress>() does not
+// build unless the word lies wholly inside the record. Words are little-endian. Byte is const
+// for a record that is only read.
+template <size_t Size, typename Byte = uint8_t>
+class FixedRecord {
+ public:
+  explicit FixedRecord(std::span<Byte, Size> bytes) : bytes_(bytes.data()) {}
+
+  template <size_t At>
+  requires(FieldFits(Size, At, 2)) [[nodiscard]] uint16_t U16() const {
+    return static_cast<uint16_t>(bytes_[At] | bytes_[At + 1] << 8);
+  }
+  template <size_t At>
+  requires(FieldFits(Size, At, 2) && !std::is_const_v<Byte>) void SetU16(uint16_t value) const {
+    bytes_[At] = static_cast<uint8_t>(value & 0xFF);
+    bytes_[At + 1] = static_cast<uint8_t>(value >> 8);
+  }
+  template <size_t At>
+  requires(FieldFits(Size, At, 1)) [[nodiscard]] uint8_t U8() const { return bytes_[At]; }
+  template <size_t At>
+  requires(FieldFits(Size, At, 1) && !std::is_const_v<Byte>) void SetU8(uint8_t value) const {
+    bytes_[At] = value;
+  }
+  // The Width bytes at At.
+  template <size_t At, size_t Width>
+  requires(FieldFits(Size, At, Width)) [[nodiscard]] std::span<Byte, Width> Field() const {
+    return std::span<Byte, Width>(bytes_ + At, Width);
+  }
+
+ private:
+  Byte* bytes_;
+};
+
+template <size_t N>
+FixedRecord(std::array<uint8_t, N>&) -> FixedRecord<N>;
+template <size_t N>
+FixedRecord(const std::array<uint8_t, N>&) -> FixedRecord<N, const uint8_t>;
+template <size_t N>
+FixedRecord(std::span<uint8_t, N>) -> FixedRecord<N>;
+template <size_t N>
+FixedRecord(std::span<const uint8_t, N>) -> FixedRecord<N, const uint8_t>;
 
 // ---- CARD 1, the selection ----------------------------------------------------------------------
 

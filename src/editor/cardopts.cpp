@@ -5,11 +5,15 @@
 
 #include <array>
 #include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "config/kvttape.h"
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/controls.h"
@@ -95,7 +99,7 @@ void CloseLibrary() {
   const int16_t rc = CloseResFile(st.libraryHandle);
   st.libraryHandle = 0;
   if (rc < 0) {
-    (void)ShowResError(rc, st.libraryPath, 0, "CARDOPTS.F>Form_Unload");
+    (void)ShowResError(rc, st.libraryPath, 0, panel::LocationOf({"Form_Unload"}));
     st.exitStatus = kExitFailed;
   }
 }
@@ -126,7 +130,7 @@ void InteractiveStart() {
   DriverLibrarySet(st.libraryPath);  // the drivers come from this library, not another copy
   st.libraryHandle = res_wapr::LoadResFile(st.libraryPath);
   if (st.libraryHandle < 0) {
-    const std::string location = "CARDOPTS.F>Form_Load:1";
+    const std::string location = panel::LocationOf({"Form_Load", 1});
     const std::string kind = LibraryKindText(st.libraryHandle);
     if (kind.empty()) {
       (void)ShowResError(st.libraryHandle, st.libraryPath, 0, location);
@@ -147,7 +151,7 @@ void InteractiveStart() {
     return EndAfterFailure();
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "VERS", 1, "CARDOPTS.F>Form_Load:2");
+    (void)ShowResError(rc, "VERS", 1, panel::LocationOf({"Form_Load", 2}));
     return EndAfterFailure();
   }
   for (const InterfaceUnit* unit : InterfaceUnits())
@@ -242,7 +246,7 @@ void Form_Load(EventArgs& e) {
   // The form table and the record of its controls disagree: nothing of the dialog can work.
   if (std::string missing; !FindDialogControls(st.dialog, &st.controls, &missing)) {
     (void)ShowMsgBox("The dialog has no control named " + missing + ".", 0,
-                     "Error: CARDOPTS.F>Form_Load");
+                     "Error: " + panel::LocationOf({"Form_Load"}));
     return EndAfterFailure();
   }
   if (st.script.mode != ScriptMode::kNone) {
@@ -259,11 +263,7 @@ void Form_Load(EventArgs& e) {
 void loadCardRes() {
   EditorState& st = g_editor;
   uint8_t card[kCardSize] = {};
-  const int16_t rc = LoadInto("CARD", kCardResId, card, sizeof card);
-  if (rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
-    return EndAfterFailure();
-  }
+  if (!panel::LoadRecord("CARD", kCardResId, card, {"loadCardRes"})) return EndAfterFailure();
   uint16_t id = 0;
   uint16_t size = 0;
   (void)CardSlotGet(card, sizeof card, 0, &id, &size);
@@ -292,11 +292,7 @@ void cboActiveDriver_Click(EventArgs&) {
 
 void saveCardRes(int16_t slot) {
   std::array<uint8_t, kCardSize> card{};
-  if (int16_t rc = LoadInto("CARD", kCardResId, card.data(), card.size()); rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:1");
-    EndAfterFailure();
-    return;
-  }
+  if (!panel::LoadRecord("CARD", kCardResId, card, {"saveCardRes", 1})) return EndAfterFailure();
   const int16_t id = static_cast<int16_t>(StoredInterfaceId(static_cast<uint16_t>(
       ItemNumber(SelectedText(g_editor.controls.cboActiveDriver), kItemValueColumn))));
   // Nothing to do when the slot already names the interface and its driver is the loaded one.
@@ -311,17 +307,13 @@ void saveCardRes(int16_t slot) {
     return;
   ResInfo info;
   if (int16_t rc = res_wapr::GetResInfo("DRVR", id, &info); rc < 0) {
-    (void)ShowResError(rc, "DRVR", id, "CARDOPTS.F>saveCardRes:2");
+    (void)ShowResError(rc, "DRVR", id, panel::LocationOf({"saveCardRes", 2}));
     return;
   }
   if (!CardSlotSet(card.data(), card.size(), static_cast<size_t>(slot), static_cast<uint16_t>(id),
                    info.size))
     return;
-  if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, card.data(), kCardSize); rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
-    EndAfterFailure();
-    return;
-  }
+  if (!panel::StoreRecord("CARD", kCardResId, card, {"saveCardRes", 3})) return EndAfterFailure();
   const InterfaceUnit* unit = UnitFor(static_cast<uint16_t>(id));
   if (!loaded && unit != nullptr && unit->loadsDriver)
     (void)DriverCall(kReqSelect, static_cast<uint32_t>(id), 0);
@@ -331,12 +323,23 @@ bool saveLibrary() {
   EditorState& st = g_editor;
   const int16_t rc = SaveResFile(st.libraryHandle);
   if (rc < 0) {
-    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), "CARDOPTS.F>cmdOk_Click",
+    (void)ShowSaveError(rc, st.libraryPath, ResHostError(), panel::LocationOf({"cmdOk_Click"}),
                         ResSaveNoteLines(st.libraryPath));
     st.exitStatus = kExitFailed;
     return false;
   }
   st.saved = true;
+  // What the save has to tell besides (a save without a lock): in a message box over the
+  // dialog, on standard error otherwise.
+  const std::vector<std::string> notes = ResSaveNoteLines(st.libraryPath);
+  const Screen* screen = AttachedScreen();
+  if (!notes.empty() && screen != nullptr && screen->FullScreen()) {
+    std::string text;
+    for (const std::string& line : notes) text += (text.empty() ? "" : "\r") + line;
+    (void)ShowMsgBox(text, 0, "Warning: CARDOPTS.F>cmdOk_Click");
+  } else {
+    for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
+  }
   return true;
 }
 

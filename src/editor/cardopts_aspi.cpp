@@ -1,8 +1,10 @@
 // The ASPI interface (DCFG 15): the drives the ASPI driver finds, listed twice (the primary
 // drive in cboList1, the copy drive in the hidden cboList2), and the stacker table that says
 // which drive may be forced to report a stacker.
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <iterator>
 
 #include "config/kvttape.h"
 #include "config/records.h"
@@ -13,7 +15,6 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "platform/drivers/drivers.h"
-#include "reslib/res_wapr.h"
 
 using namespace panel;
 
@@ -54,12 +55,12 @@ std::string AspiItem(const uint8_t* record) {
 }
 
 // A drive part of DCFG 15 from an ASPI item.
-void PutAspiDrive(uint8_t* part, const AspiItemFields& drive) {
-  PutField(part + kAspiDriveVendor, drive.vendor, kAspiDriveVendorWidth, ' ');
-  PutField(part + kAspiDriveProduct, drive.product, kAspiDriveProductWidth, ' ');
-  for (size_t i = 0; i < kAspiDriveAddressWidth; ++i)
-    part[kAspiDriveAddress + i] = drive.address[i];
-  part[kAspiDriveFourth] = drive.fourth;
+void PutAspiDrive(const FixedRecord<kAspiDrivePartSize>& part, const AspiItemFields& drive) {
+  PutField(part.Field<kAspiDriveVendor, kAspiDriveVendorWidth>(), drive.vendor, ' ');
+  PutField(part.Field<kAspiDriveProduct, kAspiDriveProductWidth>(), drive.product, ' ');
+  const auto address = part.Field<kAspiDriveAddress, kAspiDriveAddressWidth>();
+  std::copy(std::begin(drive.address), std::end(drive.address), address.begin());
+  part.SetU8<kAspiDriveFourth>(drive.fourth);
 }
 
 }  // namespace
@@ -167,14 +168,12 @@ bool setASPI() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kAspiBufferSize> config{};
   size_t size = 0;
-  if (int16_t rc = LoadInto("DCFG", kIfAspi, config.data(), config.size(), &size)) {
-    (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:1");
-    return false;
-  }
+  if (!LoadRecord("DCFG", kIfAspi, config, {"setASPI", 1}, &size)) return false;
+  const FixedRecord dcfg(config);
   const size_t entries = AspiStackersInside(config.data(), size);
   if (Index(d.cboList1) >= 0) {
     const AspiItemFields primary = ReadAspiItem(Selected(d.cboList1));
-    PutAspiDrive(config.data() + kAspiPrimary, primary);
+    PutAspiDrive(FixedRecord(dcfg.Field<kAspiPrimary, kAspiDrivePartSize>()), primary);
     if (GetProp(d.chkStopStart, Prop::kEnabled) != kFalse) {
       for (size_t k = 0; k < entries; ++k) {
         uint8_t* entry = config.data() + AspiStackerOffset(k);
@@ -184,13 +183,9 @@ bool setASPI() {
     }
   }
   if (Index(d.cboList2) >= 0)
-    PutAspiDrive(config.data() + kAspiCopy, ReadAspiItem(Selected(d.cboList2)));
-  const uint16_t length = static_cast<uint16_t>(AspiConfigLength(entries));
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfAspi, config.data(), length); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfAspi, "CARDOPTS.F>setASPI:2");
-    return false;
-  }
-  return true;
+    PutAspiDrive(FixedRecord(dcfg.Field<kAspiCopy, kAspiDrivePartSize>()),
+                 ReadAspiItem(Selected(d.cboList2)));
+  return StoreRecord("DCFG", kIfAspi, config, AspiConfigLength(entries), {"setASPI", 2});
 }
 
 // The drive as --get shows it: the fields set stores.
@@ -220,8 +215,4 @@ const InterfaceUnit kAspiUnit = {
     .loadsDriver = true,
     .keys = kKeys,
     .stores = kStores,
-    .startItem = nullptr,
-    .ok = nullptr,
-    .writeCard = nullptr,
-    .reset = nullptr,
 };

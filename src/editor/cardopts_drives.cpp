@@ -14,18 +14,13 @@ int32_t AskDrive(uint16_t request) {
 bool ReadDriveConfig(uint16_t id, uint8_t* config, size_t size, const char* procedure) {
   ClearList(Dlg().cboList1);
   ClearList(Dlg().cboList2);
-  const std::string location = std::string("CARDOPTS.F>") + procedure;
   const int16_t resId = static_cast<int16_t>(id);
   ResInfo info;
   if (res_wapr::GetResInfo("DRVR", resId, &info) == RES_NOT_FOUND) {
-    (void)ShowResError(RES_NOT_FOUND, "DRVR", resId, location + ":1");
+    (void)ShowResError(RES_NOT_FOUND, "DRVR", resId, panel::LocationOf({procedure, 1}));
     return false;
   }
-  if (int16_t rc = LoadInto("DCFG", resId, config, size)) {
-    (void)ShowResError(rc, "DCFG", resId, location + ":2");
-    return false;
-  }
-  return true;
+  return panel::LoadRecord("DCFG", resId, std::span<uint8_t>(config, size), {procedure, 2});
 }
 
 std::string FieldText(const uint8_t* bytes, size_t at, int width) {

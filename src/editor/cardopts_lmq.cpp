@@ -10,7 +10,6 @@
 #include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
-#include "reslib/res_wapr.h"
 
 using namespace panel;
 
@@ -42,10 +41,7 @@ void buildLMQ() {
 // Without a K260 entry the check box keeps the value it had.
 int16_t getLMQ() {
   std::array<uint8_t, kLmqBufferSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>getLMQ");
-    return kTrue;
-  }
+  if (!LoadRecord("DCFG", kIfLmq, config, {"getLMQ"})) return kTrue;
   size_t entry = 0;
   if (!FindK260(config.data(), config.size(), &entry)) return kTrue;
   uint8_t stacker = 0;
@@ -57,10 +53,7 @@ int16_t getLMQ() {
 bool setLMQ() {
   std::array<uint8_t, kLmqBufferSize> config{};
   size_t size = 0;
-  if (int16_t rc = LoadInto("DCFG", kIfLmq, config.data(), config.size(), &size); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:1");
-    return false;
-  }
+  if (!LoadRecord("DCFG", kIfLmq, config, {"setLMQ", 1}, &size)) return false;
   // The whole record goes back, and at least up to the byte changed.
   size_t length = size;
   size_t entry = 0;
@@ -71,13 +64,7 @@ bool setLMQ() {
                              static_cast<uint8_t>(FlagFromCheck(stacker)));
     length = std::max(length, LmqEntryOffset(entry) + kLmqStacker + 1);
   }
-  if (int16_t rc =
-          res_wapr::ChangeResData("DCFG", kIfLmq, config.data(), static_cast<uint16_t>(length));
-      rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfLmq, "CARDOPTS.F>setLMQ:2");
-    return false;
-  }
-  return true;
+  return StoreRecord("DCFG", kIfLmq, config, length, {"setLMQ", 2});
 }
 
 constexpr UnitKey kKeys[] = {
@@ -94,14 +81,8 @@ const InterfaceUnit kLmqUnit = {
     .build = buildLMQ,
     .get = getLMQ,
     .set = setLMQ,
-    .finish = nullptr,
-    .stacker = nullptr,
     .tracked = kChangedCheck,
     .loadsDriver = true,
     .keys = kKeys,
     .stores = kStores,
-    .startItem = nullptr,
-    .ok = nullptr,
-    .writeCard = nullptr,
-    .reset = nullptr,
 };

@@ -1,5 +1,6 @@
 // The Windows NT interface (DCFG 50): the usable drives the Windows NT driver finds, a note
 // when some are in use, Re-Scan, and the stacker box that only shows what the driver reports.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,6 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "platform/drivers/drivers.h"
-#include "reslib/res_wapr.h"
 
 using namespace panel;
 
@@ -41,6 +41,10 @@ constexpr const char* kDrivesInUseMessage =
     "and can not be used.  To make use of those drives exit\r"
     "the applications which are using tape drives and choose the\r"
     "Re-Scan button in the Interface Options... dialog.";
+// The same for a script, which has no Re-Scan button to press.
+constexpr const char* kDrivesInUseScriptNotice =
+    "some Windows NT tape drives are in use by other applications and are not offered;\r"
+    "end the applications that use them and run the command again to offer them.";
 
 // A drive item: the vendor in characters 1-8, the product in 10-25, and at the characters 28,
 // 30, 32 and 34 the four digits of the drive's address.
@@ -100,7 +104,7 @@ int16_t getNT() {
   if (inUse) {
     // A script has no one to show the box to: the notice is passed on.
     if (Editor().script.mode != ScriptMode::kNone) {
-      scriptNotice(kDrivesInUseMessage);
+      scriptNotice(kDrivesInUseScriptNotice);
     } else {
       (void)ShowMsgBox(kDrivesInUseMessage, 0, "Some Drives In Use");
     }
@@ -129,20 +133,15 @@ void ntStackerOption() {
 bool setNT() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kNtConfigSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfNt, config.data(), config.size())) {
-    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:1");
-    return false;
-  }
+  if (!LoadRecord("DCFG", kIfNt, config, {"setNT", 1})) return false;
   if (Index(list) < 0) return false;
   const NtItemFields drive = ReadNtItem(Selected(list));
-  for (size_t i = 0; i < kNtAddressWidth; ++i) config[kNtAddress + i] = drive.address[i];
-  PutField(config.data() + kNtVendor, drive.vendor, kNtVendorWidth, '\0');
-  PutField(config.data() + kNtProduct, drive.product, kNtProductWidth, '\0');
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfNt, config.data(), kNtConfigSize); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfNt, "CARDOPTS.F>setNT:2");
-    return false;
-  }
-  return true;
+  const FixedRecord dcfg(config);
+  const auto address = dcfg.Field<kNtAddress, kNtAddressWidth>();
+  std::copy(drive.address.begin(), drive.address.end(), address.begin());
+  PutField(dcfg.Field<kNtVendor, kNtVendorWidth>(), drive.vendor, '\0');
+  PutField(dcfg.Field<kNtProduct, kNtProductWidth>(), drive.product, '\0');
+  return StoreRecord("DCFG", kIfNt, config, {"setNT", 2});
 }
 
 // The drive as --get shows it: the fields set stores.
@@ -173,8 +172,4 @@ const InterfaceUnit kNtUnit = {
     .loadsDriver = true,
     .keys = kKeys,
     .stores = kStores,
-    .startItem = nullptr,
-    .ok = nullptr,
-    .writeCard = nullptr,
-    .reset = nullptr,
 };

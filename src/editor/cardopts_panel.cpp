@@ -4,13 +4,13 @@
 #include "editor/cardopts_panel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "config/records.h"
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
+#include "reslib/res_wapr.h"
 
 namespace panel {
 
@@ -93,19 +93,37 @@ void Notice(std::string_view text, int32_t height) {
   Caption(label, text);
 }
 
+std::string LocationOf(Where where) {
+  return ErrorLocation("CARDOPTS", true, where.procedure, where.place);
+}
+
+bool LoadRecord(const char* type, int16_t id, std::span<uint8_t> buffer, Where where,
+                size_t* size) {
+  const int16_t rc = LoadInto(type, id, buffer.data(), buffer.size(), size);
+  if (rc == 0) return true;
+  (void)ShowResError(rc, type, id, LocationOf(where));
+  return false;
+}
+
+bool StoreRecord(const char* type, int16_t id, std::span<const uint8_t> record, size_t length,
+                 Where where) {
+  const int16_t rc = res_wapr::ChangeResData(
+      type, id, record.data(), static_cast<uint16_t>(std::min(length, record.size())));
+  if (rc >= 0) return true;
+  (void)ShowResError(rc, type, id, LocationOf(where));
+  return false;
+}
+
 uint16_t FlagFromCheck(uint16_t stored) {
   const int32_t value = CheckValue();
   return (stored != 0) == (value != 0) ? stored : static_cast<uint16_t>(value);
 }
 
-void PutU16(uint8_t* record, size_t size, size_t at, int32_t value) {
-  (void)WriteU16At(record, size, at, static_cast<uint16_t>(value));
-}
-
-void PutField(uint8_t* at, const std::string& text, size_t width, char end) {
-  const std::string padded = PadTo(text, width - 1);
-  std::memcpy(at, padded.data(), width - 1);
-  at[width - 1] = static_cast<uint8_t>(end);
+void PutField(std::span<uint8_t> field, const std::string& text, char end) {
+  if (field.empty()) return;
+  const std::string padded = PadTo(text, field.size() - 1);
+  std::copy(padded.begin(), padded.end(), field.begin());
+  field.back() = static_cast<uint8_t>(end);
 }
 
 }  // namespace panel

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,11 +41,32 @@ std::string CheckText();
 inline constexpr int32_t kNoticeWidth = 36;
 void Notice(std::string_view text, int32_t height);
 
+// Where a procedure of the dialog reports a failure: "CARDOPTS.F>procedure", and ":place" when
+// it reports from more than one place (place 1, 2, ...).
+struct Where {
+  const char* procedure;
+  int place = 0;
+};
+// The title's location text of a failure reported at where.
+std::string LocationOf(Where where);
+// A resource read into a buffer of the editor (LoadInto, its size into *size when given); a
+// failure is reported as the library's error at where. True when it was read.
+[[nodiscard]] bool LoadRecord(const char* type, int16_t id, std::span<uint8_t> buffer, Where where,
+                              size_t* size = nullptr);
+// The first length bytes of record stored as the resource's data (ChangeResData); a failure is
+// reported at where. True when it was stored.
+[[nodiscard]] bool StoreRecord(const char* type, int16_t id, std::span<const uint8_t> record,
+                               size_t length, Where where);
+// The whole record stored.
+[[nodiscard]] inline bool StoreRecord(const char* type, int16_t id, std::span<const uint8_t> record,
+                                      Where where) {
+  return StoreRecord(type, id, record, record.size(), where);
+}
+
 // A stored flag as the check box leaves it: the stored value while the box shows what it means
 // (any value other than 0 shows as checked, so a 2 stays a 2), otherwise the box's 0 or 1.
 uint16_t FlagFromCheck(uint16_t stored);
-void PutU16(uint8_t* record, size_t size, size_t at, int32_t value);
-// A text field of the given width: the text's characters, blank-padded to width - 1, then end.
-void PutField(uint8_t* at, const std::string& text, size_t width, char end);
+// A text field: the text's characters, blank-padded to the field's width less one, then end.
+void PutField(std::span<uint8_t> field, const std::string& text, char end);
 
 }  // namespace panel

@@ -53,7 +53,7 @@ int16_t getPPort() {
   ResInfo info;
   int16_t rc = res_wapr::GetResInfo("CCIO", kCcioId, &info);
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:1");
+    (void)ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 1}));
     return kTrue;
   }
   std::array<uint8_t, kCcioSize> record{};
@@ -68,11 +68,10 @@ int16_t getPPort() {
                                    static_cast<uint16_t>(record.size()));
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>getPPort:2");
+    (void)ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 2}));
     return kTrue;
   }
-  uint16_t recordedBase = 0;
-  (void)ReadU16At(record.data(), record.size(), kCcioPortBase, &recordedBase);
+  const uint16_t recordedBase = FixedRecord(record).U16<kCcioPortBase>();
 
   const Ctl list = Dlg().cboList1;
   ClearList(list);
@@ -98,17 +97,10 @@ int16_t getPPort() {
 bool setPPort() {
   const Ctl list = Dlg().cboList1;
   std::array<uint8_t, kCcioSize> record{};
-  if (int16_t rc = LoadInto("CCIO", kCcioId, record.data(), record.size()); rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:1");
-    return false;
-  }
+  if (!LoadRecord("CCIO", kCcioId, record, {"setPPort", 1})) return false;
   if (Index(list) < 0) return false;
-  PutU16(record.data(), record.size(), kCcioPortBase, SelectedValue(list));
-  if (int16_t rc = res_wapr::ChangeResData("CCIO", kCcioId, record.data(), kCcioSize); rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, "CARDOPTS.F>setPPort:2");
-    return false;
-  }
-  return true;
+  FixedRecord(record).SetU16<kCcioPortBase>(static_cast<uint16_t>(SelectedValue(list)));
+  return StoreRecord("CCIO", kCcioId, record, {"setPPort", 2});
 }
 
 constexpr UnitKey kKeys[] = {
@@ -125,14 +117,7 @@ const InterfaceUnit kPPortUnit = {
     .build = buildPPort,
     .get = getPPort,
     .set = setPPort,
-    .finish = nullptr,
-    .stacker = nullptr,
     .tracked = kChangedList1,
-    .loadsDriver = false,
     .keys = kKeys,
     .stores = kStores,
-    .startItem = nullptr,
-    .ok = nullptr,
-    .writeCard = nullptr,
-    .reset = nullptr,
 };

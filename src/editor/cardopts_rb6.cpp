@@ -14,7 +14,6 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "platform/machine/services.h"
-#include "reslib/res_wapr.h"
 
 using namespace panel;
 
@@ -61,47 +60,32 @@ void buildRB6() {
 int16_t getRB6() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRb6ConfigSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>getRB6");
-    return kTrue;
-  }
-  uint16_t io = 0, startStop = 0, irq = 0, driveAddress = 0;
-  (void)ReadU16At(config.data(), config.size(), kRb6IoAddress, &io);
-  (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
-  (void)ReadU16At(config.data(), config.size(), kRb6Irq, &irq);
-  (void)ReadU16At(config.data(), config.size(), kRb6DriveAddress, &driveAddress);
-  if (const int32_t at = PlaceOf(kAddresses, io); at >= 0) Select(d.cboList1, at);
+  if (!LoadRecord("DCFG", kIfRb6, config, {"getRB6"})) return kTrue;
+  const FixedRecord dcfg(config);
+  const uint16_t driveAddress = dcfg.U16<kRb6DriveAddress>();
+  if (const int32_t at = PlaceOf(kAddresses, dcfg.U16<kRb6IoAddress>()); at >= 0)
+    Select(d.cboList1, at);
   if (driveAddress < kDriveAddresses) Select(d.cboList2, driveAddress);
-  if (const int32_t at = PlaceOf(kIrqLevels, irq); at >= 0) Select(d.cboList3, at);
-  Set(d.chkStopStart, Prop::kValue, startStop != 0 ? 1 : 0);
+  if (const int32_t at = PlaceOf(kIrqLevels, dcfg.U16<kRb6Irq>()); at >= 0) Select(d.cboList3, at);
+  Set(d.chkStopStart, Prop::kValue, dcfg.U16<kRb6StartStop>() != 0 ? 1 : 0);
   return kTrue;
 }
 
 bool setRB6() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRb6ConfigSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfRb6, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:1");
-    return false;
-  }
-  const auto put = [&config](size_t at, int32_t value) {
-    PutU16(config.data(), config.size(), at, value);
-  };
+  if (!LoadRecord("DCFG", kIfRb6, config, {"setRB6", 1})) return false;
+  const FixedRecord dcfg(config);
   const int32_t io = Index(d.cboList1);
   if (io >= 0 && io < static_cast<int32_t>(std::size(kAddresses)))
-    put(kRb6IoAddress, kAddresses[io]);
+    dcfg.SetU16<kRb6IoAddress>(kAddresses[io]);
   const int32_t driveAddress = Index(d.cboList2);
-  if (driveAddress >= 0) put(kRb6DriveAddress, driveAddress);
+  if (driveAddress >= 0) dcfg.SetU16<kRb6DriveAddress>(static_cast<uint16_t>(driveAddress));
   const int32_t irq = Index(d.cboList3);
-  if (irq >= 0 && irq < static_cast<int32_t>(std::size(kIrqLevels))) put(kRb6Irq, kIrqLevels[irq]);
-  uint16_t startStop = 0;
-  (void)ReadU16At(config.data(), config.size(), kRb6StartStop, &startStop);
-  put(kRb6StartStop, FlagFromCheck(startStop));
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRb6, config.data(), kRb6ConfigSize); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRb6, "CARDOPTS.F>setRB6:2");
-    return false;
-  }
-  return true;
+  if (irq >= 0 && irq < static_cast<int32_t>(std::size(kIrqLevels)))
+    dcfg.SetU16<kRb6Irq>(kIrqLevels[irq]);
+  dcfg.SetU16<kRb6StartStop>(FlagFromCheck(dcfg.U16<kRb6StartStop>()));
+  return StoreRecord("DCFG", kIfRb6, config, {"setRB6", 2});
 }
 
 uint16_t startRB6() {
@@ -125,14 +109,8 @@ const InterfaceUnit kRb6Unit = {
     .build = buildRB6,
     .get = getRB6,
     .set = setRB6,
-    .finish = nullptr,
-    .stacker = nullptr,
     .tracked = kChangedList1 | kChangedList2 | kChangedList3 | kChangedCheck,
-    .loadsDriver = false,
     .keys = kKeys,
     .stores = kStores,
     .startItem = startRB6,
-    .ok = nullptr,
-    .writeCard = nullptr,
-    .reset = nullptr,
 };

@@ -3,6 +3,7 @@
 // text. The settings are also written into the card itself: Ok offers it (at once after a
 // change of the panel shown, or for settings stored earlier in the run, or for the panel shown
 // unchanged), and --set --write-card does it without asking.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -16,7 +17,6 @@
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/msgbox.h"
-#include "reslib/res_wapr.h"
 
 using namespace panel;
 
@@ -68,21 +68,20 @@ std::string AddressItem(uint16_t address) {
   return RbxItem(text, address);
 }
 
-// The settings block the card takes, built from a DCFG 10 record of size bytes: the I/O
-// address divided by 8, word 24 and bytes 26-31 of the drive-type entry the record holds, and
-// the drive type number; zeros elsewhere.
-std::array<uint8_t, kRbxCardSettingsSize> RbxCardBlock(const uint8_t* config, size_t size) {
-  std::array<uint8_t, kRbxCardSettingsSize> block{};
-  uint16_t io = 0, word24 = 0, type = 0;
-  (void)ReadU16At(config, size, kRbxIoAddress, &io);
-  (void)ReadU16At(config, size, kRbxDriveEntry + kDriveEntryWord24, &word24);
-  (void)ReadU16At(config, size, kRbxDriveType, &type);
-  (void)WriteU16At(block.data(), block.size(), kBlockAddress, static_cast<uint16_t>(io / 8));
-  (void)WriteU16At(block.data(), block.size(), kBlockWord24, word24);
-  (void)CopyField(block.data(), block.size(), kBlockText26, config, size,
-                  kRbxDriveEntry + kDriveEntryText26, kBlockText26Width);
-  (void)WriteU16At(block.data(), block.size(), kBlockDriveType, type);
-  return block;
+// The settings block the card takes, built from DCFG 10: the I/O address divided by 8, word 24
+// and bytes 26-31 of the drive-type entry the record holds, and the drive type number; zeros
+// elsewhere.
+std::array<uint8_t, kRbxCardSettingsSize> RbxCardBlock(
+    const std::array<uint8_t, kRbxConfigInfoSize>& config) {
+  const FixedRecord dcfg(config);
+  std::array<uint8_t, kRbxCardSettingsSize> bytes{};
+  const FixedRecord block(bytes);
+  block.SetU16<kBlockAddress>(static_cast<uint16_t>(dcfg.U16<kRbxIoAddress>() / 8));
+  block.SetU16<kBlockWord24>(dcfg.U16<kRbxDriveEntry + kDriveEntryWord24>());
+  const auto text = dcfg.Field<kRbxDriveEntry + kDriveEntryText26, kBlockText26Width>();
+  std::copy(text.begin(), text.end(), block.Field<kBlockText26, kBlockText26Width>().begin());
+  block.SetU16<kBlockDriveType>(dcfg.U16<kRbxDriveType>());
+  return bytes;
 }
 
 // A dot on the help line, drawn at once, at each step of the transfer.
@@ -95,11 +94,8 @@ void Dot(void*) {
 // its dots on the help line. False once a library error was reported.
 bool transferRbxSettingsToCard() {
   std::array<uint8_t, kRbxConfigInfoSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>writeRbxChangesToCard");
-    return false;
-  }
-  const auto block = RbxCardBlock(config.data(), config.size());
+  if (!LoadRecord("DCFG", kIfRbx, config, {"writeRbxChangesToCard"})) return false;
+  const auto block = RbxCardBlock(config);
   const std::string kept = GetHelpText();
   SetHelpText("Writing");
   WriteRbxCard(block.data(), Dot, nullptr);
@@ -135,15 +131,10 @@ void buildRBX() {
 // A value that matches no item leaves that list without a selection.
 int16_t getRBX() {
   std::array<uint8_t, kRbxConfigInfoSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>getRBX");
-    return kTrue;
-  }
-  uint16_t io = 0, type = 0;
-  (void)ReadU16At(config.data(), config.size(), kRbxIoAddress, &io);
-  (void)ReadU16At(config.data(), config.size(), kRbxDriveType, &type);
-  SelectValue(Dlg().cboList1, io);
-  SelectValue(Dlg().cboList2, type);
+  if (!LoadRecord("DCFG", kIfRbx, config, {"getRBX"})) return kTrue;
+  const FixedRecord dcfg(config);
+  SelectValue(Dlg().cboList1, dcfg.U16<kRbxIoAddress>());
+  SelectValue(Dlg().cboList2, dcfg.U16<kRbxDriveType>());
   return kTrue;
 }
 
@@ -151,31 +142,22 @@ int16_t getRBX() {
 bool setRBX() {
   const DialogControls& d = Dlg();
   std::array<uint8_t, kRbxConfigInfoSize> config{};
-  if (int16_t rc = LoadInto("DCFG", kIfRbx, config.data(), config.size()); rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:1");
-    return false;
-  }
+  if (!LoadRecord("DCFG", kIfRbx, config, {"setRBX", 1})) return false;
   std::array<uint8_t, kDtblBufferSize> table{};
   size_t tableSize = 0;
-  if (int16_t rc = LoadInto("DTBL", kDtblResId, table.data(), table.size(), &tableSize); rc < 0) {
-    (void)ShowResError(rc, "DTBL", kDtblResId, "CARDOPTS.F>setRBX:2");
-    return false;
-  }
+  if (!LoadRecord("DTBL", kDtblResId, table, {"setRBX", 2}, &tableSize)) return false;
+  const FixedRecord dcfg(config);
   if (Index(d.cboList1) >= 0)
-    PutU16(config.data(), config.size(), kRbxIoAddress, SelectedValue(d.cboList1));
+    dcfg.SetU16<kRbxIoAddress>(static_cast<uint16_t>(SelectedValue(d.cboList1)));
   if (Index(d.cboList2) >= 0) {
     const int16_t type = SelectedValue(d.cboList2);
-    PutU16(config.data(), config.size(), kRbxDriveType, type);
+    dcfg.SetU16<kRbxDriveType>(static_cast<uint16_t>(type));
     // A type beyond the table keeps the entry the record holds.
     if (type >= 0)
       (void)CopyField(config.data(), config.size(), kRbxDriveEntry, table.data(), tableSize,
                       DriveEntryOffset(static_cast<uint16_t>(type)), kDriveEntrySize);
   }
-  if (int16_t rc = res_wapr::ChangeResData("DCFG", kIfRbx, config.data(), kRbxConfigInfoSize);
-      rc < 0) {
-    (void)ShowResError(rc, "DCFG", kIfRbx, "CARDOPTS.F>setRBX:3");
-    return false;
-  }
+  if (!StoreRecord("DCFG", kIfRbx, config, {"setRBX", 3})) return false;
   g_rbxUnit.cardPending = true;
   return true;
 }
@@ -213,13 +195,9 @@ const InterfaceUnit kRbxUnit = {
     .build = buildRBX,
     .get = getRBX,
     .set = setRBX,
-    .finish = nullptr,
-    .stacker = nullptr,
     .tracked = kChangedList1 | kChangedList2,
-    .loadsDriver = false,
     .keys = kKeys,
     .stores = kStores,
-    .startItem = nullptr,
     .ok = okRBX,
     .writeCard = transferRbxSettingsToCard,
     .reset = resetRBX,

@@ -16,6 +16,7 @@
 #include "editor/cardopts_changes.h"
 #include "editor/cardopts_cmdline.h"
 #include "editor/cardopts_items.h"
+#include "editor/cardopts_panel.h"
 #include "editor/cardopts_ui.h"
 #include "editor/cardopts_units.h"
 #include "forms/controls.h"
@@ -341,12 +342,9 @@ void RunSet(const RecordedCard& recorded) {
   size_t nowSize = 0;
   if (LoadInto("CARD", kCardResId, now.data(), now.size(), &nowSize) != 0 ||
       nowSize != recorded.size || now != recorded.bytes) {
-    if (int16_t rc = res_wapr::ChangeResData("CARD", kCardResId, recorded.bytes.data(),
-                                             static_cast<uint16_t>(recorded.size));
-        rc < 0) {
-      (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>saveCardRes:3");
+    // Reported as the dialog's own store of CARD 1 is.
+    if (!panel::StoreRecord("CARD", kCardResId, recorded.bytes, recorded.size, {"saveCardRes", 3}))
       return Fail();
-    }
   }
   if (target != nullptr && !ChooseInterface(*target)) return;
 
@@ -648,15 +646,15 @@ bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* reques
 
 void runScript() {
   EditorState& st = Editor();
+  // What the dialog would show in a box, a script reads on standard error.
+  Msgs().reportsOnStandardError = true;
   if (!openLibraryOnConsole()) return;
   for (const InterfaceUnit* unit : InterfaceUnits())
     (void)AddItem(Dlg().cboActiveDriver, ValueItem(unit->name, unit->driverId));
   RecordedCard card;
-  if (int16_t rc = LoadInto("CARD", kCardResId, card.bytes.data(), card.bytes.size(), &card.size);
-      rc < 0) {
-    (void)ShowResError(rc, "CARD", kCardResId, "CARDOPTS.F>loadCardRes");
+  // Reported as the dialog's own read of CARD 1 at its start is.
+  if (!panel::LoadRecord("CARD", kCardResId, card.bytes, {"loadCardRes"}, &card.size))
     return Fail();
-  }
   // The recorded interface, chosen as the dialog chooses it at its start.
   loadCardRes();
   if (DialogEnded()) return;
@@ -667,11 +665,8 @@ void runScript() {
 }
 
 void scriptNotice(std::string_view text) {
-  size_t at = 0;
-  while (at <= text.size()) {
-    const size_t end = std::min(text.find('\r', at), text.size());
-    std::fprintf(stderr, "%s\n",
-                 Escaped(text.substr(at, end - at), EscapeStyle::kHostText).c_str());
-    at = end + 1;
-  }
+  std::vector<std::string>& shown = Editor().script.notices;
+  if (std::find(shown.begin(), shown.end(), text) != shown.end()) return;
+  shown.emplace_back(text);
+  ConsoleReport(text);
 }

@@ -34,6 +34,7 @@ struct ScriptRequest {
   bool dryRun = false;                  // --set --dry-run
   bool writeCard = false;               // --set --write-card
   std::vector<ScriptSetting> settings;  // in command-line order
+  std::vector<std::string> notices;     // the notices printed so far (each is printed once)
 };
 
 // The key of the recorded interface; its values are the interface list's item texts.
@@ -76,6 +77,7 @@ bool IsScriptCommand(int argc, const char* const* argv);
 // kExitOk, or kExitFailed when a value was refused or anything failed (the file unchanged).
 void runScript();
 
-// A notice that the dialog shows in a box and a script only passes on: printed on standard
-// error, each carriage-return-separated line on its own.
+// A notice that the dialog shows in a box and a script only passes on, in the words for a
+// script: printed on standard error as the run's other reports (ConsoleReport); once in a
+// run, though a panel that is built again (a drive applied before its stacker) shows it again.
 void scriptNotice(std::string_view text);

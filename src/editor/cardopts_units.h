@@ -60,6 +60,8 @@ struct OkContext {
   const InterfaceUnit* chosen;  // the unit chosen in the interface list (null: none)
 };
 
+// A descriptor names its parts (designated initialisers); driverId, name and build are required,
+// every other part is absent unless the unit gives it.
 struct InterfaceUnit {
   uint16_t driverId;  // the id its item in cboActiveDriver carries; its record's id
   const char* name;   // the item's visible text
@@ -67,33 +69,33 @@ struct InterfaceUnit {
   void (*build)();
   // Fills the panel from the library. kFalse only when the library lacks what the interface
   // needs (its driver or its table): the panel then shows its notice. Null: nothing to read.
-  int16_t (*get)();
+  int16_t (*get)() = nullptr;
   // Stores a changed panel in the library; true when the record was stored (a failure was
   // reported otherwise, or the panel offered nothing to store). Null: nothing to store.
-  bool (*set)();
+  bool (*set)() = nullptr;
   // Completes the panel once it was read, told what get answered. Null: nothing more.
-  void (*finish)(int16_t filled);
+  void (*finish)(int16_t filled) = nullptr;
   // Its stacker rules, run when a drive is chosen in cboList1. Null: no stacker option.
-  void (*stacker)();
+  void (*stacker)() = nullptr;
   // The changeFlags bits of the controls whose built state the panel remembers.
-  uint16_t tracked;
+  uint16_t tracked = 0;
   // Its driver is loaded when the interface is chosen, so that the panel can ask it.
-  bool loadsDriver;
+  bool loadsDriver = false;
   // Its --get/--set keys, from the top of its panel down, so that a drive is picked before
   // its stacker box is looked at. Empty: its panel has nothing to read or pick.
-  std::span<const UnitKey> keys;
+  std::span<const UnitKey> keys = {};
   // The resources set stores (besides CARD 1, which the interface choice stores).
-  std::span<const StoredRes> stores;
+  std::span<const StoredRes> stores = {};
   // The id of the item the dialog starts on when CARD 1 records this interface. Null: its own.
-  uint16_t (*startItem)();
+  uint16_t (*startItem)() = nullptr;
   // What Ok does for it after the panel shown was stored (the dialog ends after it). Null:
   // nothing.
-  void (*ok)(const OkContext& context);
+  void (*ok)(const OkContext& context) = nullptr;
   // Sends the stored settings to the interface's card (--set --write-card); false once a
   // failure was reported. Null: it has no card to write.
-  bool (*writeCard)();
+  bool (*writeCard)() = nullptr;
   // Forgets what the unit keeps during a run (ResetEditor calls it). Null: it keeps nothing.
-  void (*reset)();
+  void (*reset)() = nullptr;
 };
 
 // The units in list order.

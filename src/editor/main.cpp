@@ -22,25 +22,26 @@
 
 namespace {
 
-constexpr const char* kVersion = "kvt_cfg 1.1a (build 156)";
-
 void PrintUsage() {
   std::printf(
-      "Usage: kvt_cfg                 the Interface Options dialog (needs a terminal)\n"
-      "       kvt_cfg /XYcolumn:row   the dialog as the tape program starts it: a one-row\n"
-      "                               menu line, the mouse placed at column and row, and\n"
-      "                               the mouse position handed back at exit\n"
-      "       kvt_cfg --line          the same dialog as plain numbered lines, for any\n"
-      "                               terminal and for screen readers\n"
-      "       kvt_cfg ID              select driver ID in KVT.RLB without the dialog\n"
-      "       kvt_cfg --get [--json]  print the recorded interface and every panel's settings\n"
+      "Usage: kvt_cfg               the Interface Options dialog (needs a terminal)\n"
+      "       kvt_cfg /XYcolumn:row the dialog as the tape program starts it: a\n"
+      "                             one-row menu line, the mouse placed at column\n"
+      "                             and row, and its position handed back at exit\n"
+      "       kvt_cfg --line        the same dialog as plain numbered lines, for any\n"
+      "                             terminal and for screen readers\n"
+      "       kvt_cfg ID            select driver ID in KVT.RLB without the dialog\n"
+      "       kvt_cfg --get [--json]\n"
+      "                             print the recorded interface and every panel's\n"
+      "                             settings\n"
       "       kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE...\n"
-      "                               store settings as Ok does, each checked as its panel\n"
-      "                               checks it; --write-card also writes the RBX card\n"
+      "                             store settings as Ok does, each checked as its\n"
+      "                             panel checks it; --write-card also writes the\n"
+      "                             RBX card\n"
       "       kvt_cfg --set [--dry-run] [--write-card] --json FILE|-\n"
-      "                               the same with the settings of a --get --json document\n"
-      "                               (null: leave as it is)\n"
-      "       kvt_cfg --help | --version\n"
+      "                             the same with the settings of a --get --json\n"
+      "                             document (null: leave as it is)\n"
+      "       kvt_cfg --help | -h | --version\n"
       "\n"
       "KVT.RLB is looked for in the current directory, the program's directory, the\n"
       "directories of KVT and those of PATH (separated by \":\").\n"
@@ -53,10 +54,33 @@ void PrintUsage() {
       "  TERM         the terminal type; the dialog needs 80x24 or more\n");
 }
 
+// The keys, filled into lines of at most 79 columns.
 void PrintKeys() {
-  std::printf("Keys of --set and --get: %s", kInterfaceKey);
-  for (const ScriptKeyInfo& key : ScriptKeys()) std::printf(" %s", key.name);
-  std::printf("\n");
+  std::string line = std::string("Keys of --set and --get: ") + kInterfaceKey;
+  for (const ScriptKeyInfo& key : ScriptKeys()) {
+    if (line.size() + 1 + std::strlen(key.name) > 79) {
+      std::printf("%s\n", line.c_str());
+      line = " ";
+    }
+    line += ' ';
+    line += key.name;
+  }
+  std::printf("%s\n", line.c_str());
+}
+
+// The program's own options: --help (or -h first) and --version, each alone on the line.
+enum class OwnOption { kNone, kHelp, kVersion, kMisused };
+
+OwnOption ReadOwnOption(int argc, char** argv, std::string* misused) {
+  for (int i = 1; i < argc; ++i) {
+    const bool help =
+        std::strcmp(argv[i], "--help") == 0 || (i == 1 && std::strcmp(argv[i], "-h") == 0);
+    if (!help && std::strcmp(argv[i], "--version") != 0) continue;
+    if (argc == 2) return help ? OwnOption::kHelp : OwnOption::kVersion;
+    *misused = argv[i];
+    return OwnOption::kMisused;
+  }
+  return OwnOption::kNone;
 }
 
 // Ctrl+C in the line mode: the program ends without saving, as signal-ended programs report.
@@ -116,14 +140,21 @@ int RunLineDialog() {
 }
 
 int Run(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    PrintUsage();
-    PrintKeys();
-    return kExitOk;
-  }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s\n", kVersion);
-    return kExitOk;
+  std::string misused;
+  switch (ReadOwnOption(argc, argv, &misused)) {
+    case OwnOption::kHelp:
+      PrintUsage();
+      PrintKeys();
+      return kExitOk;
+    case OwnOption::kVersion:
+      std::printf("kvt_cfg (kvt) %s\n", KVT_VERSION);
+      return kExitOk;
+    case OwnOption::kMisused:
+      std::fprintf(stderr, "kvt_cfg: %s takes no other arguments\n", misused.c_str());
+      std::fprintf(stderr, "Try \"kvt_cfg --help\".\n");
+      return kExitUsage;
+    case OwnOption::kNone:
+      break;
   }
   const std::string problem = MachineStartFromEnvironment();
   if (!problem.empty()) {
@@ -132,7 +163,13 @@ int Run(int argc, char** argv) {
   }
   ResetEditor();
   EditorState& st = Editor();
-  if (argc == 2 && std::strcmp(argv[1], "--line") == 0) return RunLineDialog();
+  if (argc >= 2 && std::strcmp(argv[1], "--line") == 0) {
+    if (argc == 2) return RunLineDialog();
+    std::fprintf(stderr,
+                 "kvt_cfg: --line takes nothing after it, not \"%s\"\nTry \"kvt_cfg --help\".\n",
+                 Escaped(argv[2], EscapeStyle::kHostText).c_str());
+    return kExitUsage;
+  }
   if (IsScriptCommand(argc, argv)) {
     std::string misuse;
     if (!ParseScriptCommand(argc, argv, &st.script, &misuse)) {

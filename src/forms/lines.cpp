@@ -131,7 +131,11 @@ std::string Echo(std::string_view line) {
 // Reads a line; false when the input ended or Ctrl+C came (the run then ends).
 bool ReadLine(std::string_view prompt, std::string* line) {
   EndProgressLine();
-  Write(prompt);
+  // Wrapped as every line is; the answer follows the blank after its last word.
+  std::string asked = WrappedLines(prompt, g_run->width, 0);
+  asked.back() = ' ';
+  if (Columns(asked.substr(asked.rfind('\n') + 1)) > g_run->width) asked.back() = '\n';
+  Write(asked);
   if (g_run->ended) return false;
   switch (g_run->io->read(line)) {
     case ConsoleRead::kLine:
@@ -181,7 +185,12 @@ int16_t AnswerBox(std::string_view message, std::string_view title,
   for (;;) {
     Say(choices, 2);
     std::string line;
-    if (!ReadLine(prompt, &line)) return cautious;
+    if (!ReadLine(prompt, &line)) {
+      // Quitting means quitting: what the box's caller would do next (a save after the
+      // question) is not done; the cautious answer is what it is told meanwhile.
+      EndForms();
+      return cautious;
+    }
     if (Trimmed(line).empty()) return preset.answer;
     if (size_t n = ChoiceNumber(line, buttons.size()); n != 0) return buttons[n - 1].answer;
     const std::string word = Lower(Trimmed(line));

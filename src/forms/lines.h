@@ -51,7 +51,8 @@ enum class LineModeEnd : uint8_t {
 };
 
 // Presents the form round after round until it is gone or the input ends. A message box open
-// when the input ends answers its cautious button, as on the full screen.
+// when the input ends answers its cautious button and ends the program's forms (EndForms), so
+// that nothing its caller would do after the answer (a save) is done.
 LineModeEnd RunLineMode(Ctl form, const LineModeText& text, const LineModeIo& io = {});
 
 // Words wrapped to width columns (UTF-8 characters counted as one column each), each line but

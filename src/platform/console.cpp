@@ -46,6 +46,15 @@ bool ConsoleWriteLine(std::string_view line) {
   return ok;
 }
 
+bool ConsoleWriteErrorLine(std::string_view line) {
+  std::fflush(stdout);
+  bool ok = std::fwrite(line.data(), 1, line.size(), stderr) == line.size();
+  ok = std::fputc('\n', stderr) != EOF && ok;
+  ok = std::fflush(stderr) == 0 && ok;
+  if (!ok) std::clearerr(stderr);
+  return ok;
+}
+
 bool ConsoleWriteFailed() {
   return g_lines.writeFailed;
 }

@@ -12,6 +12,8 @@
 
 // Writes the line and a line feed to standard output and flushes it. False when that failed.
 [[nodiscard]] bool ConsoleWriteLine(std::string_view line);
+// The same on standard error, for reports that a script reads apart from the results.
+[[nodiscard]] bool ConsoleWriteErrorLine(std::string_view line);
 // True once a write of ConsoleWriteLine failed.
 [[nodiscard]] bool ConsoleWriteFailed();
 

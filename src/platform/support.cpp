@@ -61,7 +61,8 @@ Injected Count(FileCall call) {
   const FileFaultPlan& p = g_support.plan;
   if (p.nth == 0 || p.call != call) return Injected::None;
   if (n == p.nth || (p.persistent && n > p.nth)) {
-    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy;
+    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy ||
+                      call == FileCall::Lock;
     return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
   }
   return Injected::None;
@@ -580,11 +581,16 @@ int FileResolveLink(const char* path, std::string* target) {
 namespace {
 
 // Waits for an exclusive advisory lock on the open file. A file system without advisory locks
-// holds the file unlocked, as before there were any. On failure the file is closed and the
-// host's error number returned.
-int LockExclusive(int fd, bool* unlocked) {
-  int rc;
-  while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+// (or, with noLocks, one that a fault plan says has none) holds the file unlocked, as before
+// there were any, and sets *unlocked when given. On failure the file is closed and the host's
+// error number returned.
+int LockExclusive(int fd, bool* unlocked, bool noLocks) {
+  int rc = -1;
+  if (noLocks) {
+    errno = ENOLCK;  // as a fault plan has it: a file system without advisory locks
+  } else {
+    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
   }
   if (rc == 0) return 0;
   if (errno == ENOLCK || errno == EOPNOTSUPP) {
@@ -601,12 +607,13 @@ int LockExclusive(int fd, bool* unlocked) {
 int FileLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  if (Count(FileCall::Lock) != Injected::None) return EIO;
+  const Injected fault = Count(FileCall::Lock);
+  if (fault == Injected::Fail) return EIO;
   for (;;) {
     // Non-blocking, so that a FIFO at the name does not hold the open up.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : ErrorNumber();
-    if (int error = LockExclusive(fd, unlocked)) return error;
+    if (int error = LockExclusive(fd, unlocked, fault == Injected::Short)) return error;
     // The holder before us may have renamed a new file over the name: lock that one instead.
     struct stat locked, named;
     if (::fstat(fd, &locked) == 0 && ::stat(path, &named) == 0 && SameFile(locked, named)) {
@@ -755,14 +762,15 @@ int FileDeleteIfThere(const char* path) {
 int DirLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  if (Count(FileCall::Lock) != Injected::None) return EIO;
+  const Injected fault = Count(FileCall::Lock);
+  if (fault == Injected::Fail) return EIO;
   std::string dir;
   if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
   if (fd < 0 && errno == EACCES && unlocked != nullptr) *unlocked = true;
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
-  if (int error = LockExclusive(fd, unlocked)) return error;
+  if (int error = LockExclusive(fd, unlocked, fault == Injected::Short)) return error;
   *lock = fd;
   return 0;
 }
@@ -789,7 +797,9 @@ int DirSync(const char* path) {
 int DirOpen(const char* path, int* dir) {
   if (Count(FileCall::Open) != Injected::None) return EIO;
   const std::string name = DirectoryOf(path);
-  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A directory the process may write but not read is held for its names only.
+  if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   *dir = fd;
   if (g_support.recording) g_support.handlePaths[fd] = name;
@@ -938,7 +948,7 @@ int DirNames(int dir, std::vector<std::string>* names) {
   if (Count(FileCall::Stat) != Injected::None) return EIO;
   // A handle of its own: the listing must not move dir's position or close it.
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return ErrorNumber();
+  if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
   DIR* list = ::fdopendir(fd);
   if (list == nullptr) {
     const int error = ErrorNumber();
@@ -969,7 +979,8 @@ int DirNames(int dir, std::vector<std::string>* names) {
 
 int DirSyncOpen(int dir) {
   if (Count(FileCall::Sync) != Injected::None) return EIO;
-  if (::fsync(dir) != 0) return ErrorNumber();
+  // A directory held for its names only (EBADF) cannot be flushed by this process.
+  if (::fsync(dir) != 0) return errno == EBADF ? 0 : ErrorNumber();
   if (g_support.recording) RecordOp(FileOpKind::SyncDir, HandlePath(dir).c_str());
   return 0;
 }

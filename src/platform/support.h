@@ -173,7 +173,9 @@ inline constexpr int kFileExistsAlready = -2;
 // FileClose.
 
 // Opens the directory that holds path, for reading (so that it can be listed and flushed). A
-// fault plan counts it as an open.
+// directory the process may write but not read is held for its names only: DirNames finds no
+// names in it and DirSyncOpen cannot flush it (and does nothing). A fault plan counts it as an
+// open.
 [[nodiscard]] int DirOpen(const char* path, int* dir);
 // The most characters a file name in a directory may have.
 inline constexpr size_t kMaxFileNameLength = 255;

@@ -29,7 +29,8 @@ enum class FileCall {
 
 enum class FaultMode {
   Fail,   // the call returns an error and does nothing
-  Short,  // reads, writes and copies transfer half of what was asked (rounded down)
+  Short,  // reads, writes and copies transfer half of what was asked (rounded down); a lock
+          // finds a file system without advisory locks (the host's ENOLCK)
 };
 
 // The kind's name in lower case ("open", "copy"), for test messages.

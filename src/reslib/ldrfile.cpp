@@ -397,10 +397,14 @@ int16_t LoadTypeRes(int16_t handle, const char* type, uint16_t* loaded) {
   if (lib == nullptr) return SetResError(BAD_RES_REF);
   TypeEntry* t = FindType(lib, StrToType(type));
   if (t == nullptr) return SetResError(TYPE_NOT_FOUND);
+  // A LoadRes of an entry's id reaches the entry when no earlier one has that id; ids that rise
+  // in map order, as a saved library holds them, are all different and need no lookup.
+  bool rising = true;
+  for (uint16_t r = 1; rising && r < t->count; ++r) rising = t->map[r - 1].id < t->map[r].id;
   bool looked = false;
   for (uint16_t r = 0; r < t->count; ++r) {
     ResEntry* e = &t->map[r];
-    if ((e->attributes & kResLoaded) || FindResId(lib, t, e->id) != e) continue;
+    if ((e->attributes & kResLoaded) || (!rising && FindResId(lib, t, e->id) != e)) continue;
     if (lib->header.fileHandle == -1) return SetResError(RES_NOT_FOUND);
     if (!looked) {
       if (int16_t rc = CheckUnchanged(lib, READ_ERROR)) return SetResError(rc);

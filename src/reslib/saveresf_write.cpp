@@ -225,22 +225,23 @@ int16_t WriteData(SaveJob& job) {
 int16_t WriteMaps(SaveJob& job, ResFileHeader* header, uint16_t* checksums) {
   const ResFileHeader& h = job.lib->header;
   header->firstMapOffset = job.position;
+  static_assert(kResEntrySize % 2 == 0, "the maps' sums add whole words of each entry");
   uint32_t dataStart = kHeaderSize;
-  uint8_t bytes[kResEntrySize];
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     const TypeEntry& type = h.typeMap[t];
     uint32_t offset = dataStart;
     uint16_t checksum = 0;
     for (uint16_t r = 0; r < type.count; ++r) {
-      EncodeResEntry(Saved(type.map[r], offset), bytes);
-      checksum = static_cast<uint16_t>(checksum + WordSum(bytes, kResEntrySize));
-      ShapeAdd(&job.shape.maps, bytes, kResEntrySize);
-      offset += type.map[r].size;
-      // Entries go out through the copy buffer, many at a time.
+      // Entries are encoded into the copy buffer and go out from there, many at a time; an
+      // entry's size is even, so the sum of the buffer's words is the sum of its entries',
+      // and the digest takes the bytes in the same order either way.
       size_t used = (r % (job.bufferSize / kResEntrySize)) * kResEntrySize;
-      std::memcpy(job.buffer + used, bytes, kResEntrySize);
+      EncodeResEntry(Saved(type.map[r], offset), job.buffer + used);
+      offset += type.map[r].size;
       bool last = r + 1 == type.count || used + 2 * kResEntrySize > job.bufferSize;
       if (last) {
+        checksum = static_cast<uint16_t>(checksum + WordSum(job.buffer, used + kResEntrySize));
+        ShapeAdd(&job.shape.maps, job.buffer, used + kResEntrySize);
         if (int16_t rc = Write(job, job.buffer, used + kResEntrySize)) return rc;
       }
     }

@@ -1,5 +1,6 @@
 #include "ui/cmn_msgs.h"
 
+#include <algorithm>
 #include <string>
 
 #include "forms/display.h"
@@ -59,7 +60,11 @@ void MsgBoxFailure(FormsError error, bool noScreen, std::string_view message,
     report = std::string(title) + kCr + kCr + std::string(message);
   else
     report = std::string("Error: CMN_MSGS.B>ShowMsgBox") + kCr + kCr + FormsErrorText(error);
-  ConsoleOut(report);
+  if (g_msgs.reportsOnStandardError) {
+    ConsoleReport(report);
+  } else {
+    ConsoleOut(report);
+  }
   g_msgs.failed = true;
   EndForms();
   if (g_msgs.endHandler != nullptr) g_msgs.endHandler(1);
@@ -252,6 +257,17 @@ int ConsoleWrapWidth() {
   const int columns = s != nullptr && s->FullScreen() ? s->Cols() : ConsoleColumns();
   if (columns <= 0) return 70;
   return columns > 11 ? columns - 10 : 1;
+}
+
+void ConsoleReport(std::string_view raw) {
+  const std::string text = ConsoleText(raw);
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t cr = std::min(text.find(kCr, start), text.size());
+    const std::string_view line = std::string_view(text).substr(start, cr - start);
+    if (!line.empty()) (void)ConsoleWriteErrorLine("kvt_cfg: " + std::string(line));
+    start = cr + 1;
+  }
 }
 
 void ConsoleOut(std::string_view raw, int wrapWidth) {

@@ -60,6 +60,9 @@ std::string SignedNumberText(int i);
 // wrapWidth (WrapText) when that is above 0. Control bytes and bytes that are not UTF-8 are
 // printed escaped (\xHH), never raw, so no text can send the terminal a control sequence.
 void ConsoleOut(std::string_view text, int wrapWidth = 0);
+// Prints text on standard error as ConsoleOut prints it on the console, each non-empty line
+// after "kvt_cfg: ": how a script's run reports.
+void ConsoleReport(std::string_view text);
 // The width console messages are wrapped to: the terminal's width less 10 when they go to a
 // terminal, 70 otherwise.
 int ConsoleWrapWidth();
@@ -73,6 +76,9 @@ struct MsgsState {
   ProgramEndHandler endHandler = nullptr;
   bool failed = false;  // a box could not be shown
   int errorsShown = 0;  // boxes titled "Error: ..." shown or reported so far
+  // A script's run: a box's report goes to standard error, each line after "kvt_cfg: ", apart
+  // from the results on standard output.
+  bool reportsOnStandardError = false;
 };
 MsgsState& Msgs();
 void ResetMsgs();

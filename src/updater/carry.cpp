@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "config/records.h"
@@ -93,6 +94,15 @@ int16_t IterateIfAny(int16_t handle, const char* type, const ResCallback& callba
   return code == TYPE_NOT_FOUND ? 0 : code;
 }
 
+static_assert(kConfigTemplateSize >= kRb6ConfigSize && kConfigTemplateSize >= kRbxConfigInfoSize,
+              "a converted record fits the template");
+
+// The record's fields at offsets checked when this is compiled.
+template <size_t Size>
+FixedRecord<Size> FieldsOf(uint8_t* record) {
+  return FixedRecord(std::span<uint8_t, Size>(record, Size));
+}
+
 // A new ConfigInfo record from the template; null when no memory is available.
 uint8_t* NewConfigInfo() {
   auto* record = static_cast<uint8_t*>(MemAlloc(kConfigTemplateSize));
@@ -117,18 +127,45 @@ CarryFailure ConvertedAdd(const char* procedure, int place, int16_t id, int16_t 
   return Failure(procedure, place, added, "DCFG", id);
 }
 
-// Whether no two of the resources of the type that the library's calls find for type share an
-// id. Ids in map order, as a saved library usually holds them, need no sort to show it.
-bool DistinctIds(int16_t handle, const char* type) {
-  std::vector<int16_t> ids;
-  // A library without the type (TYPE_NOT_FOUND) has no ids to share.
-  (void)IterateRes(handle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
-    ids.push_back(entry.id);
-    return 1;
-  });
+// Whether no two of the ids differ. Ids in map order, as a saved library usually holds them,
+// need no sort to show it.
+bool Distinct(std::vector<int16_t> ids) {
   if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return true;
   std::sort(ids.begin(), ids.end());
   return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
+// The type codes of the library's type map, sorted: a code that is there more than once is
+// there as often.
+std::vector<uint32_t> TypeCodes(int16_t handle) {
+  std::vector<uint32_t> codes;
+  (void)IterateTypes(handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+    codes.push_back(type.type);
+    return 1;
+  });
+  std::sort(codes.begin(), codes.end());
+  return codes;
+}
+
+// Whether no two of the resources share an id among those of the type that the library's
+// calls by type name find and walk. When the type map holds the type once (codes as TypeCodes
+// gives them), that is entry, the one the type map holds; otherwise the walk tells.
+bool DistinctIds(int16_t handle, const char* type, const TypeEntry* entry,
+                 const std::vector<uint32_t>& codes) {
+  std::vector<int16_t> ids;
+  const auto same = std::equal_range(codes.begin(), codes.end(), StrToType(type));
+  if (entry != nullptr && same.second - same.first == 1) {
+    ids.reserve(entry->count);
+    for (uint16_t r = 0; entry->map != nullptr && r < entry->count; ++r)
+      ids.push_back(entry->map[r].id);
+  } else {
+    // A library without the type (TYPE_NOT_FOUND) has no ids to share.
+    (void)IterateRes(handle, type, [&](const ResEntry& walked, ResFile&) -> int16_t {
+      ids.push_back(walked.id);
+      return 1;
+    });
+  }
+  return Distinct(std::move(ids));
 }
 
 // 0, or the code of a renumbering that failed for another reason than a target id in use.
@@ -185,8 +222,9 @@ CarryFailure LoadTables(int16_t oldHandle, const char* procedure, bool distinct)
 
 void MakeConfigInfoTemplate(uint8_t* record) {
   std::memset(record, 0, kConfigTemplateSize);
-  (void)WriteU16At(record, kConfigTemplateSize, kRb6DriveType, kDefaultDriveType);
-  WriteDefaultDriveEntry(record + kRb6DriveEntry);
+  const auto fields = FieldsOf<kConfigTemplateSize>(record);
+  fields.SetU16<kRb6DriveType>(kDefaultDriveType);
+  WriteDefaultDriveEntry(fields.Field<kRb6DriveEntry, kDriveEntrySize>().data());
 }
 
 void ReportCarryFailure(const CarryFailure& failure, const char* newPath) {
@@ -220,10 +258,11 @@ CarryFailure ConvertRb6Config() {
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) return Failure(kProcedure, 2, NO_MEMORY, "DCFG", kIfRb6, kMallocFailed);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6IoAddress, settings.ioAddress);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6StartStop, settings.startStop);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6Irq, settings.irq);
-  (void)WriteU16At(record, kRb6ConfigSize, kRb6DriveAddress, settings.driveAddress);
+  const auto fields = FieldsOf<kRb6ConfigSize>(record);
+  fields.SetU16<kRb6IoAddress>(settings.ioAddress);
+  fields.SetU16<kRb6StartStop>(settings.startStop);
+  fields.SetU16<kRb6Irq>(settings.irq);
+  fields.SetU16<kRb6DriveAddress>(settings.driveAddress);
   const int16_t added =
       AddOwnedRes("DCFG", kIfRb6, FindInterface(kIfRb6)->createdName, record, kRb6ConfigSize);
   return ConvertedAdd(kProcedure, 3, kIfRb6, added);
@@ -254,11 +293,11 @@ CarryFailure ConvertRbxConfig() {
   }
   uint8_t* record = NewConfigInfo();
   if (record == nullptr) return Failure(kProcedure, 3, NO_MEMORY, "DCFG", kIfRbx, kMallocFailed);
-  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxIoAddress, ioAddress);
-  for (size_t w = 0; w < kRbxReservedWords; ++w) {
-    (void)WriteU16At(record, kRbxConfigInfoSize, kRbxReserved + 2 * w, 0);
-  }
-  (void)WriteU16At(record, kRbxConfigInfoSize, kRbxDriveType, driveType);
+  const auto fields = FieldsOf<kRbxConfigInfoSize>(record);
+  fields.SetU16<kRbxIoAddress>(ioAddress);
+  const auto reserved = fields.Field<kRbxReserved, 2 * kRbxReservedWords>();
+  std::fill(reserved.begin(), reserved.end(), uint8_t{0});
+  fields.SetU16<kRbxDriveType>(driveType);
   // Only as much of the entry as the table holds; the rest stays zero.
   (void)CopyDriveEntry(table, ResourceSize("DTBL", kDtblResId), driveType, record + kRbxDriveEntry);
   const int16_t added =
@@ -318,7 +357,19 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   if (failure.failed()) return failure;
   if (walked != 0) return Failure(kProcedure, 2, walked, "DCFG", 0);
   // Whether the tables' ids are all different, which they stay while they are renumbered.
-  const bool distinct = DistinctIds(oldHandle, "XTBL");
+  bool distinct = true;
+  {
+    const std::vector<uint32_t> codes = TypeCodes(oldHandle);
+    TypeEntry tables;
+    bool found = false;
+    (void)IterateTypes(oldHandle, [&](const TypeEntry& type, ResFile&) -> int16_t {
+      if (type.type != StrToType("XTBL")) return 1;
+      tables = type;
+      found = true;
+      return 0;
+    });
+    distinct = DistinctIds(oldHandle, "XTBL", found ? &tables : nullptr, codes);
+  }
   if (CarryFailure tables = LoadTables(oldHandle, kProcedure, distinct); tables.failed())
     return tables;
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
@@ -355,6 +406,7 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
   constexpr const char* kProcedure = "CarryResources";
   CarryFailure failure;
   (void)SetResFile(newHandle);
+  const std::vector<uint32_t> codes = TypeCodes(oldHandle);
   // Every type walked is one of the old library's, and the old library is open: no code of
   // the walks is passed over.
   int16_t walked = IterateTypes(oldHandle, [&](const TypeEntry& typeEntry, ResFile&) -> int16_t {
@@ -362,7 +414,7 @@ CarryFailure CarryResources(int16_t newHandle, int16_t oldHandle) {
     const char* type = text.c_str();
     // Where no two resources of the type share an id, the one the library finds by its id is
     // the one walked, and its name is the one the walk gives.
-    const bool distinct = DistinctIds(oldHandle, type);
+    const bool distinct = DistinctIds(oldHandle, type, &typeEntry, codes);
     const int16_t inType =
         IterateRes(oldHandle, type, [&](const ResEntry& entry, ResFile&) -> int16_t {
           if ((entry.attributes & kResLoaded) == 0) return 1;

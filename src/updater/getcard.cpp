@@ -1,5 +1,6 @@
 #include "updater/getcard.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "config/hwprobe.h"
@@ -57,6 +58,12 @@ int16_t getcard(const char* libraryPath) {
     return Finish(handle, -1);
   }
   g_updt.saved = 1;
+  if (g_updt.verbose) {
+    const InterfaceInfo* found = FindInterface(static_cast<uint16_t>(id));
+    std::printf("Recorded interface %d (%s) with its driver's size, %u bytes, in CARD:%d of %s\n",
+                id, found != nullptr ? found->name : "unknown", static_cast<unsigned>(driver.size),
+                kCardResId, libraryPath);
+  }
   ReportSaveNotes(libraryPath);
   return Finish(handle, 0);
 }

@@ -1,6 +1,7 @@
 // kvt_updt's start: reads the command line and runs one command, whose result is the exit
 // status.
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -34,6 +35,10 @@ int StartMachine() {
 }
 
 int Run(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kvt_updt (kvt) %s\n", KVT_VERSION);
+    return 0;
+  }
   const int machine = StartMachine();
   if (machine != 0) return machine;
   ResetUpdt();

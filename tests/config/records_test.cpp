@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -47,6 +48,58 @@ TEST(Records, FieldBoundsNeverReachOutside) {
   EXPECT_FALSE(ReadU16At(nullptr, 10, 0, &v));
   char text[5];
   EXPECT_FALSE(ReadTextAt(record.data(), 3, 0, 4, text));
+}
+
+// FieldFits agrees with FieldInside, and is a constant expression.
+static_assert(FieldFits(50, 48, 2) && !FieldFits(50, 49, 2) && !FieldFits(10, SIZE_MAX, 2));
+
+// What a fixed record lets a caller name: a field wholly inside, never one past the end, and no
+// write through a record that is only read.
+template <size_t Size, typename Byte, size_t At>
+concept ReadsWordAt = requires(FixedRecord<Size, Byte> r) {
+  r.template U16<At>();
+};
+template <size_t Size, typename Byte, size_t At>
+concept WritesWordAt = requires(FixedRecord<Size, Byte> r) {
+  r.template SetU16<At>(0);
+};
+template <size_t Size, size_t At, size_t Width>
+concept HasField = requires(FixedRecord<Size> r) {
+  r.template Field<At, Width>();
+};
+template <size_t Size, size_t At>
+concept ReadsByteAt = requires(FixedRecord<Size> r) {
+  r.template U8<At>();
+};
+
+static_assert(ReadsWordAt<kRbxConfigInfoSize, uint8_t, kRbxDriveType>);
+static_assert(ReadsWordAt<50, uint8_t, 48>);
+static_assert(!ReadsWordAt<50, uint8_t, 49>);
+static_assert(!ReadsWordAt<50, uint8_t, SIZE_MAX>);
+static_assert(ReadsWordAt<50, const uint8_t, 48>);
+static_assert(WritesWordAt<50, uint8_t, 48>);
+static_assert(!WritesWordAt<50, uint8_t, 49>);
+static_assert(!WritesWordAt<50, const uint8_t, 0>);
+static_assert(HasField<kNtConfigSize, kNtProduct, kNtProductWidth>);
+static_assert(HasField<kNtConfigSize, kNtProduct, kNtConfigSize - kNtProduct>);
+static_assert(!HasField<kNtConfigSize, kNtProduct, kNtConfigSize - kNtProduct + 1>);
+static_assert(!HasField<10, SIZE_MAX, 2>);
+static_assert(ReadsByteAt<4, 3> && !ReadsByteAt<4, 4>);
+
+TEST(Records, FixedRecordsReadAndWriteLittleEndianWordsBytesAndFields) {
+  std::array<uint8_t, 6> bytes = {0x34, 0x12, 0xAA, 0xBB, 0xCC, 0xDD};
+  const FixedRecord record(bytes);
+  EXPECT_EQ(record.U16<0>(), 0x1234);
+  EXPECT_EQ(record.U16<4>(), 0xDDCC);
+  EXPECT_EQ(record.U8<2>(), 0xAA);
+  record.SetU16<1>(0xBEEF);
+  EXPECT_EQ(bytes, (std::array<uint8_t, 6>{0x34, 0xEF, 0xBE, 0xBB, 0xCC, 0xDD}));
+  record.SetU8<5>(7);
+  const auto field = record.Field<3, 3>();
+  EXPECT_EQ(field.data(), bytes.data() + 3);
+  EXPECT_EQ(Bytes(field.begin(), field.end()), (Bytes{0xBB, 0xCC, 7}));
+  const std::array<uint8_t, 2> stored = {0x01, 0x80};
+  EXPECT_EQ(FixedRecord(stored).U16<0>(), 0x8001);
 }
 
 TEST(Records, TextFields) {

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/child.h"
 #include "support/libwriter.h"
 #include "support/tempdir.h"
 
@@ -115,12 +116,13 @@ pid_t Start(const std::vector<std::string>& argv) {
   pid_t pid = ::fork();
   if (pid < 0) std::abort();
   if (pid == 0) {
+    const int err = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, 0);
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::execv(args[0], args.data());
-    ::_exit(127);
+    ExecFailed(err, args[0], 127);
   }
   return pid;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <regex>
@@ -35,6 +36,35 @@ void ExpectTerminalRestored(Tmux& t) {
 }
 
 }  // namespace
+
+// A session's server ends with the session, and nothing of it is left on disk: neither its
+// socket nor the socket's directory, also when the program in it still runs.
+TEST(FormsEndToEnd, ASessionLeavesNoServerAndNoSocketBehind) {
+  NEED_TMUX();
+  std::string socket;
+  std::string dir;
+  pid_t server = 0;
+  {
+    Tmux t;
+    socket = t.Socket();
+    dir = socket.substr(0, socket.rfind('/'));
+    ASSERT_TRUE(t.Start());
+    ASSERT_TRUE(t.WaitFor("Ok"));
+    ASSERT_EQ(::access(socket.c_str(), F_OK), 0);
+    server = static_cast<pid_t>(std::atoi(t.Format("#{pid}").c_str()));
+    ASSERT_GT(server, 0);
+    ASSERT_EQ(::kill(server, 0), 0);
+  }
+  // The server is gone (a zombie is not a child of this process, so none is left to reap).
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = ::kill(server, 0) != 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(ended) << "tmux server " << server << " still runs";
+  EXPECT_NE(::access(socket.c_str(), F_OK), 0);
+  EXPECT_NE(::access(dir.c_str(), F_OK), 0);
+}
 
 TEST(FormsEndToEnd, KeysMoveTheFocusAndPressAButton) {
   NEED_TMUX();

@@ -276,6 +276,34 @@ TEST(LineModeEndToEnd, CtrlCAndTheEndOfInputQuitWithoutSavingAndAWrongLineGetsTh
   }
 }
 
+// Quitting at Ok's card question saves nothing either: the save after the question is not done.
+TEST(LineModeEndToEnd, QuittingAtOksQuestionSavesNothing) {
+  struct Ending {
+    const char* name;
+    void (PtySession::*send)();
+    int status;
+  };
+  const Ending endings[] = {{"Ctrl+C", &PtySession::Interrupt, 130},
+                            {"Ctrl+D", &PtySession::EndOfInput, 1}};
+  for (const Ending& e : endings) {
+    SCOPED_TRACE(e.name);
+    Demo demo;
+    ASSERT_TRUE(demo.ok());
+    const Bytes before = ReadFileBytes(demo / "KVT.RLB");
+    PtySession pty;
+    ASSERT_TRUE(StartLineMode(pty, demo));
+    for (const char* step : {"@I/O Address:", "9", "@Save and exit"})
+      ASSERT_TRUE(Type(pty, step)) << pty.Output();
+    ASSERT_TRUE(pty.WaitFor("[Save Changes To Card?]")) << pty.Output();
+    ASSERT_TRUE(WaitForPrompt(pty));
+    (pty.*e.send)();
+    EXPECT_EQ(pty.Wait(), e.status) << pty.Output();
+    EXPECT_NE(pty.Output().find("Quit without saving."), std::string::npos) << pty.Output();
+    EXPECT_EQ(pty.Output().find("Writing"), std::string::npos) << pty.Output();
+    EXPECT_EQ(ReadFileBytes(demo / "KVT.RLB"), before);
+  }
+}
+
 TEST(LineModeEndToEnd, AMessageBoxTakesItsButtonsByNumberOrNameAndAsksAgainOtherwise) {
   Demo demo;
   ASSERT_TRUE(demo.ok());

@@ -1,8 +1,9 @@
 // A program in a real terminal: a private tmux server (80 x 25 unless the test asks for another
 // size) that runs one command, driven
 // with send-keys and read back with capture-pane. The shell reports the exit status as
-// "EXIT=n" and stays, so the screen after exit can be read. The server goes away with the
-// object.
+// "EXIT=n" and stays, so the screen after exit can be read. The server's socket lies in a
+// directory of the session's own; the server, its socket and that directory go away with the
+// object, also when a check fails.
 #pragma once
 
 #include <unistd.h>
@@ -100,15 +101,16 @@ inline bool HaveTmux() {
 
 class TmuxSession {
  public:
-  explicit TmuxSession(int cols = 80, int rows = 25) : cols_(cols), rows_(rows) {
-    static int counter = 0;
-    socket_ = "kvt-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-  }
+  explicit TmuxSession(int cols = 80, int rows = 25)
+      : socketDir_(false), socket_(socketDir_ / "tmux"), cols_(cols), rows_(rows) {}
+  // tmux leaves its socket behind when its server is killed; the directory goes with it.
   ~TmuxSession() { RunCommand(Base() + " kill-server 2>/dev/null"); }
   TmuxSession(const TmuxSession&) = delete;
   TmuxSession& operator=(const TmuxSession&) = delete;
 
-  std::string Base() const { return "tmux -L " + socket_ + " -f /dev/null"; }
+  std::string Base() const { return "tmux -S '" + socket_ + "' -f /dev/null"; }
+  // The server's socket.
+  const std::string& Socket() const { return socket_; }
 
   // Changes the terminal's size while the program runs.
   void Resize(int cols, int rows) {
@@ -192,6 +194,7 @@ class TmuxSession {
   }
 
  private:
+  TempDir socketDir_;  // declared first: removed last
   std::string socket_;
   int cols_;
   int rows_;

@@ -19,6 +19,7 @@
 #include "platform/memory.h"
 #include "platform/support_faults.h"
 #include "reslib/ldrfile.h"
+#include "support/child.h"
 #include "ui/cmn_msgs.h"
 #include "ui/misc.h"
 
@@ -496,7 +497,7 @@ TEST_F(BuiltProgramTest, AReportThatCannotBeWrittenLeavesTheSaveAndGivesStatusOn
       char path[] = "PATH=/nonexistent";
       char* env[] = {kvt, path, nullptr};
       ::execle(program.c_str(), "kvt_cfg", "10", static_cast<char*>(nullptr), env);
-      ::_exit(101);
+      ExecFailed(STDERR_FILENO, program.c_str(), 101);
     }
     ::close(pipeFds[1]);
     int status = 0;

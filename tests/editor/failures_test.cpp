@@ -497,7 +497,7 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
   };
   const Case cases[] = {
       {"a directory the user may not write",
-       [] { return BecomeNobody(); },
+       [] { return ::geteuid() == 0 ? BecomeNobody() : ::chmod(".", 0555) == 0; },
        {"Can't save the file ./KVT.RLB", "You may not write the file ./KVT.RLB"}},
       {"a file-size limit",
        [] {
@@ -512,7 +512,10 @@ TEST_F(EditorTest, ASaveThatFailsOnAHostCallNamesTheFile) {
     Restart();
     WriteLibrary(StandardLibrary(10));
     ASSERT_EQ(::chmod(".", 0755), 0);
-    ASSERT_EQ(::chown("KVT.RLB", kNobody, kNobody), 0);
+    // The library is the user's own: root gives it to nobody, whom the child becomes.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown("KVT.RLB", kNobody, kNobody), 0);
+    }
     ASSERT_EQ(::chmod("KVT.RLB", 0644), 0);
     std::fflush(nullptr);
     const pid_t child = ::fork();

@@ -1,6 +1,7 @@
 // kvt_cfg as a program of this host: --help and --version, and what it does without a
 // terminal.
 #include "editor/editor_fixture.h"
+#include "support/version.h"
 
 namespace {
 
@@ -16,9 +17,11 @@ TEST(EditorHost, HelpAndVersionPrintAndTouchNothing) {
     const char* option;
     std::vector<const char*> texts;
   };
+  const std::string version = "kvt_cfg (kvt) " + ProjectVersion() + "\n";
   const std::vector<Case> cases = {
       {"--help", {"Usage: kvt_cfg", "/XY", "KVT_MACHINE", "NO_COLOR", "  KVT "}},
-      {"--version", {"kvt_cfg 1.1a"}},
+      {"-h", {"Usage: kvt_cfg", "/XY", "KVT_MACHINE", "NO_COLOR", "  KVT "}},
+      {"--version", {version.c_str()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);
@@ -30,6 +33,35 @@ TEST(EditorHost, HelpAndVersionPrintAndTouchNothing) {
     for (const char* text : c.texts) EXPECT_NE(r.out.find(text), std::string::npos) << text;
     EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
     EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_TRUE(dir.Files().empty());
+    if (c.option == std::string("--version")) {
+      EXPECT_EQ(r.out, version);
+    }
+  }
+}
+
+// --help, -h and --version stand alone: with anything else on the line the program says so and
+// what to run instead, and does nothing (status 2).
+TEST(EditorHost, HelpAndVersionWithOtherArgumentsSayWhatIsWrong) {
+  struct Case {
+    const char* args;
+    const char* complaint;
+  };
+  const Case cases[] = {
+      {"--version x", "kvt_cfg: --version takes no other arguments\n"},
+      {"--help --get", "kvt_cfg: --help takes no other arguments\n"},
+      {"-h --get", "kvt_cfg: -h takes no other arguments\n"},
+      {"--get --version", "kvt_cfg: --version takes no other arguments\n"},
+      {"10 --help", "kvt_cfg: --help takes no other arguments\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir dir;
+    CommandResult r = RunCommand("KVT_MACHINE=" + dir / "missing.ini" + " TERM=xterm " + Program() +
+                                 " " + c.args + " </dev/null");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, std::string(c.complaint) + "Try \"kvt_cfg --help\".\n");
     EXPECT_TRUE(dir.Files().empty());
   }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "config/records.h"
 #include "editor/cardopts_script.h"
@@ -207,8 +208,11 @@ TEST_F(ScriptTest, GetPrintsTheRecordedInterfaceAndEveryKeyInItsOrder) {
   std::vector<std::string> named = {kInterfaceKey};
   for (const ScriptKeyInfo& key : ScriptKeys()) named.push_back(key.name);
   EXPECT_EQ(keys, named);
-  // The in-use Windows NT drive is passed on as the dialog's notice.
-  EXPECT_NE(r.err.find("in use by other applications"), std::string::npos) << r.err;
+  // The in-use Windows NT drive is passed on, in words for a script: no button to press.
+  EXPECT_EQ(r.err,
+            "kvt_cfg: some Windows NT tape drives are in use by other applications and are not "
+            "offered;\nkvt_cfg: end the applications that use them and run the command again to "
+            "offer them.\n");
   EXPECT_EQ(FileBytes(), Original());
 }
 
@@ -618,10 +622,10 @@ TEST_P(RefusalCaseTest, NamesTheKeyListsWhatIsAllowedAndSavesNothing) {
   std::vector<std::string> expected;
   for (const std::string& refusal : c.refusals) expected.push_back("kvt_cfg: " + refusal);
   expected.push_back("kvt_cfg: nothing was saved");
-  std::vector<std::string> lines;
-  for (const std::string& line : Lines(r.err)) {
-    if (line.rfind("kvt_cfg: ", 0) == 0) lines.push_back(line);
-  }
+  // Every line is the program's; the notice of drives in use (see above) may come first.
+  std::vector<std::string> lines = Lines(r.err);
+  if (!lines.empty() && lines.front().find("are in use by other applications") != std::string::npos)
+    lines.erase(lines.begin(), lines.begin() + std::min<size_t>(2, lines.size()));
   EXPECT_EQ(lines, expected) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(FileBytes(), Original());
@@ -704,6 +708,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rb6.irq=IRQ 8 refused: the RB-6 panel offers IRQ 0, IRQ 3, IRQ 4, IRQ 5, "
                      "IRQ 6, IRQ 7, IRQ 9, IRQ 10, IRQ 11, IRQ 12, IRQ 14, IRQ 15"}}),
     CaseName{});
+
+// The panel built again after its drive was applied shows its notice again; a script prints it
+// once.
+TEST_F(ScriptTest, ANoticeIsPrintedOnceThoughThePanelIsBuiltAgainForTheDrive) {
+  WriteLibrary(StandardLibrary(kIfRbx));
+  UseOnlyMachine(
+      "[nt]\ndrive = SONY | SDT-9000 | 0 0 5 0\ndrive = HP | C1533A | 0 0 4 0 | in-use\n"
+      "drive = IBM | ULT3580 | 0 0 6 0 | stacker\n");
+  const RunResult r = Run({"--set", "nt.drive=IBM ULT3580 0:0:6:0", "nt.stacker=yes"});
+  EXPECT_EQ(r.status, kExitOk) << r.err;
+  const std::string notice =
+      "kvt_cfg: some Windows NT tape drives are in use by other "
+      "applications and are not offered;\n";
+  const size_t first = r.err.find(notice);
+  ASSERT_NE(first, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(notice, first + 1), std::string::npos) << r.err;
+}
 
 // ---- Settings that travel --------------------------------------------------------------------
 
@@ -1041,7 +1062,10 @@ TEST_F(ScriptTest, AFailedSaveLeavesTheFileByteForByteAndWritesNoCard) {
     const RunResult r = Run({"--set", "--write-card", "rbx.address=0x300", "interface=ASPI"});
     ResetFileFaults();
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_NE(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
+    // The report is on standard error with the refusals, each line after the program's name.
+    EXPECT_EQ(r.out.find("CARDOPTS.F>cmdOk_Click"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.rfind("kvt_cfg: Error: CARDOPTS.F>cmdOk_Click\nkvt_cfg: ", 0), 0u) << r.err;
+    for (const std::string& line : Lines(r.err)) EXPECT_EQ(line.rfind("kvt_cfg: ", 0), 0u) << line;
     // What would have changed is not reported as changed.
     EXPECT_EQ(r.out.find("changed "), std::string::npos) << r.out;
     EXPECT_EQ(FileBytes(), Original());
@@ -1097,6 +1121,7 @@ TEST(ScriptCommand, UsageErrorsEndWithStatus2AndTouchNothing) {
       {"--get rbx.address", "--get takes only --json"},
       {"--get --dry-run", "--get takes only --json"},
       {"--gets", "unknown option \"--gets\""},
+      {"--line 10", "--line takes nothing after it, not \"10\""},
       {"--gets$(printf '\\033')", "unknown option \"--gets\\x1B\""},
       {"--set \"$(printf 'a\\033b')\"", "not \"a\\x1Bb\""},
   };
@@ -1171,9 +1196,16 @@ TEST(ScriptCommand, HelpNamesTheOptionsAndEveryKey) {
   EXPECT_NE(r.out.find("kvt_cfg --get [--json]"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("kvt_cfg --set [--dry-run] [--write-card] KEY=VALUE..."), std::string::npos)
       << r.out;
-  std::string keys = "Keys of --set and --get: interface";
-  for (const ScriptKeyInfo& key : ScriptKeys()) keys += std::string(" ") + key.name;
-  EXPECT_NE(r.out.find(keys + "\n"), std::string::npos) << r.out;
+  // The keys to the end, in lines that fit 80 columns.
+  const std::string title = "Keys of --set and --get:";
+  const size_t at = r.out.find(title);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::istringstream listed(r.out.substr(at + title.size()));
+  std::vector<std::string> keys;
+  for (std::string key; listed >> key;) keys.push_back(key);
+  std::vector<std::string> expected = {"interface"};
+  for (const ScriptKeyInfo& key : ScriptKeys()) expected.emplace_back(key.name);
+  EXPECT_EQ(keys, expected);
 }
 
 // The program itself, in a pipe and without a terminal: it configures the library and never
@@ -1249,7 +1281,7 @@ TEST_F(ScriptTest, AFailureAnywhereSavesAllOrNothing) {
           // A library whose file cannot be closed once it was saved is reported as well.
           if (FileBytes() != Original()) {
             EXPECT_EQ(Contents(Saved()), expected);
-            EXPECT_NE(r.out.find("CARDOPTS.F>Form_Unload"), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find("CARDOPTS.F>Form_Unload"), std::string::npos) << r.err;
           } else {
             EXPECT_FALSE(wrote);
           }

@@ -205,6 +205,19 @@ TEST_F(LinesTest, CtrlCAndTheEndOfInputEndTheRunWithoutAChoice) {
   EXPECT_EQ(Run({"5"}), LineModeEnd::kDone);
 }
 
+TEST_F(LinesTest, APromptIsWrappedToTheWidthToo) {
+  OpenDialog();
+  Check(AddItem(C("cboList1"), "A rather long item of the list"));
+  Check(SetProp(C("cboList1"), Prop::kListIndex, 3));
+  (void)Run({"2"}, 24);
+  EXPECT_TRUE(Has(g_io.output, "Choose 1-4 (Enter keeps\nA rather long item o): ")) << g_io.output;
+  for (size_t at = 0; at < g_io.output.size();) {
+    const size_t end = std::min(g_io.output.find('\n', at), g_io.output.size());
+    EXPECT_LE(end - at, 24u) << g_io.output.substr(at, end - at);
+    at = end + 1;
+  }
+}
+
 TEST(WrappedLines, WordsFillTheWidthAndLongOnesAreCut) {
   struct Case {
     const char* words;

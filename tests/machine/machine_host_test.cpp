@@ -180,7 +180,7 @@ TEST_F(Host, AnAttributeTheUserMayNotReadIsNotThere) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (!BecomeNobody()) _exit(9);
+    if (!DropRootRights()) _exit(9);
     int status = 1;
     if (Use() == "") {
       const std::vector<Drive> drives = Drives(MachineAspiDrives());
@@ -191,7 +191,7 @@ TEST_F(Host, AnAttributeTheUserMayNotReadIsNotThere) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "9: root could not become nobody";
 }
 
 TEST_F(Host, NumbersTheItemsCannotHoldLeaveTheDriveOut) {

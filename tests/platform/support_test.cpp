@@ -361,6 +361,7 @@ TEST_F(SupportTest, AStampTellsTheFileAndEveryChangeOfIt) {
 
 // Whether a file may be written, as a user without rights finds it.
 TEST_F(SupportTest, MayWriteGivesTheHostsReasonForAFileTheUserMayNotWrite) {
+  NEED_ROOT("to give a file to another user and become that user");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   WriteFileBytes("mine", {1});
   WriteFileBytes("root's", {1});

@@ -240,6 +240,26 @@ TEST(PowerLoss, AFailedFlushOfTheDirectoryFailsTheSave) {
   EXPECT_EQ(ReadDiskState(".").size(), 2u);  // nothing left beside the library and the data
 }
 
+// On a file system without advisory locks kvt_rlb replace saves and warns on standard error.
+TEST(PowerLoss, ASaveWithoutLocksWarns) {
+  WorkDir dir;
+  WriteDiskState(".", {{kLib, BuildLibrary(SmallLibrary())}, {kData, Noise(2500, 77)}});
+  ResetAll();
+  FileFaultsPlan({FileCall::Lock, 1, FaultMode::Short, true});
+  Stream out, err;
+  Console console{out, err};
+  ParseResult parsed = ParseCommandLine(Commands(), {"replace", kLib, "BULK", "3", kData});
+  ASSERT_EQ(parsed.kind, ParseResult::Kind::Run);
+  EXPECT_EQ(parsed.invocation.command->run(parsed.invocation, console), 0);
+  ResetAll();
+  EXPECT_EQ(err.str(),
+            "Warning: KVT.RLB was saved without a lock, which its file system does not offer: a "
+            "save by another program at the same time was not kept out.\n");
+  const ParsedLib saved = ParseSavedLibrary(ReadFileBytes(kLib));
+  ASSERT_TRUE(saved.ok) << saved.problem;
+  EXPECT_EQ(saved.resources.at(3).data, Noise(2500, 77));
+}
+
 // The model itself, on records written by hand: what a loss keeps of writes, flushes and
 // renames.
 TEST(PowerLoss, TheModelKeepsWhatWasFlushed) {

@@ -299,6 +299,7 @@ TEST_F(SaveGuardTest, AfterItsOwnSaveTheLibraryReadsAndSavesItsNewFile) {
 // not write is not replaced, nor one of another owner, which the new file could not be given;
 // one the user owns and may write is saved, and so is a new library.
 TEST_F(SaveGuardTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  NEED_ROOT("to give files to another user and become that user");
   struct Case {
     mode_t mode;
     uid_t owner;
@@ -487,6 +488,43 @@ TEST_F(SaveGuardTest, OnlyTheLibrarysOwnLeftOverTemporaryFilesGo) {
     for (const std::string& name : kept) EXPECT_EQ(ReadFileBytes(name), (Bytes{1, 2, 3})) << name;
     ResetResLib();
     for (const std::string& f : dir.Files()) fs::remove(f);
+  }
+}
+
+// On a file system without advisory locks a save goes on, says so, and leaves every temporary
+// file it did not make: another save may be writing it. A library that is new, whose
+// directory is locked instead, likewise.
+TEST_F(SaveGuardTest, ASaveWithoutLocksSaysSoAndLeavesOtherTemporaryFiles) {
+  for (bool created : {false, true}) {
+    SCOPED_TRACE(created ? "a new library" : "a library saved again");
+    WriteFileBytes("lib.rlb.&'!abcd1234", {1, 2, 3});
+    if (created) {
+      ASSERT_GT(NewResFile("lib.rlb"), 0);
+    } else {
+      Write("lib.rlb", kOld);
+      ASSERT_GT(LoadResFile("lib.rlb"), 0);
+      ASSERT_EQ(MarkResChanged("CARD", 1), 0);
+    }
+    FileFaultsPlan({FileCall::Lock, 1, FaultMode::Short, true});
+    EXPECT_EQ(SaveResFile(CurResFile()), 0);
+    ResetFileFaults();
+    EXPECT_TRUE(ResSaveNotesOf().unlocked);
+    EXPECT_EQ(ResSaveNoteLines("lib.rlb"),
+              std::vector<std::string>{
+                  "Warning: lib.rlb was saved without a lock, which its file system does not "
+                  "offer: a save by another program at the same time was not kept out."});
+    EXPECT_EQ(dir.Files(), (std::vector<std::string>{"lib.rlb", "lib.rlb.&'!abcd1234"}));
+    // With locks, the next save removes it and says nothing more.
+    ASSERT_EQ(MarkResChanged("CARD", 1), created ? TYPE_NOT_FOUND : 0);
+    if (created) {
+      ASSERT_EQ(AddRes("CARD", 1, nullptr, nullptr, 0), 0);
+    }
+    EXPECT_EQ(SaveResFile(CurResFile()), 0);
+    EXPECT_FALSE(ResSaveNotesOf().unlocked);
+    EXPECT_TRUE(ResSaveNoteLines("lib.rlb").empty());
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+    ResetResLib();
+    fs::remove("lib.rlb");
   }
 }
 

@@ -1,5 +1,6 @@
 // What a save does beside the rest of the host: links, owners, locks, the temporary file, and
 // libraries too large to be opened again.
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -387,6 +388,32 @@ TEST_F(SaveHostTest, ALargeLibrarySavesEveryByteWhereverThePiecesEnd) {
   }
   EXPECT_EQ(p.resources[0].name, "driver 0");
   EXPECT_EQ(p.resources[kDrivers].name, "zeros");
+}
+
+}  // namespace
+
+namespace {
+
+// A directory the user may write and search but not read: the library in it is saved as
+// anywhere else (no temporary files of earlier saves can be found there, and the directory
+// cannot be flushed by this user).
+TEST_F(SaveHostTest, ALibraryInADirectoryTheUserMayNotReadIsSaved) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the library to another user";
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir("wo", 0733), 0);
+  ASSERT_EQ(::chmod("wo", 0733), 0);
+  Write("wo/lib.rlb", {{"CARD", 1, Fill(28, 1)}, {"DRVR", 3, Fill(900, 2)}});
+  ASSERT_EQ(::chown("wo/lib.rlb", kNobody, kNobody), 0);
+  const int status = InChild([] {
+    if (!BecomeNobody()) return 100;
+    if (::opendir("wo") != nullptr) return 101;
+    return -ChangeAndSave("wo/lib.rlb", Fill(28, 4));
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(CardOf("wo/lib.rlb"), Fill(28, 4));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator("wo")) left.push_back(e.path().filename());
+  EXPECT_EQ(left, std::vector<std::string>{"lib.rlb"});
 }
 
 }  // namespace

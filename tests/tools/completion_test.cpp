@@ -80,7 +80,7 @@ TEST(Completion, KvtRlbCommandsOptionsTypesAndIds) {
         {
             {{""},
              {"list", "verify", "extract", "show", "diff", "create", "add", "replace", "delete",
-              "rename", "demo", "--help"}},
+              "rename", "demo", "--help", "--version"}},
             {{"d"}, {"delete", "demo", "diff"}},
             {{"show", "li"}, {"lib.rlb"}},
             {{"show", "lib.rlb", ""}, {"AB", "DCFG", "DRVR", "VERS"}},

@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 std::string ShellQuote(const std::string& arg) {
   std::string q = "'";
@@ -29,8 +34,30 @@ CommandResult Rlb(const std::vector<std::string>& args, const std::string& input
   return RunCommand(command, input);
 }
 
+namespace {
+
+// A copy of kvt_rlb in a directory that every user may enter, made once and removed at exit.
+class ReachableRlb {
+ public:
+  ReachableRlb() : dir_(false), path_(dir_ / "kvt_rlb") {
+    std::error_code ec;
+    std::filesystem::copy_file(BuildPath("tools/kvt_rlb/kvt_rlb"), path_, ec);
+    if (ec || ::chmod(dir_.path().c_str(), 0755) != 0 || ::chmod(path_.c_str(), 0755) != 0)
+      path_.clear();
+  }
+  // Empty when the copy could not be made.
+  const std::string& path() const { return path_; }
+
+ private:
+  TempDir dir_;
+  std::string path_;
+};
+
+}  // namespace
+
 CommandResult RlbAsNobody(const std::vector<std::string>& args) {
-  const std::string tool = BuildPath("tools/kvt_rlb/kvt_rlb");
+  static const ReachableRlb reachable;
+  const std::string& tool = reachable.path();
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>("kvt_rlb"));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -39,6 +66,7 @@ CommandResult RlbAsNobody(const std::vector<std::string>& args) {
   pid_t pid = ::fork();
   if (pid == 0) {
     if (!BecomeNobody()) {
+      std::fprintf(stderr, "cannot become the user nobody: %s\n", std::strerror(errno));
       ::_exit(100);
     }
     if (std::freopen("/dev/null", "r", stdin) == nullptr ||
@@ -47,7 +75,7 @@ CommandResult RlbAsNobody(const std::vector<std::string>& args) {
       ::_exit(101);
     }
     ::execv(tool.c_str(), argv.data());
-    ::_exit(102);
+    ExecFailed(STDERR_FILENO, tool.empty() ? "a copy of kvt_rlb" : tool.c_str(), 102);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

@@ -13,8 +13,10 @@ std::string ShellQuote(const std::string& arg);
 // Runs the built kvt_rlb with args, feeding input on standard input.
 CommandResult Rlb(const std::vector<std::string>& args, const std::string& input = "");
 // Runs it with args as the user and group 65534, a user without rights, with nothing on
-// standard input. Its output passes through the files out.txt and err.txt of the working
-// directory, which that user must be able to create; they are removed again.
+// standard input; root only. That user runs a copy of the program in a directory anyone may
+// enter, since the build tree may lie where only its owner may go. Its output passes through
+// the files out.txt and err.txt of the working directory, which that user must be able to
+// create; they are removed again.
 CommandResult RlbAsNobody(const std::vector<std::string>& args);
 
 // One resource as a test expects it in a saved library.

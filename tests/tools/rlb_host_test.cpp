@@ -102,31 +102,31 @@ TEST(RlbHost, ALibraryThatIsNoRegularFileIsRefusedAtOnceWithWhatItIs) {
   const std::string fifo = "(it is a FIFO, not a regular file)\n";
   struct Case {
     std::string args;
-    std::string report;  // the end of the one line
-    bool onOutput;       // verify reports on standard output
+    std::string report;  // the end of the one line on standard error
     int status = 1;      // diff, as diff does, ends with 2 when it cannot compare
   };
   const Case cases[] = {
-      {"list fifo.rlb", fifo, false},
-      {"show fifo.rlb DRVR 3", fifo, false},
-      {"extract fifo.rlb DRVR 3", fifo, false},
-      {"add fifo.rlb DRVR 5 data", fifo, false},
-      {"diff lib.rlb fifo.rlb", fifo, false, 2},
-      {"verify fifo.rlb", fifo, true},
-      {"list null.rlb", "(it is a character device, not a regular file)\n", false},
-      {"list none.rlb", "(No such file or directory)\n", false},
+      {"list fifo.rlb", fifo},
+      {"show fifo.rlb DRVR 3", fifo},
+      {"extract fifo.rlb DRVR 3", fifo},
+      {"add fifo.rlb DRVR 5 data", fifo},
+      {"diff lib.rlb fifo.rlb", fifo, 2},
+      {"verify fifo.rlb", fifo},
+      {"list null.rlb", "(it is a character device, not a regular file)\n"},
+      {"list none.rlb", "(No such file or directory)\n"},
   };
   const std::string tool = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     CommandResult r = RunCommand("timeout 10 " + tool + " " + c.args);
     EXPECT_EQ(r.status, c.status);
-    const std::string& report = c.onOutput ? r.out : r.err;
+    const std::string& report = r.err;
+    EXPECT_EQ(report.rfind("kvt_rlb: ", 0), 0u) << report;
     EXPECT_NE(report.find("BAD_PATH (-3): "), std::string::npos) << report;
     ASSERT_GE(report.size(), c.report.size()) << report;
     EXPECT_EQ(report.substr(report.size() - c.report.size()), c.report) << report;
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;
-    EXPECT_EQ((c.onOutput ? r.err : r.out), "");
+    EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadFileBytes("lib.rlb"), library);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"data", "fifo.rlb", "lib.rlb", "null.rlb"}));

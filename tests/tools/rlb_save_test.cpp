@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "rlb.h"
+#include "support/child.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ TEST(RlbSave, AReplaceThatWaitedWhileAnotherProgramRewroteTheLibraryIsRefused) {
 }
 
 TEST(RlbSave, AUserWhoMayNotWriteTheLibraryIsToldWhy) {
+  NEED_ROOT("to run kvt_rlb as a user who may not write root's library");
   TempDir dir;
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   WriteFileBytes("lib.rlb", BuildLibrary(kLibrary).bytes);

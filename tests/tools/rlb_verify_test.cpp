@@ -62,18 +62,19 @@ TEST(RlbVerify, DamageAndTheLineItGives) {
     c.damage(bytes);
     WriteFileBytes("lib.rlb", bytes);
     CommandResult r = Rlb({"verify", "lib.rlb"});
-    const std::string expected = std::string("lib.rlb: ") + c.expected;
-    const bool ok = expected == "lib.rlb: ok\n";
+    const bool ok = std::string(c.expected) == "ok\n";
     EXPECT_EQ(r.status, ok ? 0 : 1);
     if (ok) {
-      EXPECT_EQ(r.out, expected);
+      EXPECT_EQ(r.out, "lib.rlb: ok\n");
+      EXPECT_EQ(r.err, "");
     } else {
-      // The code's explanation follows on the same line.
-      EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
-      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
-      EXPECT_GT(r.out.size(), expected.size() + 10) << r.out;
+      // On standard error as every failure, and the code's explanation on the same line.
+      const std::string expected = std::string("kvt_rlb: lib.rlb: ") + c.expected;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.substr(0, expected.size()), expected) << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_GT(r.err.size(), expected.size() + 10) << r.err;
     }
-    EXPECT_EQ(r.err, "");
   }
 }
 
@@ -81,10 +82,12 @@ TEST(RlbVerify, PathsThatAreNoLibraryFile) {
   TempDir dir;
   CommandResult missing = Rlb({"verify", "missing.rlb"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out.rfind("missing.rlb: BAD_PATH (-3): ", 0), 0u) << missing.out;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("kvt_rlb: missing.rlb: BAD_PATH (-3): ", 0), 0u) << missing.err;
   CommandResult directory = Rlb({"verify", "."});
   EXPECT_EQ(directory.status, 1);
-  EXPECT_EQ(directory.out.rfind(".: ", 0), 0u) << directory.out;
+  EXPECT_EQ(directory.out, "");
+  EXPECT_EQ(directory.err.rfind("kvt_rlb: .: ", 0), 0u) << directory.err;
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ TEST_F(UiIni, AFileTheUserMayNotReadGivesTheHostsText) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (!BecomeNobody()) ::_exit(3);
+    if (!DropRootRights()) ::_exit(3);
     Answer("C");
     ReadINIFile();
     std::vector<ShownBox> boxes = TakeBoxes();

@@ -137,11 +137,20 @@ TEST_F(Getcard, ALibraryThatIsAFifoIsRefusedAtOnce) {
   EXPECT_EQ(r.out, "The " + dir / "KVT.RLB" + " file is a FIFO, not a regular file.\n");
 }
 
-TEST_F(Getcard, VerboseSuccessPrintsOneLine) {
+// With -v, a selection that was saved says what was recorded: the interface, the driver's size
+// that slot 0 of CARD 1 now holds, and the library.
+TEST_F(Getcard, VerboseSuccessSaysWhatWasRecorded) {
   WriteFileBytes(dir / "KVT.RLB", BuildLibrary(StandardLibrary()));
   CommandResult r = Run(std::string(kFast) + "[rbx]\n", "-v -g '" + dir / "KVT.RLB" + "'");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "Loading resource CARD:1 --OK\n");
+  const Bytes driver = DataOf(ReadFileBytes(dir / "KVT.RLB"), "DRVR", 10);
+  EXPECT_EQ(r.out,
+            "Loading resource CARD:1 --OK\nRecorded interface 10 (RBX card) with its "
+            "driver's size, " +
+                std::to_string(driver.size()) + " bytes, in CARD:1 of " + dir / "KVT.RLB" + "\n");
+  const Bytes card = DataOf(ReadFileBytes(dir / "KVT.RLB"), "CARD", 1);
+  ASSERT_GE(card.size(), 4u);
+  EXPECT_EQ(card[2] | card[3] << 8, static_cast<int>(driver.size()));
 }
 
 // A CARD 1 shorter than its 28 bytes is written back whole, padded with zeros.

@@ -39,12 +39,8 @@ int RunList(const Invocation& inv, Console& console) {
 int RunVerify(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
   int16_t handle = LoadResFile(path.c_str());
-  if (handle < 0) {
-    const std::string hint = OpenFailureHint(handle);
-    console.out << path << ": " << DescribeCode(handle) << (hint.empty() ? "" : " (" + hint + ")")
-                << "\n";
-    return kExitFailure;
-  }
+  // A library that does not open is reported as every command reports a failure.
+  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   (void)CloseResFile(handle);
   console.out << path << ": ok\n";
   return kExitOk;

@@ -47,7 +47,8 @@ constexpr Command kCommands[] = {
      "FILE",
      "check that a library opens",
      "Opens the library as the programs do. Prints \"FILE: ok\" and exits 0, or prints\n"
-     "\"FILE: NAME (CODE): text\" for the code the library reports and exits 1.",
+     "\"kvt_rlb: FILE: NAME (CODE): text\" on standard error for the code the library\n"
+     "reports and exits 1.",
      kFile,
      {},
      RunVerify},

@@ -1,5 +1,9 @@
 #include "kvt_rlb/help.h"
 
+#include <algorithm>
+#include <string>
+#include <string_view>
+
 namespace {
 
 std::string OptionLabel(const Option& o) {
@@ -19,6 +23,33 @@ void PrintColumns(Stream& out, const std::string& left, const char* right) {
   out << right << "\n";
 }
 
+// Prose filled into lines of at most 79 columns, broken at blanks: the lines of a paragraph
+// are joined, and a blank line still parts two paragraphs.
+void PrintFilled(Stream& out, std::string_view text) {
+  constexpr size_t kColumns = 79;
+  std::string line;
+  auto flush = [&] {
+    if (!line.empty()) out << line << "\n";
+    line.clear();
+  };
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = std::min(text.find_first_of(" \n", start), text.size());
+    if (end > start) {
+      const std::string_view word = text.substr(start, end - start);
+      if (!line.empty() && line.size() + 1 + word.size() > kColumns) flush();
+      if (!line.empty()) line += ' ';
+      line += word;
+    }
+    if (end + 1 < text.size() && text[end] == '\n' && text[end + 1] == '\n') {
+      flush();
+      out << "\n";
+    }
+    start = end + 1;
+  }
+  flush();
+}
+
 }  // namespace
 
 void PrintProgramHelp(Stream& out, std::span<const Command> commands) {
@@ -31,16 +62,17 @@ void PrintProgramHelp(Stream& out, std::span<const Command> commands) {
   out << "\n"
          "TYPE is one to four characters (shorter types are padded with blanks). ID is a\n"
          "decimal number or a 0x hexadecimal one from -32768 to 32767.\n"
-         "Run \"kvt_rlb COMMAND --help\" for a command's arguments.\n"
+         "Run \"kvt_rlb COMMAND --help\" for a command's arguments, \"kvt_rlb --version\"\n"
+         "for the version.\n"
          "\n"
          "Exit status: 0 done, 1 failed (the file is left as it was), 2 usage error.\n"
-         "diff, as diff(1) does: 0 equal, 1 different, 2 a library cannot be read or usage "
-         "error.\n";
+         "diff, as diff(1) does: 0 equal, 1 different, 2 a library cannot be read or\n"
+         "usage error.\n";
 }
 
 void PrintCommandHelp(Stream& out, const Command& command) {
-  out << "usage: kvt_rlb " << command.name << " " << command.synopsis << "\n\n"
-      << command.description << "\n";
+  out << "usage: kvt_rlb " << command.name << " " << command.synopsis << "\n\n";
+  PrintFilled(out, command.description);
   if (!command.options.empty()) {
     out << "\nOptions:\n";
     for (const Option& o : command.options) PrintColumns(out, OptionLabel(o), o.help);

@@ -14,6 +14,11 @@ namespace {
 
 int Run(int argc, char** argv, Console& console) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--version") {
+    if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
+    console.out << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
+    return kExitOk;
+  }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
