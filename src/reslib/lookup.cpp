@@ -108,8 +108,9 @@ IdOrder* ExistingOrder(ResFile* lib, const TypeEntry* type) {
   return o->order != nullptr ? o : nullptr;
 }
 
-// The type's order, made now if it has none; null when it cannot be had.
-IdOrder* Order(ResFile* lib, const TypeEntry* type) {
+// The type's order, made now; null when it cannot be had. Kept out of the lookups, which find
+// the order made nearly always.
+[[gnu::noinline]] IdOrder* MakeOrder(ResFile* lib, const TypeEntry* type) {
   IdOrder* o = OrderRecord(lib, type);
   if (o == nullptr || o->order != nullptr) return o;
   const uint32_t room = type->count;
@@ -132,6 +133,12 @@ IdOrder* Order(ResFile* lib, const TypeEntry* type) {
   }
   o->order = order;
   return o;
+}
+
+// The type's order, made now if it has none; null when it cannot be had.
+IdOrder* Order(ResFile* lib, const TypeEntry* type) {
+  if (IdOrder* o = ExistingOrder(lib, type)) return o;
+  return MakeOrder(lib, type);
 }
 
 // Puts position into the order at its place: after every entry with a smaller id, and after

@@ -532,8 +532,8 @@ std::string ResTempStem(const std::string& name) {
   std::string stem = name;
   const size_t room = kMaxFileNameLength - kUniquePartLength - (sizeof kTempExtension - 1);
   if (stem.size() > room) {
-    uint64_t digest = kShapeStart;
-    ShapeAdd(&digest, name.data(), name.size());
+    uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a of the name
+    for (const char c : name) digest = (digest ^ static_cast<uint8_t>(c)) * 0x100000001b3u;
     char tail[10];
     std::snprintf(tail, sizeof tail, "~%08x", static_cast<unsigned>(digest & 0xFFFFFFFFu));
     stem = name.substr(0, room - (sizeof tail - 1)) + tail;

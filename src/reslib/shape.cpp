@@ -1,22 +1,85 @@
 #include "reslib/shape.h"
 
+#include <cstring>
+
 #include "platform/support.h"
 #include "reslib/fileio.h"
 #include "reslib/format.h"
 #include "reslib/rescodes.h"
 
-void ShapeAdd(uint64_t* digest, const void* bytes, size_t size) {
+namespace {
+
+// One step of a lane: the word mixed in, multiplied by an odd constant and its high half folded
+// into its low one; each part is a bijection of the lane.
+inline uint64_t Step(uint64_t lane, uint64_t word) {
+  lane = (lane ^ word) * 0x9fb21c651e98df25u;
+  return lane ^ (lane >> 32);
+}
+
+inline uint64_t Word(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return w;
+}
+
+}  // namespace
+
+void ShapeAdd(ShapeDigest* digest, const void* bytes, size_t size) {
   const auto* p = static_cast<const uint8_t*>(bytes);
-  uint64_t h = *digest;
-  for (size_t i = 0; i < size; ++i) h = (h ^ p[i]) * 0x100000001b3u;
-  *digest = h;
+  uint64_t length = digest->length;
+  // The word begun by the pieces before.
+  if (size_t begun = length % 8; begun != 0) {
+    const size_t take = size < 8 - begun ? size : 8 - begun;
+    std::memcpy(reinterpret_cast<uint8_t*>(&digest->partial) + begun, p, take);
+    p += take;
+    size -= take;
+    length += take;
+    if (length % 8 != 0) {
+      digest->length = length;
+      return;
+    }
+    uint64_t& lane = digest->lanes[(length / 8 - 1) % 4];
+    lane = Step(lane, digest->partial);
+    digest->partial = 0;
+  }
+  // Whole words up to the first lane, then four at a time, then the rest.
+  while (size >= 8 && (length / 8) % 4 != 0) {
+    uint64_t& lane = digest->lanes[(length / 8) % 4];
+    lane = Step(lane, Word(p));
+    p += 8;
+    size -= 8;
+    length += 8;
+  }
+  uint64_t a = digest->lanes[0], b = digest->lanes[1], c = digest->lanes[2], d = digest->lanes[3];
+  const size_t blocks = size / 32;
+  for (size_t i = 0; i < blocks; ++i, p += 32) {
+    a = Step(a, Word(p));
+    b = Step(b, Word(p + 8));
+    c = Step(c, Word(p + 16));
+    d = Step(d, Word(p + 24));
+  }
+  digest->lanes[0] = a;
+  digest->lanes[1] = b;
+  digest->lanes[2] = c;
+  digest->lanes[3] = d;
+  size -= blocks * 32;
+  length += blocks * 32;
+  while (size >= 8) {
+    uint64_t& lane = digest->lanes[(length / 8) % 4];
+    lane = Step(lane, Word(p));
+    p += 8;
+    size -= 8;
+    length += 8;
+  }
+  if (size != 0) std::memcpy(&digest->partial, p, size);  // the word begun is empty here
+  digest->length = length + size;
 }
 
 namespace {
 
 // One region of the file, read and digested; see ReadShape.
 int16_t ReadRegion(int fh, uint64_t fileSize, uint32_t offset, size_t size, uint8_t* buffer,
-                   uint64_t* digest, int* hostError) {
+                   ShapeDigest* digest, int* hostError) {
   if (size > kMaxReadCount || uint64_t{offset} + size > fileSize) return RES_CHANGED;
   if (ReadAt(fh, offset, buffer, size, hostError) != 0) return READ_ERROR;
   ShapeAdd(digest, buffer, size);

@@ -7,18 +7,30 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr uint64_t kShapeStart = 0xcbf29ce484222325u;
+// A digest of a stream of bytes, taken eight bytes at a step in four lanes (the words of the
+// stream in turn), with the bytes of a word not yet complete and the stream's length. Its value
+// depends only on the bytes, not on how they were cut into the pieces given to ShapeAdd. Each
+// step of a lane is a bijection of the lane for a given word and gives different lanes for
+// different words, so two streams of the same length that differ within one word never have
+// the same digest; other differences agree by chance only, as in any 64-bit digest.
+struct ShapeDigest {
+  uint64_t lanes[4] = {0xcbf29ce484222325u, 0x9e3779b97f4a7c15u, 0xc2b2ae3d27d4eb4fu,
+                       0x165667b19e3779f9u};
+  uint64_t partial = 0;  // the bytes of the word begun, in its first places; the others 0
+  uint64_t length = 0;
+  bool operator==(const ShapeDigest&) const = default;
+};
 
 struct FileShape {
-  uint64_t header = kShapeStart;
-  uint64_t types = kShapeStart;
-  uint64_t maps = kShapeStart;  // every type's map, in type-map order
-  uint64_t names = kShapeStart;
+  ShapeDigest header;
+  ShapeDigest types;
+  ShapeDigest maps;  // every type's map, in type-map order
+  ShapeDigest names;
   bool operator==(const FileShape&) const = default;
 };
 
 // Adds size bytes to a digest.
-void ShapeAdd(uint64_t* digest, const void* bytes, size_t size);
+void ShapeAdd(ShapeDigest* digest, const void* bytes, size_t size);
 
 // Reads the header and the maps of the open file fh, fileSize bytes long, as LoadResFile does,
 // each straight from the file, and digests them into *shape: 0; RES_CHANGED when they are not

@@ -489,8 +489,8 @@ std::vector<Change> Changes(Library* before, Library* after, bool bytes) {
 
 void PairLines(const std::vector<LinePair>& pairs, std::string* out) {
   for (const LinePair& p : pairs) {
-    if (p.before != nullptr) *out += "  - " + *p.before + "\n";
-    if (p.after != nullptr) *out += "  + " + *p.after + "\n";
+    if (p.before != nullptr) out->append("  - ").append(*p.before).append("\n");
+    if (p.after != nullptr) out->append("  + ").append(*p.after).append("\n");
   }
 }
 
