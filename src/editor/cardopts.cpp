@@ -99,7 +99,7 @@ void CloseLibrary() {
   const int16_t rc = CloseResFile(st.libraryHandle);
   st.libraryHandle = 0;
   if (rc < 0) {
-    (void)ShowResError(rc, st.libraryPath, 0, panel::LocationOf({"Form_Unload"}));
+    ShowResError(rc, st.libraryPath, 0, panel::LocationOf({"Form_Unload"}));
     st.exitStatus = kExitFailed;
   }
 }
@@ -122,7 +122,7 @@ void InteractiveStart() {
     const std::string location = panel::LocationOf({"Form_Load", 1});
     const std::string kind = LibraryKindText(st.libraryHandle);
     if (kind.empty()) {
-      (void)ShowResError(st.libraryHandle, st.libraryPath, 0, location);
+      ShowResError(st.libraryHandle, st.libraryPath, 0, location);
     } else {
       (void)ShowMsgBox(ResErrorMessage(st.libraryHandle, st.libraryPath, 0) + "\rIt is " + kind +
                            ", not a regular file.",
@@ -140,7 +140,7 @@ void InteractiveStart() {
     return EndAfterFailure();
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "VERS", 1, panel::LocationOf({"Form_Load", 2}));
+    ShowResError(rc, "VERS", 1, panel::LocationOf({"Form_Load", 2}));
     return EndAfterFailure();
   }
   for (const InterfaceUnit* unit : InterfaceUnits())
@@ -295,7 +295,7 @@ void saveCardRes(int16_t slot) {
     return;
   ResInfo info;
   if (int16_t rc = res_wapr::GetResInfo("DRVR", id, &info); rc < 0) {
-    (void)ShowResError(rc, "DRVR", id, panel::LocationOf({"saveCardRes", 2}));
+    ShowResError(rc, "DRVR", id, panel::LocationOf({"saveCardRes", 2}));
     return;
   }
   if (!CardSlotSet(card.data(), card.size(), static_cast<size_t>(slot), static_cast<uint16_t>(id),

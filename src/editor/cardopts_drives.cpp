@@ -17,7 +17,7 @@ bool ReadDriveConfig(uint16_t id, uint8_t* config, size_t size, const char* proc
   const int16_t resId = static_cast<int16_t>(id);
   ResInfo info;
   if (res_wapr::GetResInfo("DRVR", resId, &info) == RES_NOT_FOUND) {
-    (void)ShowResError(RES_NOT_FOUND, "DRVR", resId, panel::LocationOf({procedure, 1}));
+    ShowResError(RES_NOT_FOUND, "DRVR", resId, panel::LocationOf({procedure, 1}));
     return false;
   }
   return panel::LoadRecord("DCFG", resId, std::span<uint8_t>(config, size), {procedure, 2});

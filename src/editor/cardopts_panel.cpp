@@ -101,7 +101,7 @@ bool LoadRecord(const char* type, int16_t id, std::span<uint8_t> buffer, Where w
                 size_t* size) {
   const int16_t rc = LoadInto(type, id, buffer.data(), buffer.size(), size);
   if (rc == 0) return true;
-  (void)ShowResError(rc, type, id, LocationOf(where));
+  ShowResError(rc, type, id, LocationOf(where));
   return false;
 }
 
@@ -110,7 +110,7 @@ bool StoreRecord(const char* type, int16_t id, std::span<const uint8_t> record, 
   const int16_t rc = res_wapr::ChangeResData(
       type, id, record.data(), static_cast<uint16_t>(std::min(length, record.size())));
   if (rc >= 0) return true;
-  (void)ShowResError(rc, type, id, LocationOf(where));
+  ShowResError(rc, type, id, LocationOf(where));
   return false;
 }
 

@@ -53,7 +53,7 @@ int16_t getPPort() {
   ResInfo info;
   int16_t rc = res_wapr::GetResInfo("CCIO", kCcioId, &info);
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 1}));
+    ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 1}));
     return kTrue;
   }
   std::array<uint8_t, kCcioSize> record{};
@@ -68,7 +68,7 @@ int16_t getPPort() {
                                    static_cast<uint16_t>(record.size()));
   }
   if (rc < 0) {
-    (void)ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 2}));
+    ShowResError(rc, "CCIO", kCcioId, LocationOf({"getPPort", 2}));
     return kTrue;
   }
   const uint16_t recordedBase = FixedRecord(record).U16<kCcioPortBase>();

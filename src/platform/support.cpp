@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "platform/support_faults.h"
+#include "platform/support_seam.h"
 
 extern char** environ;
 
@@ -31,87 +30,11 @@ static_assert(kStdInputHandle == STDIN_FILENO, "the host's standard input");
 namespace {
 
 struct SupportState {
-  // The fault state, cleared by ResetFileFaults.
-  int calls[static_cast<int>(FileCall::Kinds)] = {};
-  FileFaultPlan plan;
-  bool kernelCopy = true;
-  int total = 0;  // the calls of every kind
-  int interleaveAt = 0;
-  void (*interleave)() = nullptr;
-  // The record of what the calls did to the file system (FileRecordOps), and the paths that
-  // the handles open meanwhile were opened by.
-  bool recording = false;
-  std::vector<FileOp> ops;
-  std::map<int, std::string> handlePaths;
   // The value of the last environment lookup, whole.
   std::string envValue;
 };
 
 SupportState g_support;
-
-// Counts the call and says which fault, if any, applies to it.
-enum class Injected { None, Fail, Short };
-
-Injected Count(FileCall call) {
-  if (++g_support.total == g_support.interleaveAt && g_support.interleave != nullptr)
-    g_support.interleave();
-  int n = ++g_support.calls[static_cast<int>(call)];
-  const FileFaultPlan& p = g_support.plan;
-  if (p.nth == 0 || p.call != call) return Injected::None;
-  if (n == p.nth || (p.persistent && n > p.nth)) {
-    bool canShorten = call == FileCall::Read || call == FileCall::Write || call == FileCall::Copy ||
-                      call == FileCall::Lock;
-    return p.mode == FaultMode::Short && canShorten ? Injected::Short : Injected::Fail;
-  }
-  return Injected::None;
-}
-
-// ---- The record of file-system changes; each of these does nothing unless recording.
-
-void RecordOp(FileOpKind kind, const std::string& path, const std::string& to = {}) {
-  if (!g_support.recording) return;
-  g_support.ops.push_back({kind, path, to, 0, {}});
-  // A handle open on a file that is renamed names the file by its new name from now on.
-  if (kind == FileOpKind::Rename) {
-    for (auto& [handle, name] : g_support.handlePaths) {
-      if (name == path) name = to;
-    }
-  }
-}
-
-void RecordOpen(const char* path, uint16_t mode, int handle) {
-  if (!g_support.recording) return;
-  g_support.handlePaths[handle] = path;
-  if (mode & kOpenCreate) RecordOp(FileOpKind::Create, path);
-}
-
-void RecordClose(int handle) {
-  if (g_support.recording) g_support.handlePaths.erase(handle);
-}
-
-std::string HandlePath(int handle) {
-  auto at = g_support.handlePaths.find(handle);
-  return at == g_support.handlePaths.end() ? std::string() : at->second;
-}
-
-// The size bytes just written through handle, which end at its position: read back through
-// a handle of their own, since handle may be open for writing only.
-void RecordWritten(int handle, size_t size) {
-  if (!g_support.recording || size == 0) return;
-  FileOp op{FileOpKind::Write, HandlePath(handle), {}, 0, std::vector<uint8_t>(size)};
-  const off_t end = ::lseek(handle, 0, SEEK_CUR);
-  const int copy =
-      ::open(("/proc/self/fd/" + std::to_string(handle)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (end >= static_cast<off_t>(size) && copy >= 0) {
-    op.offset = static_cast<uint64_t>(end) - size;
-    if (::pread(copy, op.bytes.data(), size, static_cast<off_t>(op.offset)) !=
-        static_cast<ssize_t>(size)) {
-      op.path += " (unreadable)";  // a record that cannot match any file
-    }
-  }
-  if (copy >= 0) ::close(copy);
-  g_support.ops.push_back(std::move(op));
-}
 
 // The pieces one gathered write of the host takes; the host allows 1024 (IOV_MAX).
 constexpr int kMaxVectors = 256;
@@ -149,57 +72,8 @@ std::string DirectoryOf(const std::string& path) {
 
 }  // namespace
 
-const char* FileCallName(FileCall call) {
-  static constexpr const char* kNames[] = {"open",   "close", "read", "write",   "seek", "delete",
-                                           "rename", "sync",  "lock", "resolve", "copy", "stat"};
-  static_assert(std::size(kNames) == static_cast<size_t>(FileCall::Kinds));
-  const auto k = static_cast<size_t>(call);
-  return k < std::size(kNames) ? kNames[k] : "?";
-}
-
-void ResetFileFaults() {
-  std::fill(std::begin(g_support.calls), std::end(g_support.calls), 0);
-  g_support.plan = FileFaultPlan{};
-  g_support.kernelCopy = true;
-  g_support.total = 0;
-  g_support.interleaveAt = 0;
-  g_support.interleave = nullptr;
-  FileRecordOps(false);
-}
-
-void FileRecordOps(bool on) {
-  g_support.recording = on;
-  g_support.handlePaths.clear();
-  if (on) g_support.ops.clear();
-}
-
-const std::vector<FileOp>& FileRecordedOps() {
-  return g_support.ops;
-}
-
-void FileFaultsKernelCopy(bool supported) {
-  g_support.kernelCopy = supported;
-}
-
-void FileFaultsPlan(const FileFaultPlan& plan) {
-  g_support.plan = plan;
-}
-
-int FileCallCount(FileCall call) {
-  return g_support.calls[static_cast<int>(call)];
-}
-
-void FileFaultsInterleave(int nth, void (*hook)()) {
-  g_support.interleaveAt = nth;
-  g_support.interleave = hook;
-}
-
-int FileCallTotal() {
-  return g_support.total;
-}
-
 int FileOpen(const char* path, uint16_t mode, int* handle) {
-  if (Count(FileCall::Open) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Open) != Injected::None) return EIO;
   int flags = O_CLOEXEC;
   switch (mode & 3) {
     case kOpenRead:
@@ -262,13 +136,13 @@ int FileOpen(const char* path, uint16_t mode, int* handle) {
     return refused;
   }
   *handle = fd;
-  RecordOpen(path, mode, fd);
+  SeamRecordOpen(path, mode, fd);
   return 0;
 }
 
 int FileClose(int handle) {
-  RecordClose(handle);
-  if (Count(FileCall::Close) != Injected::None) {
+  SeamRecordClose(handle);
+  if (SeamCall(FileCall::Close) != Injected::None) {
     ::close(handle);  // the handle is gone either way; only the result is injected
     return EIO;
   }
@@ -281,7 +155,7 @@ namespace {
 // file's position is then left as it was). A fault plan counts both as reads.
 int ReadCounted(int handle, const uint32_t* position, void* buffer, uint16_t count,
                 uint16_t* countRead) {
-  Injected fault = Count(FileCall::Read);
+  Injected fault = SeamCall(FileCall::Read);
   *countRead = 0;
   if (count > kMaxReadCount) return EINVAL;
   if (fault == Injected::Fail) return EIO;
@@ -313,7 +187,7 @@ int FileReadAt(int handle, uint32_t position, void* buffer, uint16_t count, uint
 }
 
 int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written) {
-  Injected fault = Count(FileCall::Write);
+  Injected fault = SeamCall(FileCall::Write);
   *written = 0;
   if (fault == Injected::Fail) return EIO;
   size_t want = fault == Injected::Short ? count / 2u : count;
@@ -329,12 +203,12 @@ int FileWrite(int handle, const void* buffer, uint16_t count, uint16_t* written)
     done += static_cast<size_t>(n);
   }
   *written = static_cast<uint16_t>(done);
-  RecordWritten(handle, done);
+  SeamRecordWritten(handle, done);
   return 0;
 }
 
 int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* written) {
-  Injected fault = Count(FileCall::Write);
+  Injected fault = SeamCall(FileCall::Write);
   *written = 0;
   if (fault == Injected::Fail) return EIO;
   size_t total = 0;
@@ -379,28 +253,28 @@ int FileWritePieces(int handle, const FilePiece* pieces, int count, uint32_t* wr
     }
   }
   *written = static_cast<uint32_t>(done);
-  RecordWritten(handle, done);
+  SeamRecordWritten(handle, done);
   return 0;
 }
 
 int FileSeek(int handle, uint32_t position) {
-  if (Count(FileCall::Seek) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Seek) != Injected::None) return EIO;
   off_t at = ::lseek(handle, static_cast<off_t>(position), SEEK_SET);
   if (at < 0) return ErrorNumber();
   return at == static_cast<off_t>(position) ? 0 : EINVAL;
 }
 
 int FileDelete(const char* path) {
-  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   if (::unlink(path) != 0) return ErrorNumber();
-  RecordOp(FileOpKind::Delete, path);
+  SeamRecord(FileOpKind::Delete, path);
   return 0;
 }
 
 int FileRename(const char* from, const char* to) {
-  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   if (::rename(from, to) != 0) return ErrorNumber();
-  RecordOp(FileOpKind::Rename, from, to);
+  SeamRecord(FileOpKind::Rename, from, to);
   return 0;
 }
 
@@ -488,7 +362,7 @@ int CopyAttribute(int from, int to, const std::string& name) {
 }  // namespace
 
 int FileCopyRights(int from, int to, FileOwner* owner) {
-  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
   struct stat old, now;
   if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return ErrorNumber();
   // Owner and group first: a change of owner clears the set-id bits and may change what the
@@ -518,7 +392,7 @@ int FileCopyRights(int from, int to, FileOwner* owner) {
 }
 
 int FileResolveLink(const char* path, std::string* target) {
-  if (Count(FileCall::Resolve) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Resolve) != Injected::None) return EIO;
   std::string current(path);
   // As many links as the host follows in one lookup.
   for (int hops = 0; hops < 40; ++hops) {
@@ -569,7 +443,7 @@ int LockExclusive(int fd, bool* unlocked, bool noLocks) {
 int FileLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  const Injected fault = Count(FileCall::Lock);
+  const Injected fault = SeamCall(FileCall::Lock);
   if (fault == Injected::Fail) return EIO;
   for (;;) {
     // Non-blocking, so that a FIFO at the name does not hold the open up.
@@ -607,9 +481,9 @@ bool FileSamePath(const char* a, const char* b) {
 }
 
 int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copied) {
-  Injected fault = Count(FileCall::Copy);
+  Injected fault = SeamCall(FileCall::Copy);
   *copied = 0;
-  if (!g_support.kernelCopy) return kFileCopyUnsupported;
+  if (!SeamKernelCopy()) return kFileCopyUnsupported;
   if (fault == Injected::Fail) return EIO;
   size_t want = fault == Injected::Short ? count / 2u : count;
   off64_t position = from;
@@ -635,19 +509,19 @@ int FileCopyRange(int in, uint32_t from, int out, uint32_t count, uint32_t* copi
                          errno == ENOTSUP || errno == EINVAL;
       int error = unsupported ? kFileCopyUnsupported : ErrorNumber();
       *copied = static_cast<uint32_t>(done);
-      RecordWritten(out, done);
+      SeamRecordWritten(out, done);
       return error;
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
   }
   *copied = static_cast<uint32_t>(done);
-  RecordWritten(out, done);
+  SeamRecordWritten(out, done);
   return 0;
 }
 
 int FileGetStamp(int handle, FileStamp* stamp) {
-  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
   struct stat st;
   if (::fstat(handle, &st) != 0) return ErrorNumber();
   stamp->device = static_cast<uint64_t>(st.st_dev);
@@ -662,7 +536,7 @@ int FileGetStamp(int handle, FileStamp* stamp) {
 
 int FileMayWrite(const char* path, int* refusal) {
   *refusal = 0;
-  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
   // With the effective ids, as an open for writing is decided.
   if (::faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) == 0) return 0;
   switch (errno) {
@@ -702,16 +576,16 @@ int RenameNew(const char* from, const char* to) {
 }  // namespace
 
 int FileRenameNew(const char* from, const char* to) {
-  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   const int rc = RenameNew(from, to);
-  if (rc == 0) RecordOp(FileOpKind::Rename, from, to);
+  if (rc == 0) SeamRecord(FileOpKind::Rename, from, to);
   return rc;
 }
 
 int FileDeleteIfThere(const char* path) {
-  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   if (::unlink(path) == 0) {
-    RecordOp(FileOpKind::Delete, path);
+    SeamRecord(FileOpKind::Delete, path);
     return 0;
   }
   return errno == ENOENT ? 0 : ErrorNumber();
@@ -720,7 +594,7 @@ int FileDeleteIfThere(const char* path) {
 int DirLock(const char* path, int* lock, bool* unlocked) {
   *lock = -1;
   if (unlocked != nullptr) *unlocked = false;
-  const Injected fault = Count(FileCall::Lock);
+  const Injected fault = SeamCall(FileCall::Lock);
   if (fault == Injected::Fail) return EIO;
   std::string dir = DirectoryOf(path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -733,32 +607,32 @@ int DirLock(const char* path, int* lock, bool* unlocked) {
 }
 
 int FileSync(int handle) {
-  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
   if (::fsync(handle) != 0) return ErrorNumber();
-  RecordOp(FileOpKind::SyncFile, HandlePath(handle));
+  if (SeamRecording()) SeamRecord(FileOpKind::SyncFile, SeamHandlePath(handle).c_str());
   return 0;
 }
 
 int DirSync(const char* path) {
-  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
   std::string dir = DirectoryOf(path);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
   ::close(fd);
-  if (rc == 0) RecordOp(FileOpKind::SyncDir, dir);
+  if (rc == 0) SeamRecord(FileOpKind::SyncDir, dir.c_str());
   return rc;
 }
 
 int DirOpen(const char* path, int* dir) {
-  if (Count(FileCall::Open) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Open) != Injected::None) return EIO;
   const std::string name = DirectoryOf(path);
   int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held for its names only.
   if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   *dir = fd;
-  if (g_support.recording) g_support.handlePaths[fd] = name;
+  SeamRecordHandle(fd, name.c_str());
   return 0;
 }
 
@@ -785,13 +659,13 @@ std::string UniquePart() {
 }
 
 std::string PathIn(int dir, const char* name) {
-  return HandlePath(dir) + "/" + name;
+  return SeamHandlePath(dir) + "/" + name;
 }
 
 }  // namespace
 
 int FileCreateUnique(int dir, std::string* name, int* handle) {
-  if (Count(FileCall::Open) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Open) != Injected::None) return EIO;
   IgnoreFileSizeSignal();
   const std::string stem = *name;
   for (int tries = 0; tries < 100; ++tries) {
@@ -808,9 +682,10 @@ int FileCreateUnique(int dir, std::string* name, int* handle) {
     }
     *name = candidate;
     *handle = fd;
-    if (g_support.recording) {
-      g_support.handlePaths[fd] = PathIn(dir, candidate.c_str());
-      RecordOp(FileOpKind::Create, g_support.handlePaths[fd]);
+    if (SeamRecording()) {
+      const std::string path = PathIn(dir, candidate.c_str());
+      SeamRecordHandle(fd, path.c_str());
+      SeamRecord(FileOpKind::Create, path.c_str());
     }
     return 0;
   }
@@ -822,9 +697,10 @@ void FileLetGo(int handle) {
 }
 
 int FileRenameIn(int dir, const char* from, const char* to) {
-  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   if (::renameat(dir, from, dir, to) != 0) return ErrorNumber();
-  RecordOp(FileOpKind::Rename, PathIn(dir, from), PathIn(dir, to));
+  if (SeamRecording())
+    SeamRecord(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
   return 0;
 }
 
@@ -851,16 +727,17 @@ int RenameNewIn(int dir, const char* from, const char* to) {
 }  // namespace
 
 int FileRenameNewIn(int dir, const char* from, const char* to) {
-  if (Count(FileCall::Rename) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   const int rc = RenameNewIn(dir, from, to);
-  if (rc == 0) RecordOp(FileOpKind::Rename, PathIn(dir, from), PathIn(dir, to));
+  if (rc == 0 && SeamRecording())
+    SeamRecord(FileOpKind::Rename, PathIn(dir, from).c_str(), PathIn(dir, to).c_str());
   return rc;
 }
 
 int FileDeleteIn(int dir, const char* name) {
-  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   if (::unlinkat(dir, name, 0) == 0) {
-    RecordOp(FileOpKind::Delete, PathIn(dir, name));
+    if (SeamRecording()) SeamRecord(FileOpKind::Delete, PathIn(dir, name).c_str());
     return 0;
   }
   return errno == ENOENT ? 0 : ErrorNumber();
@@ -868,7 +745,7 @@ int FileDeleteIn(int dir, const char* name) {
 
 int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
   *deleted = false;
-  if (Count(FileCall::Delete) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;  // gone, a link, or nothing this process may look at: it stays
   struct stat open, named;
@@ -878,7 +755,7 @@ int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
       ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named)) {
     if (::unlinkat(dir, name, 0) == 0) {
       *deleted = true;
-      RecordOp(FileOpKind::Delete, PathIn(dir, name));
+      if (SeamRecording()) SeamRecord(FileOpKind::Delete, PathIn(dir, name).c_str());
     } else if (errno != ENOENT) {
       error = ErrorNumber();
     }
@@ -889,7 +766,7 @@ int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
 
 int DirNames(int dir, std::vector<std::string>* names) {
   names->clear();
-  if (Count(FileCall::Stat) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
   // A handle of its own: the listing must not move dir's position or close it.
   const int fd = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return errno == EACCES ? 0 : ErrorNumber();
@@ -915,10 +792,10 @@ int DirNames(int dir, std::vector<std::string>* names) {
 }
 
 int DirSyncOpen(int dir) {
-  if (Count(FileCall::Sync) != Injected::None) return EIO;
+  if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
   // A directory held for its names only (EBADF) cannot be flushed by this process.
   if (::fsync(dir) != 0) return errno == EBADF ? 0 : ErrorNumber();
-  RecordOp(FileOpKind::SyncDir, HandlePath(dir));
+  if (SeamRecording()) SeamRecord(FileOpKind::SyncDir, SeamHandlePath(dir).c_str());
   return 0;
 }
 

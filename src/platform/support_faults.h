@@ -1,4 +1,5 @@
-// Fault injection for the file primitives, for tests.
+// Fault injection for the file primitives, for tests: the unit that the tests, the fuzz targets
+// and the power-loss checks link in place of the plain seam (support_seam.h).
 //
 // Each kind of call is counted from the last reset. A plan makes the N-th call of one kind
 // (1-based) fail, or, for reads and writes, transfer only part of what was asked; in
@@ -11,21 +12,7 @@
 #include <string>
 #include <vector>
 
-enum class FileCall {
-  Open,
-  Close,
-  Read,
-  Write,
-  Seek,
-  Delete,
-  Rename,
-  Sync,
-  Lock,
-  Resolve,
-  Copy,
-  Stat,  // the stamp of an open file and the check that a file may be written
-  Kinds
-};
+#include "platform/support_seam.h"
 
 enum class FaultMode {
   Fail,   // the call returns an error and does nothing
@@ -61,8 +48,7 @@ int FileCallTotal();
 // state a power loss could leave. Only calls that succeeded are kept, in the order they were
 // made: files created (or emptied), bytes written into a file at their offset (gathered
 // writes and in-host copies included), flushes of a file and of a directory, renames and
-// removals. A file a handle names is the path it was opened by.
-enum class FileOpKind { Create, Write, SyncFile, SyncDir, Rename, Delete };
+// removals (FileOpKind). A file a handle names is the path it was opened by.
 
 struct FileOp {
   FileOpKind kind = FileOpKind::Create;

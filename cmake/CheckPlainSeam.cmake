@@ -1,0 +1,30 @@
+# The shipped programs link the plain file seam: none of them holds the tests' fault plan or
+# operation record (src/platform/support_seam.h). Run as a test with the programs' paths:
+# cmake -DKVT_PROGRAMS="path;path;..." [-DKVT_NM=nm] -P cmake/CheckPlainSeam.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT KVT_NM)
+  set(KVT_NM nm)
+endif()
+set(problems "")
+foreach(program IN LISTS KVT_PROGRAMS)
+  execute_process(COMMAND ${KVT_NM} -C --defined-only "${program}" OUTPUT_VARIABLE symbols
+                  RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0)
+    list(APPEND problems "${program}: nm could not read it")
+    continue()
+  endif()
+  # The seam itself is there; its test unit is not.
+  if(NOT symbols MATCHES "SeamCall\\(FileCall\\)")
+    list(APPEND problems "${program}: no file seam found (are its symbols there?)")
+  endif()
+  foreach(symbol FileFaultsPlan FileRecordOps ResetFileFaults FileCallCount)
+    if(symbols MATCHES "[ \t]${symbol}\\(")
+      list(APPEND problems "${program}: holds ${symbol}, a test hook of the file seam")
+    endif()
+  endforeach()
+endforeach()
+if(problems)
+  list(JOIN problems "\n  " text)
+  message(FATAL_ERROR "A program carries the tests' file seam:\n  ${text}")
+endif()
+message(STATUS "The programs link the plain file seam.")
