@@ -154,20 +154,23 @@ bool DriverPutCcio(uint8_t* image, size_t size, const uint8_t* ccio) {
 }
 
 bool FindRb6Table(const uint8_t* image, size_t size, size_t* tableStart) {
-  if (image == nullptr) return false;
-  size_t position = 0;
-  int count = 0;
-  while (FieldInside(size, position, 2)) {
-    if (GetU16(image + position) == kRb6TableMark) {
-      ++count;
-      if (count == 3) {
-        *tableStart = position - 4;
-        return true;
-      }
-      position += 2;
-    } else {
-      count = 0;
-      position += 1;
+  // The search as described finds the first offset at which three marks follow one another:
+  // the only offset it steps over is the one after a match, which holds the mark's second byte
+  // and so cannot begin a mark. The offsets that hold the mark's first byte are found by memchr.
+  constexpr auto kFirst = static_cast<uint8_t>(kRb6TableMark & 0xFF);
+  static_assert(kFirst != (kRb6TableMark >> 8), "a mark cannot begin in the middle of one");
+  constexpr size_t kTable = 6;  // three marks
+  if (image == nullptr || size < kTable) return false;
+  const size_t last = size - kTable;  // the last offset at which the three can begin
+  for (size_t position = 0; position <= last; ++position) {
+    const void* at = std::memchr(image + position, kFirst, last - position + 1);
+    if (at == nullptr) return false;
+    position = static_cast<size_t>(static_cast<const uint8_t*>(at) - image);
+    if (GetU16(image + position) == kRb6TableMark &&
+        GetU16(image + position + 2) == kRb6TableMark &&
+        GetU16(image + position + 4) == kRb6TableMark) {
+      *tableStart = position;
+      return true;
     }
   }
   return false;
@@ -187,10 +190,13 @@ bool ReadRb6Table(const uint8_t* image, size_t size, size_t tableStart, Rb6Setti
 }
 
 bool FindRbxPatchArea(const uint8_t* image, size_t size, size_t* patchStart) {
-  if (image == nullptr) return false;
-  for (size_t position = 0; FieldInside(size, position, kRbxPatchMarkLength); ++position) {
-    if (image[position] == 'I' &&
-        std::memcmp(image + position, kRbxPatchMark, kRbxPatchMarkLength) == 0) {
+  if (image == nullptr || size < kRbxPatchMarkLength) return false;
+  const size_t last = size - kRbxPatchMarkLength;  // the last offset at which the mark can begin
+  for (size_t position = 0; position <= last; ++position) {
+    const void* at = std::memchr(image + position, kRbxPatchMark[0], last - position + 1);
+    if (at == nullptr) return false;
+    position = static_cast<size_t>(static_cast<const uint8_t*>(at) - image);
+    if (std::memcmp(image + position, kRbxPatchMark, kRbxPatchMarkLength) == 0) {
       *patchStart = position + kRbxPatchMarkLength + 1;
       return true;
     }

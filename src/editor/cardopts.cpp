@@ -104,6 +104,17 @@ void CloseLibrary() {
   }
 }
 
+// Memory ran out inside a handler: the system's report (in the dialog, its message box), then
+// the program ends with the library as far as it was saved.
+void OutOfMemory() {
+  EditorState& st = g_editor;
+  st.exitStatus = kExitFailed;
+  (void)ShowMsgBox(st.saved ? std::string(kOutOfMemoryText) + "\rThe library was saved."
+                            : std::string(kOutOfMemoryText),
+                   0, "Error: CARDOPTS.F>frmInterfaceOpts");
+  EndDialog();
+}
+
 void InteractiveStart() {
   EditorState& st = g_editor;
   ReadINIFile();
@@ -224,6 +235,7 @@ void EndAfterFailure() {
 
 void Form_Load(EventArgs& e) {
   EditorState& st = g_editor;
+  SetOutOfMemoryHandler(OutOfMemory);
   st.dialog = e.form;
   KitWork work;
   if (!KitStartup(&work)) {
@@ -316,7 +328,7 @@ bool saveLibrary() {
     st.exitStatus = kExitFailed;
     return false;
   }
-  st.librarySaved = true;
+  st.saved = true;
   // What the save has to tell besides (a save without a lock): in a message box over the
   // dialog, on standard error otherwise.
   const std::vector<std::string> notes = ResSaveNoteLines(st.libraryPath);

@@ -72,7 +72,7 @@ struct EditorState {
   Ctl dialog;
   DialogControls controls;
   int exitStatus = kExitOk;
-  bool librarySaved = false;  // a save of the library succeeded
+  bool saved = false;  // the library was saved
 };
 EditorState& Editor();
 void ResetEditor();

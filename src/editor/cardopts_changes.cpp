@@ -12,6 +12,7 @@
 #include "editor/cardopts_items.h"
 #include "editor/cardopts_units.h"
 #include "reslib/ldrfile.h"
+#include "reslib/rescodes.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ std::vector<ResSnapshot> SnapshotStoredResources() {
   std::vector<uint8_t> buffer(kSnapshotBuffer);
   for (ResSnapshot& s : snapshot) {
     size_t size = 0;
-    if (LoadInto(s.type.c_str(), s.id, buffer.data(), buffer.size(), &size) != 0) continue;
+    if (int16_t rc = LoadInto(s.type.c_str(), s.id, buffer.data(), buffer.size(), &size)) {
+      if (rc != RES_NOT_FOUND && rc != TYPE_NOT_FOUND && rc != RES_TOO_BIG) s.failure = rc;
+      continue;
+    }
     s.present = true;
     s.data.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(size));
   }

@@ -15,10 +15,12 @@ struct ResSnapshot {
   int16_t id = 0;
   bool present = false;
   std::vector<uint8_t> data;
+  int16_t failure = 0;  // the code when the library has the resource but it could not be read
 };
 
 // The resources the panels and the interface choice store (CARD 1, CCIO 5, the DCFG records),
-// in the library's order, with their data in memory.
+// in the library's order, with their data in memory. One that could not be read (no memory
+// for it, a library changed meanwhile) is not present and carries the code.
 std::vector<ResSnapshot> SnapshotStoredResources();
 // The report's lines for two snapshots of the same library; empty when nothing changed.
 std::vector<std::string> ChangeLines(const std::vector<ResSnapshot>& before,

@@ -258,6 +258,18 @@ const InterfaceUnit* UnitNamed(const std::string& name) {
   return nullptr;
 }
 
+// A stored resource that could not be read would leave its change out of the report, and so
+// out of the save: it is reported and nothing is saved.
+bool Readable(const std::vector<ResSnapshot>& snapshot) {
+  for (const ResSnapshot& s : snapshot) {
+    if (s.failure == 0) continue;
+    (void)ShowResError(s.failure, s.type, s.id, "CARDOPTS.F>runScript");
+    Fail();
+    return false;
+  }
+  return true;
+}
+
 // The unit whose card --write-card writes; null when no unit has a card to write.
 const InterfaceUnit* CardUnit() {
   for (const InterfaceUnit* unit : InterfaceUnits()) {
@@ -271,6 +283,7 @@ void RunSet(const RecordedCard& recorded) {
   const InterfaceUnit* card = CardUnit();
   const ScriptRequest& request = st.script;
   const std::vector<ResSnapshot> before = SnapshotStoredResources();
+  if (!Readable(before)) return;
   const auto valueOf = [&request](std::string_view key) -> const std::string* {
     for (const ScriptSetting& s : request.settings) {
       if (s.key == key) return &s.value;
@@ -335,7 +348,9 @@ void RunSet(const RecordedCard& recorded) {
   }
   if (target != nullptr && !ChooseInterface(*target)) return;
 
-  const std::vector<std::string> changes = ChangeLines(before, SnapshotStoredResources());
+  const std::vector<ResSnapshot> after = SnapshotStoredResources();
+  if (!Readable(after)) return;
+  const std::vector<std::string> changes = ChangeLines(before, after);
   if (request.dryRun) {
     for (const std::string& line : changes) PrintLine(line);
     if (request.writeCard && card != nullptr)

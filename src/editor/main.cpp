@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "editor/cardopts.h"
@@ -15,6 +16,7 @@
 #include "platform/screen/screen_console.h"
 #include "platform/screen/screen_headless.h"
 #include "platform/text.h"
+#include "reslib/rescodes.h"
 #include "ui/cmn_msgs.h"
 #include "ui/title.h"
 
@@ -109,8 +111,7 @@ void ReportLostOutput() {
   if (!ConsoleWriteFailed()) return;
   const EditorState& st = Editor();
   std::string line = "kvt_cfg: standard output: cannot be written";
-  if (st.librarySaved)
-    line += " (" + Escaped(st.libraryPath, EscapeStyle::kHostText) + " was saved)";
+  if (st.saved) line += " (" + Escaped(st.libraryPath, EscapeStyle::kHostText) + " was saved)";
   (void)ConsoleWriteErrorLine(line);
 }
 
@@ -149,9 +150,7 @@ int RunLineDialog() {
   return st.exitStatus;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   std::string misused;
   switch (ReadOwnOption(argc, argv, &misused)) {
     case OwnOption::kHelp:
@@ -228,4 +227,21 @@ int main(int argc, char** argv) {
   AttachScreen(nullptr);
   screen.reset();
   return st.exitStatus;
+}
+
+}  // namespace
+
+// Memory that runs out where the system has no code to report it (a string or container of the
+// runtime) ends the program with the system's report, which says whether the library was
+// saved; the screen is given back first, and the report needs no memory.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    AttachScreen(nullptr);
+    std::fflush(stdout);
+    std::fprintf(stderr, "kvt_cfg: %s%s\n", kOutOfMemoryText,
+                 Editor().saved ? " The library was saved." : "");
+    return kExitFailed;
+  }
 }

@@ -1,6 +1,7 @@
 #include "forms/events.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "forms/draw.h"
@@ -56,8 +57,8 @@ int NextWakeMs() {
 
 // dispatch false: the loop of a message box, which handles its own input only; queued events
 // and the focus repair of the forms behind it wait for the loop of the handler that called it.
-Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const void*),
-          const void* context) {
+Stop LoopSteps(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const void*),
+               const void* context) {
   FormsState& st = Forms();
   for (;;) {
     if (dispatch) DispatchPending();
@@ -103,6 +104,24 @@ Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const voi
   }
 }
 
+// LoopSteps; memory that runs out in the toolkit's own work outside a handler is handled as in
+// a handler (RaiseEvent), and the loop goes on (it ends at once when the handler ended it).
+Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const void*),
+          const void* context) {
+  FormsState& st = Forms();
+  for (;;) {
+    if (st.inHandler || st.outOfMemory == nullptr)
+      return LoopSteps(wait, stopWhenNoForms, dispatch, done, context);
+    try {
+      return LoopSteps(wait, stopWhenNoForms, dispatch, done, context);
+    } catch (const std::bad_alloc&) {
+    }
+    st.inHandler = true;
+    st.outOfMemory();
+    st.inHandler = false;
+  }
+}
+
 LoopEnd ToLoopEnd(Stop stop) {
   switch (stop) {
     case Stop::kEnded:
@@ -132,6 +151,10 @@ LoopEnd RunEventLoop() {
 
 LoopEnd PumpEvents() {
   return ToLoopEnd(Loop(false, true, true, nullptr, nullptr));
+}
+
+void SetOutOfMemoryHandler(void (*handler)()) {
+  Forms().outOfMemory = handler;
 }
 
 void EndForms() {

@@ -44,6 +44,10 @@ enum class LoopEnd : uint8_t {
 LoopEnd RunEventLoop();
 // Handles what is already waiting (events and input) without waiting, and draws the screen.
 LoopEnd PumpEvents();
+// What runs when memory runs out (std::bad_alloc) inside an event handler: the outermost
+// handler that was running is left, then this runs in its place (a nested handler's failure
+// goes through to it). Without one, the exception goes on to the caller.
+void SetOutOfMemoryHandler(void (*handler)());
 // Ends the forms display of the program: every form is removed without its Unload event and
 // every running event loop returns as soon as the handler that called this returns.
 void EndForms();

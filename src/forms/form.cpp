@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <new>
 
 #include "forms/events.h"
 #include "forms/palette.h"
@@ -303,7 +304,24 @@ void RaiseEvent(EventKind kind, Ctl target, int16_t keyCode, int16_t shift) {
   if (b == nullptr) return;
   if (kind == EventKind::kGotFocus && MachineShiftHeld()) shift = keys::kShiftMask;
   EventArgs args{kind, FormHandle(target.form), target, keyCode, shift};
-  b->handler(args);
+  if (g_forms.inHandler) {
+    b->handler(args);
+    return;
+  }
+  g_forms.inHandler = true;
+  bool outOfMemory = false;
+  try {
+    b->handler(args);
+  } catch (const std::bad_alloc&) {
+    if (g_forms.outOfMemory == nullptr) {
+      g_forms.inHandler = false;
+      throw;
+    }
+    outOfMemory = true;
+  }
+  // Still inside: memory that runs out again while this is reported goes on to the caller.
+  if (outOfMemory) g_forms.outOfMemory();
+  g_forms.inHandler = false;
 }
 
 void QueueEvent(EventKind kind, Ctl target) {

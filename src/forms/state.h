@@ -96,6 +96,8 @@ struct FormsState {
   bool presented = false;
   // Told of every Refresh of a valid control (the line mode shows progress with it).
   void (*refreshed)(Ctl ctl) = nullptr;
+  void (*outOfMemory)() = nullptr;  // SetOutOfMemoryHandler
+  bool inHandler = false;           // an event handler is running
 };
 
 FormsState& Forms();

@@ -9,6 +9,7 @@ struct FaultPlan {
   int requests = 0;
   int failAt = 0;
   bool persistent = false;
+  bool runtimeToo = false;
 };
 
 struct MemoryState {
@@ -50,9 +51,14 @@ void ResetMemFaults() {
   g_memory.plan = FaultPlan{};
 }
 
-void MemFaultsPlan(int nth, bool persistent) {
+void MemFaultsPlan(int nth, bool persistent, bool runtimeToo) {
   g_memory.plan.failAt = nth;
   g_memory.plan.persistent = persistent;
+  g_memory.plan.runtimeToo = runtimeToo;
+}
+
+bool MemRuntimeRequestRefused() {
+  return g_memory.plan.runtimeToo && Refused();
 }
 
 int MemRequestCount() {

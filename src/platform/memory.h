@@ -14,9 +14,14 @@
 void MemFree(void* block);
 
 // Fault injection and accounting for tests. Requests (MemAlloc and MemResize) are counted
-// from the last reset; the nth one fails, and with persistent every later one too.
+// from the last reset; the nth one fails, and with persistent every later one too. With
+// runtimeToo the plan also counts and refuses the C++ runtime's allocations (operator new of
+// strings and containers), one request each, wherever a test program routes them here.
 void ResetMemFaults();
-void MemFaultsPlan(int nth, bool persistent = false);
+void MemFaultsPlan(int nth, bool persistent = false, bool runtimeToo = false);
 int MemRequestCount();
+// For a test program's replacement of operator new: when the plan covers the runtime's
+// allocations, counts one request and answers whether the plan refuses it; otherwise false.
+bool MemRuntimeRequestRefused();
 // Blocks obtained and not yet released, counted since the process started.
 long MemLiveBlocks();

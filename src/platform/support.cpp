@@ -17,7 +17,9 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/support_seam.h"
@@ -68,6 +70,16 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 std::string DirectoryOf(const std::string& path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// DirectoryOf into *dir; ENOMEM when there is no memory for it.
+int DirectoryInto(const char* path, std::string* dir) {
+  try {
+    *dir = DirectoryOf(path);
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 }  // namespace
@@ -299,21 +311,23 @@ std::string AccountName(const char* file, unsigned id) {
   const std::string number = std::to_string(id);
   FILE* in = std::fopen(file, "re");
   if (in == nullptr) return number;
-  std::string found = number;
+  // Nothing that needs memory while the file is open, so that a failure cannot leave it open.
   char line[1024];
+  size_t nameLength = 0;
   while (std::fgets(line, sizeof line, in) != nullptr) {
     const char* name_end = std::strchr(line, ':');
     const char* password_end = name_end ? std::strchr(name_end + 1, ':') : nullptr;
     if (password_end == nullptr) continue;
     const char* id_end = std::strchr(password_end + 1, ':');
     if (id_end == nullptr) continue;
-    if (std::string(password_end + 1, id_end) == number && name_end != line) {
-      found.assign(line, static_cast<size_t>(name_end - line));
+    const std::string_view field(password_end + 1, static_cast<size_t>(id_end - password_end - 1));
+    if (field == number && name_end != line) {
+      nameLength = static_cast<size_t>(name_end - line);
       break;
     }
   }
   std::fclose(in);
-  return found;
+  return nameLength != 0 ? std::string(line, nameLength) : number;
 }
 
 // The names of the extended attributes of an open file, or the host's error number.
@@ -359,10 +373,7 @@ int CopyAttribute(int from, int to, const std::string& name) {
   return ERANGE;
 }
 
-}  // namespace
-
-int FileCopyRights(int from, int to, FileOwner* owner) {
-  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
+int CopyRights(int from, int to, FileOwner* owner) {
   struct stat old, now;
   if (::fstat(from, &old) != 0 || ::fstat(to, &now) != 0) return ErrorNumber();
   // Owner and group first: a change of owner clears the set-id bits and may change what the
@@ -391,8 +402,22 @@ int FileCopyRights(int from, int to, FileOwner* owner) {
   return ::fchmod(to, old.st_mode & 07777) == 0 ? 0 : ErrorNumber();
 }
 
-int FileResolveLink(const char* path, std::string* target) {
-  if (SeamCall(FileCall::Resolve) != Injected::None) return EIO;
+}  // namespace
+
+int FileCopyRights(int from, int to, FileOwner* owner) {
+  if (SeamCall(FileCall::Stat) != Injected::None) return EIO;
+  // The names of the attributes and of the owner need memory; without it the copy fails as a
+  // call of the host that had none.
+  try {
+    return CopyRights(from, to, owner);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
+}
+
+namespace {
+
+int ResolveLink(const char* path, std::string* target) {
   std::string current(path);
   // As many links as the host follows in one lookup.
   for (int hops = 0; hops < 40; ++hops) {
@@ -412,6 +437,17 @@ int FileResolveLink(const char* path, std::string* target) {
                   : DirectoryOf(current) + "/" + link;
   }
   return ELOOP;
+}
+
+}  // namespace
+
+int FileResolveLink(const char* path, std::string* target) {
+  if (SeamCall(FileCall::Resolve) != Injected::None) return EIO;
+  try {
+    return ResolveLink(path, target);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 namespace {
@@ -575,6 +611,10 @@ int RenameNew(const char* from, const char* to) {
 
 }  // namespace
 
+bool HostErrorIsNoMemory(int error) {
+  return error == ENOMEM;
+}
+
 int FileRenameNew(const char* from, const char* to) {
   if (SeamCall(FileCall::Rename) != Injected::None) return EIO;
   const int rc = RenameNew(from, to);
@@ -596,7 +636,8 @@ int DirLock(const char* path, int* lock, bool* unlocked) {
   if (unlocked != nullptr) *unlocked = false;
   const Injected fault = SeamCall(FileCall::Lock);
   if (fault == Injected::Fail) return EIO;
-  std::string dir = DirectoryOf(path);
+  std::string dir;
+  if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   // A directory the process may write but not read is held without a lock.
   if (fd < 0 && errno == EACCES && unlocked != nullptr) *unlocked = true;
@@ -615,7 +656,8 @@ int FileSync(int handle) {
 
 int DirSync(const char* path) {
   if (SeamCall(FileCall::Sync) != Injected::None) return EIO;
-  std::string dir = DirectoryOf(path);
+  std::string dir;
+  if (int error = DirectoryInto(path, &dir)) return error;
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ErrorNumber();
   int rc = ::fsync(fd) == 0 ? 0 : ErrorNumber();
@@ -662,14 +704,12 @@ std::string PathIn(int dir, const char* name) {
   return SeamHandlePath(dir) + "/" + name;
 }
 
-}  // namespace
-
-int FileCreateUnique(int dir, std::string* name, int* handle) {
-  if (SeamCall(FileCall::Open) != Injected::None) return EIO;
-  IgnoreFileSizeSignal();
+// FileCreateUnique's work. Every name is had before its file is created, and the name of the
+// file created is handed over without a copy: once there is a file, no memory is needed.
+int CreateUnique(int dir, std::string* name, int* handle) {
   const std::string stem = *name;
   for (int tries = 0; tries < 100; ++tries) {
-    const std::string candidate = stem + UniquePart();
+    std::string candidate = stem + UniquePart();
     const int fd =
         ::openat(dir, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0 && errno == EEXIST) continue;
@@ -680,16 +720,28 @@ int FileCreateUnique(int dir, std::string* name, int* handle) {
       ::close(fd);
       return error;
     }
-    *name = candidate;
+    name->swap(candidate);
     *handle = fd;
     if (SeamRecording()) {
-      const std::string path = PathIn(dir, candidate.c_str());
+      const std::string path = PathIn(dir, name->c_str());
       SeamRecordHandle(fd, path.c_str());
       SeamRecord(FileOpKind::Create, path.c_str());
     }
     return 0;
   }
   return EEXIST;
+}
+
+}  // namespace
+
+int FileCreateUnique(int dir, std::string* name, int* handle) {
+  if (SeamCall(FileCall::Open) != Injected::None) return EIO;
+  IgnoreFileSizeSignal();
+  try {
+    return CreateUnique(dir, name, handle);
+  } catch (const std::bad_alloc&) {
+    return ENOMEM;
+  }
 }
 
 void FileLetGo(int handle) {
@@ -784,8 +836,15 @@ int DirNames(int dir, std::vector<std::string>* names) {
       error = errno;
       break;
     }
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names->push_back(name);
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    // A listing that memory does not hold fails as the host's own calls fail without it.
+    try {
+      names->emplace_back(name);
+    } catch (const std::bad_alloc&) {
+      error = ENOMEM;
+      break;
+    }
   }
   ::closedir(list);
   return error;

@@ -145,6 +145,8 @@ struct FileStamp {
 // path), otherwise the host's reason (EACCES or EPERM, EROFS on a file system mounted
 // read-only). Nonzero when the check cannot be made. A fault plan counts it as a stat.
 [[nodiscard]] int FileMayWrite(const char* path, int* refusal);
+// Whether a host error number of these calls says that the host had no memory for the call.
+[[nodiscard]] bool HostErrorIsNoMemory(int error);
 // Renames from to to when nothing is at to, and returns kFileExistsAlready when something is,
 // so that of two processes that create one file, exactly one succeeds. On a file system that
 // cannot rename this way the file is linked at to and from is removed (on one without links

@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/support.h"
 #include "reslib/ldrfile.h"
 #include "reslib/lookup.h"
+#include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
 
 // Bytes of a library's file read ahead of what was asked, so that the maps, the names and the
@@ -43,10 +45,11 @@ inline int16_t SetResError(int16_t code) {
   return ResLib().lastError = code;
 }
 
-// Returns code, a failure that the host's error number error (0: none told) lies behind.
+// Returns code, a failure that the host's error number error (0: none told) lies behind; a
+// host that had no memory for the call is the library's NO_MEMORY.
 inline int16_t HostFailure(int16_t code, int error) {
   ResLib().hostError = error;
-  return code;
+  return HostErrorIsNoMemory(error) ? NO_MEMORY : code;
 }
 
 // Whether the library's file is still as it was when it was opened (or last saved): 0, or

@@ -17,6 +17,8 @@ inline constexpr int16_t BAD_RES_MAP = -11;
 inline constexpr int16_t FILE_EXHISTS = -12;
 inline constexpr int16_t BAD_RES_REF = -13;
 inline constexpr int16_t NO_MEMORY = -14;
+// The system's words for NO_MEMORY, also where memory runs out outside the library.
+inline constexpr char kOutOfMemoryText[] = "Not enough memory free to perform this operation.";
 inline constexpr int16_t READ_ERROR = -15;
 inline constexpr int16_t SEEK_ERROR = -16;
 inline constexpr int16_t WRITE_ERROR = -17;

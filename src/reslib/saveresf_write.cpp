@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -324,8 +325,9 @@ int16_t CopyRights(SaveJob& job, bool replace) {
     ResSaveNotes& notes = ResLib().saveNotes;
     notes.otherOwner = true;
     notes.groupOnly = owner.groupOnly;
-    notes.owner = owner.userName;
-    notes.group = owner.groupName;
+    // Handed over, not copied: the temporary file exists, and its removal needs no memory.
+    notes.owner.swap(owner.userName);
+    notes.group.swap(owner.groupName);
     return HostFailure(NO_WRITE_ACCESS, EPERM);
   }
   return error != 0 ? HostFailure(NO_RES_FILE, error) : 0;
@@ -341,7 +343,8 @@ int16_t WriteLibrary(SaveJob& job, bool replace) {
     return HostFailure(NO_RES_FILE, error);
   }
   job.created = true;
-  job.tempName = temp;
+  // Handed over, not copied: from here on the save needs no memory it may not do without.
+  job.tempName.swap(temp);
   if (int16_t rc = CopyRights(job, replace)) return rc;
   uint8_t headerBytes[kHeaderSize];
   EncodeHeader(lib->header, headerBytes);
@@ -383,8 +386,8 @@ int16_t WriteLibrary(SaveJob& job, bool replace) {
   // look and the rename loses its rewrite; no save by rename can close that.
   int16_t rc = replace && lib->header.fileHandle != -1 ? CheckShapeUnchanged(lib, NO_RES_FILE) : 0;
   if (rc == 0) {
-    int error = replace ? FileRenameIn(job.dir, temp.c_str(), job.name.c_str())
-                        : FileRenameNewIn(job.dir, temp.c_str(), job.name.c_str());
+    int error = replace ? FileRenameIn(job.dir, job.tempName.c_str(), job.name.c_str())
+                        : FileRenameNewIn(job.dir, job.tempName.c_str(), job.name.c_str());
     if (error == kFileExistsAlready) {
       rc = Appeared(lib);
     } else if (error != 0) {
@@ -474,35 +477,51 @@ int16_t RemoveLeftovers(const SaveJob& job) {
   return 0;
 }
 
+// The work of a save under the lock on target's file (*lock; -1 when there is none, and then
+// the lock on its directory is taken here): the checks, the leftovers, the new file.
+int16_t SaveLocked(SaveJob& job, const std::string& target, int* lock, bool* unlocked) {
+  const bool replace = *lock != -1;
+  int16_t rc = 0;
+  if (replace) {
+    rc = CheckReplaceable(job.lib, target);
+  } else if (int error = DirLock(target.c_str(), lock, unlocked)) {
+    rc = HostFailure(NO_RES_FILE, error);
+  } else if (FileExists(target.c_str())) {
+    rc = Appeared(job.lib);
+  }
+  ResLib().saveNotes.unlocked = *unlocked;
+  // Without a lock another save of this library may be writing a temporary file that looks
+  // left over; they all stay.
+  if (rc == 0 && *lock != -1 && !*unlocked) rc = RemoveLeftovers(job);
+  if (rc == 0) rc = WriteLibrary(job, replace);
+  return rc;
+}
+
 // Writes the library under a lock: on the file at target, or, when there is none (a new
 // library, or an open one whose file has gone), on its directory, so that of two saves that
-// create the file one does and the other finds it there.
+// create the file one does and the other finds it there. Memory that runs out for a name or a
+// list of the directory fails the save as a refused block of the library's does (NO_MEMORY):
+// the temporary file goes and the lock is given back.
 int16_t LockedSave(SaveJob& job, const std::string& target) {
   int lock = -1;
   bool unlocked = false;
   if (int error = FileLock(target.c_str(), &lock, &unlocked))
     return HostFailure(NO_RES_FILE, error);
-  const bool replace = lock != -1;
   int16_t rc = 0;
-  if (replace) {
-    rc = CheckReplaceable(job.lib, target);
-  } else if (int error = DirLock(target.c_str(), &lock, &unlocked)) {
-    rc = HostFailure(NO_RES_FILE, error);
-  } else if (FileExists(target.c_str())) {
-    rc = Appeared(job.lib);
+  try {
+    rc = SaveLocked(job, target, &lock, &unlocked);
+  } catch (const std::bad_alloc&) {
+    rc = NO_MEMORY;
   }
-  ResLib().saveNotes.unlocked = unlocked;
-  // Without a lock another save of this library may be writing a temporary file that looks
-  // left over; they all stay.
-  if (rc == 0 && lock != -1 && !unlocked) rc = RemoveLeftovers(job);
-  if (rc == 0) {
-    rc = WriteLibrary(job, replace);
-    if (rc != 0) {
-      if (job.out != -1) (void)FileClose(job.out);  // the failure is the one reported
-      int error = job.created ? FileDeleteIn(job.dir, job.tempName.c_str()) : 0;
-      if (error != 0) {
+  if (rc != 0) {
+    if (job.out != -1) (void)FileClose(job.out);  // the failure is the one reported
+    int error = job.created ? FileDeleteIn(job.dir, job.tempName.c_str()) : 0;
+    if (error != 0) {
+      ResLib().tempLeftError = error;
+      try {
         ResLib().tempLeft = DirectoryOf(target) + "/" + job.tempName;
-        ResLib().tempLeftError = error;
+      } catch (const std::bad_alloc&) {
+        ResLib().tempLeft = job.tempName;  // fits where the path did not
       }
     }
   }
@@ -589,10 +608,18 @@ int16_t SaveResFile(int16_t handle) {
   job.bufferSize = sizeof fixed;
   // The work is done in the library's directory by file name, so that no path grows past the
   // host's limit.
-  job.name = FileNameOf(target);
-  if (int error = DirOpen(target.c_str(), &job.dir)) return HostFailure(NO_RES_FILE, error);
-  int16_t rc = LockedSave(job, target);
-  (void)FileClose(job.dir);
+  int16_t rc = 0;
+  try {
+    job.name = FileNameOf(target);
+    if (int error = DirOpen(target.c_str(), &job.dir)) {
+      rc = HostFailure(NO_RES_FILE, error);
+    } else {
+      rc = LockedSave(job, target);
+    }
+  } catch (const std::bad_alloc&) {
+    rc = NO_MEMORY;
+  }
+  if (job.dir != -1) (void)FileClose(job.dir);
   if (job.bufferOwned) MemFree(job.buffer);
   MemFree(job.staging);
   return rc;

@@ -25,6 +25,7 @@ inline uint64_t Word(const uint8_t* p) {
 }  // namespace
 
 void ShapeAdd(ShapeDigest* digest, const void* bytes, size_t size) {
+  if (size == 0) return;  // bytes may be null
   const auto* p = static_cast<const uint8_t*>(bytes);
   uint64_t length = digest->length;
   // The word begun by the pieces before.

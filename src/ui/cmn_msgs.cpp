@@ -152,7 +152,7 @@ constexpr CodeMessage kResMessages[] = {
     {BAD_RES_MAP, "Bad resource map."},
     {FILE_EXHISTS, "The file %n already exists!"},
     {BAD_RES_REF, "Bad resource reference."},
-    {NO_MEMORY, "Not enough memory free to perform this operation."},
+    {NO_MEMORY, kOutOfMemoryText},
     {READ_ERROR, "A read error occured while trying to read %n."},
     {SEEK_ERROR, "A seek error occured while trying to read %n."},
     {WRITE_ERROR, "A write error occured while trying to write %n."},

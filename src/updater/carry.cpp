@@ -489,6 +489,7 @@ int UpdateSecondPhase(int16_t oldHandle, const char* newPath, bool oldStyle) {
   }
   const int16_t saved = SaveResFile(newHandle);
   if (saved == 0) {
+    g_updt.saved = 1;
     ReportSaveNotes(newPath);
     return 0;
   }

@@ -57,6 +57,7 @@ int16_t getcard(const char* libraryPath) {
     ReportSaveFailure(libraryPath, handle, saved, ResHostError());
     return Finish(handle, -1);
   }
+  g_updt.saved = 1;
   if (g_updt.verbose) {
     const InterfaceInfo* found = FindInterface(static_cast<uint16_t>(id));
     std::printf("Recorded interface %d (%s) with its driver's size, %u bytes, in CARD:%d of %s\n",

@@ -13,6 +13,7 @@
 // Program-wide state, set up before the command line is read.
 struct UpdtState {
   int16_t verbose = 0;  // 1 after -v: every traced load prints its trace line
+  int16_t saved = 0;    // 1 once the command has saved its library
   std::string oldPath;  // the argument after -u
   std::string newPath;  // the second argument after -u
 };

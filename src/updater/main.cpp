@@ -2,9 +2,11 @@
 // status.
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "platform/machine/machine.h"
+#include "reslib/rescodes.h"
 #include "updater/getcard.h"
 #include "updater/kvt_updt.h"
 
@@ -32,9 +34,7 @@ int StartMachine() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("kvt_updt (kvt) %s\n", KVT_VERSION);
     return 0;
@@ -52,4 +52,20 @@ int main(int argc, char** argv) {
       break;
   }
   return ShowUsage();
+}
+
+}  // namespace
+
+// Memory that runs out where the system has no code to report it (a string or container of the
+// runtime) ends the program with the system's report, and says whether the new library was
+// saved; the report needs no memory.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fflush(stdout);
+    std::fputs(kOutOfMemoryText, stdout);
+    std::fputs(g_updt.saved != 0 ? " The new library was saved.\n" : "\n", stdout);
+    return 1;
+  }
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -244,6 +245,79 @@ TEST(Records, RbxPatchArea) {
   EXPECT_FALSE(FindRbxPatchArea(image.data(), 40, &patch));
   EXPECT_TRUE(FindRbxPatchArea(image.data(), 41, &patch));
   EXPECT_FALSE(FindRbxPatchArea(nullptr, 41, &patch));
+}
+
+// The searches as described, step by step, for images made of the marks' own bytes, so that
+// nearly every offset begins a partial match: the library's searches give the same answers.
+bool DescribedRb6Search(const Bytes& image, size_t size, size_t* start) {
+  size_t position = 0;
+  int count = 0;
+  while (position + 2 <= size) {
+    if ((image[position] | image[position + 1] << 8) == 0xEFAC) {
+      if (++count == 3) {
+        *start = position - 4;
+        return true;
+      }
+      position += 2;
+    } else {
+      count = 0;
+      position += 1;
+    }
+  }
+  return false;
+}
+
+bool DescribedPatchSearch(const Bytes& image, size_t size, size_t* start) {
+  const std::string mark = "IOPATCHAREA";
+  for (size_t position = 0; position + mark.size() <= size; ++position) {
+    if (std::memcmp(image.data() + position, mark.data(), mark.size()) == 0) {
+      *start = position + mark.size() + 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(Records, SearchesFindWhatTheStepByStepSearchFinds) {
+  uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  int rb6Found = 0, patchFound = 0;
+  for (int n = 0; n < 4000; ++n) {
+    SCOPED_TRACE(n);
+    const size_t size = next() % 48;
+    Bytes rb6(size), patch(size);
+    for (size_t i = 0; i < size; ++i) {
+      const uint8_t rb6Bytes[] = {0xAC, 0xEF, 0xAC, 0xEF, 0x00};
+      rb6[i] = rb6Bytes[next() % 5];
+      patch[i] = static_cast<uint8_t>("IOPATCHAREA"[next() % 11]);
+    }
+    // A whole table and a whole mark somewhere, half of the time.
+    const uint8_t table[] = {0xAC, 0xEF, 0xAC, 0xEF, 0xAC, 0xEF};
+    if (size >= 6 && next() % 2 != 0) std::memcpy(&rb6[next() % (size - 5)], table, 6);
+    if (size >= 11 && next() % 2 != 0) std::memcpy(&patch[next() % (size - 10)], "IOPATCHAREA", 11);
+    for (size_t cut : {size, size > 0 ? size - 1 : 0}) {
+      size_t expected = 0, got = 99999;
+      const bool found = DescribedRb6Search(rb6, cut, &expected);
+      ASSERT_EQ(FindRb6Table(rb6.data(), cut, &got), found);
+      if (found) {
+        ASSERT_EQ(got, expected);
+        ++rb6Found;
+      }
+      got = 99999;
+      const bool patchAt = DescribedPatchSearch(patch, cut, &expected);
+      ASSERT_EQ(FindRbxPatchArea(patch.data(), cut, &got), patchAt);
+      if (patchAt) {
+        ASSERT_EQ(got, expected);
+        ++patchFound;
+      }
+    }
+  }
+  std::printf("%d and %d of 8000 searches found\n", rb6Found, patchFound);
+  EXPECT_GT(rb6Found, 2000);
+  EXPECT_GT(patchFound, 2000);
 }
 
 TEST(Records, DriveEntriesAsFarAsTheTableHoldsThem) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <new>
 #include <set>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "platform/support_faults.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
+#include "support/faultnew.h"
 #include "ui/cmn_msgs.h"
 
 namespace {
@@ -248,6 +250,87 @@ TEST_F(FaultsTest, EveryFailureFromOkOnIsReportedOrTheChangeIsSaved) {
       }
     }
   }
+}
+
+// Every allocation from Ok on refused in turn, the C++ runtime's (strings, containers) as well
+// as the library's, once or from then on: the dialog saves, or shows the system's report of
+// memory that ran out in its box and ends with status 1, the library as it was (or saved, and
+// then the box says so). No exception leaves the program.
+TEST_F(FaultsTest, EveryAllocationFromOkOnIsReportedInTheBoxOrTheChangeIsSaved) {
+  std::vector<FixtureRes> changed = SmallLibrary(10);
+  Bytes rbx = RbxRecord(0x300, 4);
+  const Bytes table = DriveTableRecord();
+  std::copy_n(table.begin() + 4 * 32, 32, rbx.begin() + 10);
+  Put(changed, "DCFG", 10, rbx);
+  int reported = 0;
+  for (bool persistent : {false, true}) {
+    for (int n = 1;; ++n) {
+      SCOPED_TRACE("allocation #" + std::to_string(n) + (persistent ? " and after" : ""));
+      ASSERT_LT(n, 2000) << "the walk does not end";
+      SetUp();
+      const long live = MemLiveBlocks();
+      WriteLibrary(SmallLibrary(10));
+      Start();
+      const std::vector<std::string> addresses = Items("cboList1");
+      const auto address =
+          std::find(addresses.begin(), addresses.end(), "0x300                768");
+      ASSERT_NE(address, addresses.end());
+      Choose("cboList1", static_cast<int32_t>(address - addresses.begin()));
+      Focus("cmdOk");
+      frames_.clear();
+      // The screens the test keeps are its own allocations.
+      auto keep = std::exchange(screen_.onPresent, nullptr);
+      screen_.onPresent = [keep] {
+        const RuntimeFaultsPaused paused;
+        keep();
+      };
+      Key(keys::kReturn);
+      ResetFileFaults();
+      ResetMemFaults();
+      MemFaultsPlan(n, persistent, true);
+      // Only when not even the box can be had does the exception go on, to the report that
+      // kvt_cfg's main prints once the screen is given back.
+      bool escaped = false;
+      try {
+        Pump();
+      } catch (const std::bad_alloc&) {
+        escaped = true;
+      }
+      const bool hit = MemRequestCount() >= n;
+      Disarm();
+      if (escaped) {
+        EXPECT_TRUE(persistent);
+        EXPECT_EQ(Editor().exitStatus, kExitFailed);
+        EXPECT_EQ(dir_.Files(), std::vector<std::string>{"KVT.RLB"});
+        EXPECT_TRUE(FileBytes() == Original() || Contents(Saved()) == Contents(changed));
+        ++reported;
+        continue;
+      }
+
+      ExpectNothingLeft(live);
+      if (Editor().exitStatus == kExitOk) {
+        EXPECT_EQ(Contents(Saved()), Contents(changed));
+      } else {
+        ++reported;
+        EXPECT_EQ(Editor().exitStatus, kExitFailed);
+        const bool saved = FileBytes() != Original();
+        if (saved) {
+          EXPECT_EQ(Contents(Saved()), Contents(changed));
+        }
+        // The box of the failure that the library reports with its code, or the system's
+        // report of the memory that ran out inside a handler.
+        EXPECT_TRUE(SeenWrapped(ResErrorMessage(NO_MEMORY, "", 0)) ||
+                    SeenWrapped(SaveErrorMessage(NO_MEMORY, "./KVT.RLB", ENOMEM)))
+            << (frames_.empty() ? std::string() : frames_.back());
+        if (saved && !Seen("Error: CARDOPTS.F>Form_Unload")) {
+          EXPECT_TRUE(SeenWrapped("The library was saved."))
+              << (frames_.empty() ? std::string() : frames_.back());
+        }
+      }
+      if (!hit) break;
+    }
+  }
+  EXPECT_GT(reported, 0);
 }
 
 TEST_F(FaultsTest, EveryFailureOfTheCommandLineSelectionIsReportedOrTheDriverIsRecorded) {

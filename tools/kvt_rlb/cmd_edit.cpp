@@ -139,6 +139,13 @@ int RunRename(const Invocation& inv, Console& console) {
     if (noName) entry.name = nullptr;
     if (newName != nullptr) entry.name = newName->text.empty() ? nullptr : newName->text.c_str();
     r.code = SetResInfo(type.c_str(), id, &entry);
+    // SetResInfo keeps the entry without a name when the name list could not take it (no
+    // memory): that is no rename the user asked for.
+    ResEntry renamed;
+    if (r.code == 0 && entry.name != nullptr &&
+        FindEntry(session.handle, StrToType(type.c_str()), entry.id, &renamed) &&
+        renamed.name == nullptr)
+      r.code = NO_MEMORY;
     return r;
   });
 }

@@ -134,6 +134,7 @@ int EditLibrary(Console& console, const std::string& path, const std::string& wh
     }
     for (const std::string& line : ResSaveNoteLines(Escaped(path))) console.err << line << "\n";
   } else {
+    console.saved = true;
     for (const std::string& line : ResSaveNoteLines(Escaped(path))) console.err << line << "\n";
   }
   // The library is closed whatever happens; a failure is told, but a library saved stays

@@ -58,6 +58,7 @@ class Stream {
 struct Console {
   Stream& out;
   Stream& err;
+  bool saved = false;  // a command saved its library
 };
 
 inline constexpr int kExitOk = 0;
