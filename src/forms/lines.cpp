@@ -220,13 +220,19 @@ void Refreshed(Ctl ctl) {
       Write(run.progressCaption);
       run.progressColumn = Columns(run.progressCaption);
     }
-    for (char ch : caption.substr(run.progressCaption.size())) {
+    // A character at a time, its UTF-8 bytes together: a line ends only between characters.
+    const std::string growth = caption.substr(run.progressCaption.size());
+    for (size_t at = 0; at < growth.size();) {
+      size_t next = at + 1;
+      while (next < growth.size() && (static_cast<unsigned char>(growth[next]) & 0xC0) == 0x80)
+        ++next;
       if (run.progressColumn >= run.width) {
         Write("\n");
         run.progressColumn = 0;
       }
-      Write(std::string(1, ch));
+      Write(std::string_view(growth).substr(at, next - at));
       ++run.progressColumn;
+      at = next;
     }
   }
   run.progressLabel = ctl;

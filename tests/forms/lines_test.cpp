@@ -194,6 +194,29 @@ TEST_F(LinesTest, ALabelThatGrowsWhileAHandlerRunsIsOneProgressLineWrappedAtTheW
   EXPECT_FALSE(Has(g_io.output, "Done")) << g_io.output;
 }
 
+TEST_F(LinesTest, AProgressLineOfBlocksWrapsBetweenCharactersNotInsideThem) {
+  static Ctl status;
+  status = Form(kTestStatusBar);
+  Check(Show(status));
+  OpenDialog();
+  Log().onClick = [](EventArgs& e) {
+    if (Name(e.control) != "cmdOk") return;
+    Ctl help = Find(status, "lblHelpText");
+    Check(SetCaption(help, "Writing"));
+    Refresh(help);
+    for (int i = 0; i < 30; ++i) {
+      Check(SetCaption(help, GetCaption(help) + "\xDB"));  // a full block, three bytes in UTF-8
+      Refresh(help);
+    }
+  };
+  (void)Run({"4"}, 20);
+  std::string first = "Writing";
+  std::string second;
+  for (int i = 0; i < 13; ++i) first += "\u2588";
+  for (int i = 0; i < 17; ++i) second += "\u2588";
+  EXPECT_TRUE(Has(g_io.output, first + "\n" + second + "\n\n")) << g_io.output;
+}
+
 TEST_F(LinesTest, CtrlCAndTheEndOfInputEndTheRunWithoutAChoice) {
   OpenDialog();
   g_io.interrupt = true;
