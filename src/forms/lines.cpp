@@ -81,12 +81,14 @@ std::string Trimmed(std::string text) {
   return text.substr(start);
 }
 
+// Host text (escaped where it has control bytes) as UTF-8 without control characters.
+std::string HostPlain(std::string_view text) {
+  HostCells cells = HostTextCells(text);
+  return Plain(ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)});
+}
+
 std::string CaptionText(const ControlInst& c) {
-  if (c.hostText) {
-    HostCells cells = HostTextCells(c.caption);
-    return Trimmed(Plain(ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)}));
-  }
-  return Trimmed(Plain(ParseCaption(c.caption)));
+  return Trimmed(c.hostText ? HostPlain(c.caption) : Plain(ParseCaption(c.caption)));
 }
 
 // An item as the list shows it: as wide as the list.
@@ -124,8 +126,7 @@ size_t ChoiceNumber(std::string_view line, size_t count) {
 
 // A line the user typed, as it may be shown back: trimmed, control bytes escaped.
 std::string Echo(std::string_view line) {
-  HostCells cells = HostTextCells(Trimmed(std::string(line)));
-  return Plain(ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)});
+  return HostPlain(Trimmed(std::string(line)));
 }
 
 // Reads a line; false when the input ended or Ctrl+C came (the run then ends).
@@ -161,16 +162,12 @@ std::string RangeText(size_t count) {
 int16_t AnswerBox(std::string_view message, std::string_view title,
                   const std::vector<MsgBoxButton>& buttons, size_t defaultButton,
                   int16_t cautious) {
-  const auto host = [](std::string_view text) {
-    HostCells cells = HostTextCells(text);
-    return Plain(ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)});
-  };
   Say("");
-  if (!title.empty()) Say("[" + Trimmed(host(title)) + "]");
+  if (!title.empty()) Say("[" + Trimmed(HostPlain(title)) + "]");
   size_t at = 0;
   while (at <= message.size()) {
     const size_t cr = std::min(message.find('\r', at), message.size());
-    Say(host(message.substr(at, cr - at)));
+    Say(HostPlain(message.substr(at, cr - at)));
     at = cr + 1;
   }
   std::string choices;
@@ -196,7 +193,7 @@ int16_t AnswerBox(std::string_view message, std::string_view title,
     const std::string word = Lower(Trimmed(line));
     for (const MsgBoxButton& b : buttons)
       if (!word.empty() && word == Lower(b.text)) return b.answer;
-    Say("\"" + host(Trimmed(line)) + "\" is not a choice; choose " + RangeText(buttons.size()) +
+    Say("\"" + Echo(line) + "\" is not a choice; choose " + RangeText(buttons.size()) +
         ", type a button's name, or press Enter for " + preset.text + ":");
   }
 }
@@ -311,10 +308,7 @@ std::vector<Choice> PrintForm(Ctl form, const LineModeText& text) {
   const FormInst* f = FormPtr(form);
   if (f == nullptr) return choices;
   Say("");
-  if (!f->caption.empty()) {
-    HostCells cells = HostTextCells(f->caption);
-    Say(Trimmed(Plain(ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)})));
-  }
+  if (!f->caption.empty()) Say(Trimmed(HostPlain(f->caption)));
   for (size_t i = 0; i < f->controls.size(); ++i) {
     const ControlInst& c = f->controls[i];
     if (!Shown(*f, i)) continue;
