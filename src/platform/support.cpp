@@ -66,12 +66,6 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directory part of path, "." when it has none.
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // DirectoryOf into *dir; ENOMEM when there is no memory for it.
 int DirectoryInto(const char* path, std::string* dir) {
   try {
@@ -83,6 +77,11 @@ int DirectoryInto(const char* path, std::string* dir) {
 }
 
 }  // namespace
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
 
 int FileOpen(const char* path, uint16_t mode, int* handle) {
   if (SeamCall(FileCall::Open) != Injected::None) return EIO;

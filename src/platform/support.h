@@ -98,6 +98,8 @@ struct FileOwner {
 // be read or set.
 inline constexpr int kFileOwnerRefused = -3;
 [[nodiscard]] int FileCopyRights(int from, int to, FileOwner* owner);
+// The directory part of path, "." when it has none.
+[[nodiscard]] std::string DirectoryOf(const std::string& path);
 // The file that path names once symbolic links are followed: path itself when it is no link
 // (or names nothing), otherwise the final target, which need not exist yet. A relative link
 // is taken from the directory of the link. Nonzero for a loop of links.

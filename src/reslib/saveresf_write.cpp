@@ -16,18 +16,6 @@
 namespace {
 
 inline constexpr char kTempExtension[] = ".&'!";
-
-// The last part of path.
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The directory part of path, "." when it has none.
-std::string DirectoryOf(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-}
 inline constexpr size_t kLargestCopyBuffer = 16384;
 inline constexpr size_t kSmallestCopyBuffer = 2048;
 inline constexpr size_t kFixedCopyBuffer = 256;
@@ -40,6 +28,12 @@ inline constexpr uint32_t kOutputPiece = 1u << 20;
 inline constexpr size_t kStagingSize = 32768;
 // The most pieces one gathered write takes.
 inline constexpr int kMaxPieces = 256;
+
+// The last part of path.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // The open temporary file of a save, the copy buffer and the output being gathered.
 struct SaveJob {
