@@ -105,6 +105,16 @@ std::string LineWhyFixed(Ctl control) {
   return {};
 }
 
+// A report that could not be written to standard output is named on standard error, with what
+// happened to the library, so that status 1 is never taken for a save that did not happen.
+void ReportLostOutput() {
+  if (!ConsoleWriteFailed()) return;
+  const EditorState& st = Editor();
+  std::string line = "kvt_cfg: standard output: cannot be written";
+  if (st.saved) line += " (" + Escaped(st.libraryPath, EscapeStyle::kHostText) + " was saved)";
+  (void)ConsoleWriteErrorLine(line);
+}
+
 // kvt_cfg --line: the dialog's own form on a screen nobody sees, presented as lines.
 int RunLineDialog() {
   EditorState& st = Editor();
@@ -135,6 +145,7 @@ int RunLineDialog() {
     st.exitStatus = end == LineModeEnd::kInterrupted ? kExitInterrupted : kExitFailed;
   }
   if (ConsoleWriteFailed() && st.exitStatus == kExitOk) st.exitStatus = kExitFailed;
+  ReportLostOutput();
   AttachScreen(nullptr);
   return st.exitStatus;
 }
@@ -210,6 +221,7 @@ int Run(int argc, char** argv) {
   if (IsValid(dialog) && !FormsEnding()) (void)Show(dialog);
   if (RunEventLoop() == LoopEnd::kInputClosed) st.exitStatus = kExitFailed;
   if (ConsoleWriteFailed() && st.exitStatus == kExitOk) st.exitStatus = kExitFailed;
+  ReportLostOutput();
   // Esc on a terminal too small for the dialog: the dialog could not be shown.
   if (EndedOnTooSmallScreen()) st.exitStatus = kExitNoScreen;
   AttachScreen(nullptr);

@@ -377,6 +377,9 @@ int16_t WriteLibrary(SaveJob& job, bool replace) {
   if (int error = FileSeek(job.out, 0)) return HostFailure(SEEK_ERROR, error);
   if (int16_t rc = WriteOut(job.out, headerBytes, kHeaderSize)) return rc;
   if (int error = FileSync(job.out)) return HostFailure(WRITE_ERROR, error);
+  // The rights again, as the old file has them now: a chmod, chown or new attribute given to it
+  // while the library was written is no change of the library, and is kept.
+  if (int16_t rc = CopyRights(job, replace)) return rc;
 
   // The last look at the old file, as late as it can be: another program that rewrote it
   // while it was copied (it takes no lock) is not undone. One that rewrites it between this

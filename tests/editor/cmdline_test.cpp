@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "config/records.h"
 #include "editor/cardopts_cmdline.h"
@@ -471,18 +473,41 @@ TEST_F(BuiltProgramTest, EachArgumentPrintsPlainLinesAndEndsWithItsStatus) {
 
 // The report comes after the save, and a report that cannot be written costs nothing but the
 // status: the library is saved all the same and the program ends with 1, not by a signal.
+// Standard error says that the report was lost and whether the library was saved, so that the
+// status is not taken for a save that failed.
 TEST_F(BuiltProgramTest, AReportThatCannotBeWrittenLeavesTheSaveAndGivesStatusOne) {
   const std::string program = BuildPath("src/editor/kvt_cfg");
   struct Case {
     const char* name;
     bool closedPipe;  // otherwise /dev/full
+    std::vector<std::string> args;
+    int16_t selected;  // CARD 1's slot afterwards; 0: the file is left as it was
+    const char* err;
   };
-  for (const Case c : {Case{"a reader that went away", true}, Case{"a full disk", false}}) {
+  const char* saved = "kvt_cfg: standard output: cannot be written (./KVT.RLB was saved)\n";
+  const char* lost = "kvt_cfg: standard output: cannot be written\n";
+  const Case cases[] = {
+      {"a selection to a reader that went away", true, {"10"}, 10, saved},
+      {"a selection to a full disk", false, {"10"}, 10, saved},
+      {"settings to a reader that went away", true, {"--set", "interface=RBX"}, 10, saved},
+      {"settings to a full disk", false, {"--set", "interface=RBX"}, 10, saved},
+      {"a dry run to a full disk", false, {"--set", "--dry-run", "interface=RBX"}, 0, lost},
+      {"--get to a full disk", false, {"--get"}, 0, lost},
+      {"--get to a reader that went away", true, {"--get", "--json"}, 0, lost},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFileBytes(dir_ / "lib/KVT.RLB", BuildLibrary(StandardLibrary(3)).bytes);
+    const Bytes original = BuildLibrary(StandardLibrary(3)).bytes;
+    WriteFileBytes(dir_ / "lib/KVT.RLB", original);
+    const std::string errPath = dir_ / "err.txt";
     int pipeFds[2] = {-1, -1};
     ASSERT_EQ(::pipe(pipeFds), 0);
     ::close(pipeFds[0]);
+    std::vector<char*> argv;
+    std::vector<std::string> words = {"kvt_cfg"};
+    words.insert(words.end(), c.args.begin(), c.args.end());
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     std::fflush(nullptr);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
@@ -491,12 +516,14 @@ TEST_F(BuiltProgramTest, AReportThatCannotBeWrittenLeavesTheSaveAndGivesStatusOn
       // disk.
       (void)::signal(SIGPIPE, SIG_DFL);
       const int out = c.closedPipe ? pipeFds[1] : ::open("/dev/full", O_WRONLY);
-      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::chdir((dir_ / "lib").c_str()) != 0)
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0 ||
+          ::chdir((dir_ / "lib").c_str()) != 0)
         ::_exit(100);
       char kvt[] = "KVT=.";
       char path[] = "PATH=/nonexistent";
       char* env[] = {kvt, path, nullptr};
-      ::execle(program.c_str(), "kvt_cfg", "10", static_cast<char*>(nullptr), env);
+      ::execve(program.c_str(), argv.data(), env);
       ExecFailed(STDERR_FILENO, program.c_str(), 101);
     }
     ::close(pipeFds[1]);
@@ -504,10 +531,17 @@ TEST_F(BuiltProgramTest, AReportThatCannotBeWrittenLeavesTheSaveAndGivesStatusOn
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), kExitFailed);
-    LibContents saved = Contents(ParseSavedLibrary(ReadFileBytes(dir_ / "lib/KVT.RLB")));
-    const Bytes& card = saved[{"CARD", 1}].first;
+    const Bytes errBytes = ReadFileBytes(errPath);
+    EXPECT_EQ(std::string(errBytes.begin(), errBytes.end()), c.err);
+    const Bytes file = ReadFileBytes(dir_ / "lib/KVT.RLB");
+    if (c.selected == 0) {
+      EXPECT_EQ(file, original);
+      continue;
+    }
+    LibContents stored = Contents(ParseSavedLibrary(file));
+    const Bytes& card = stored[{"CARD", 1}].first;
     ASSERT_GE(card.size(), 2u);
-    EXPECT_EQ(Le16(card, 0), 10);
+    EXPECT_EQ(Le16(card, 0), c.selected);
   }
 }
 

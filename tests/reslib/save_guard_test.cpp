@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -258,6 +259,61 @@ TEST_F(SaveGuardTest, AChangeOfMetadataAloneDoesNotRefuseTheSave) {
     EXPECT_EQ(ParseSavedLibrary(ReadFileBytes("lib.rlb")).resources.front().data, Fill(28, 9));
     for (const std::string& f : dir.Files()) fs::remove(f);
   }
+}
+
+// Another program changes only the file's rights (chmod, and an extended attribute) before one
+// file call of the save after the other. The save gives the new file the rights the old one has
+// once the new file is on the disk, so a change before that flush is kept, and one after the
+// rename is of the new file; only one in the moment between the flush and the rename is lost.
+bool g_syncedBeforeChange = false;
+void ChangeRights() {
+  g_syncedBeforeChange = FileCallCount(FileCall::Sync) > 0;
+  ASSERT_EQ(::chmod("lib.rlb", 0640), 0);
+  // A file system without user attributes keeps the mode alone.
+  (void)::setxattr("lib.rlb", "user.kvt", "2", 1, 0);
+}
+
+TEST_F(SaveGuardTest, RightsChangedWhileTheLibraryIsWrittenAreKept) {
+  Write("lib.rlb", kOld);
+  ASSERT_EQ(::chmod("lib.rlb", 0644), 0);
+  int16_t h = LoadResFile("lib.rlb");
+  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+  ResetFileFaults();
+  ASSERT_EQ(SaveResFile(h), 0);
+  const int calls = FileCallTotal();
+  ResetResLib();
+  int kept = 0, keptBeforeFlush = 0;
+  for (int n = 1; n <= calls; ++n) {
+    SCOPED_TRACE(n);
+    Write("lib.rlb", kOld);
+    ASSERT_EQ(::chmod("lib.rlb", 0644), 0);
+    (void)::removexattr("lib.rlb", "user.kvt");
+    h = LoadResFile("lib.rlb");
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    ResetFileFaults();
+    g_syncedBeforeChange = false;
+    FileFaultsInterleave(n, ChangeRights);
+    ASSERT_EQ(SaveResFile(h), 0);
+    ResetFileFaults();
+    ResetResLib();
+    EXPECT_EQ(ParseSavedLibrary(ReadFileBytes("lib.rlb")).resources.front().data, Fill(28, 9));
+    struct stat st;
+    ASSERT_EQ(::stat("lib.rlb", &st), 0);
+    char value[4] = {};
+    const ssize_t size = ::getxattr("lib.rlb", "user.kvt", value, sizeof value);
+    const bool attribute = size == 1 && value[0] == '2';
+    const bool attributes = ::getxattr(".", "user.none", nullptr, 0) >= 0 || errno != ENOTSUP;
+    const bool keptAll = (st.st_mode & 07777) == 0640 && (attribute || !attributes);
+    if (!g_syncedBeforeChange) {
+      EXPECT_TRUE(keptAll) << "mode " << std::oct << (st.st_mode & 07777) << ", attribute "
+                           << attribute;
+      ++keptBeforeFlush;
+    }
+    if (keptAll) ++kept;
+    EXPECT_EQ(dir.Files(), std::vector<std::string>{"lib.rlb"});
+  }
+  EXPECT_GT(keptBeforeFlush, calls / 2);
+  EXPECT_GT(kept, keptBeforeFlush);  // and after the rename
 }
 
 // The rewrite happens while the save waits for another save's lock.

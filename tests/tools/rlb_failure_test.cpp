@@ -146,3 +146,28 @@ TEST(RlbFailure, SaveInAReadOnlyDirectory) {
 }
 
 }  // namespace
+
+// What only prints fails when standard output cannot take it (a full disk): status 1 and one
+// line that says so, help and verify as much as list; nothing is left unsaid with status 0.
+TEST(RlbFailure, PrintingToAFullDiskFails) {
+  TempDir dir;
+  WriteFileBytes("lib.rlb", BuildLibrary(Resources()).bytes);
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"},
+      {"--version"},
+      {"list", "--help"},
+      {"verify", "lib.rlb"},
+      {"list", "lib.rlb"},
+      {"show", "lib.rlb", "DCFG", "3"},
+      {"extract", "lib.rlb", "DRVR", "3"},
+  };
+  std::string program = ShellQuote(BuildPath("tools/kvt_rlb/kvt_rlb"));
+  for (const std::vector<std::string>& args : commands) {
+    std::string command = program;
+    for (const std::string& arg : args) command += " " + ShellQuote(arg);
+    SCOPED_TRACE(command);
+    const CommandResult r = RunCommand(command + " >/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "kvt_rlb: standard output: cannot be written\n");
+  }
+}

@@ -43,7 +43,8 @@ int RunVerify(const Invocation& inv, Console& console) {
   if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
   (void)CloseResFile(handle);
   console.out << path << ": ok\n";
-  return kExitOk;
+  console.out.flush();
+  return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
 }
 
 int RunExtract(const Invocation& inv, Console& console) {

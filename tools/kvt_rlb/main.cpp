@@ -12,21 +12,28 @@
 
 namespace {
 
+// Help and the version that cannot be written are a failure, as for every command that only
+// prints.
+int Printed(Console& console) {
+  console.out.flush();
+  return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
+}
+
 int Run(int argc, char** argv, Console& console) {
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--version") {
     if (args.size() != 1) return UsageError(console, nullptr, "--version takes no arguments");
     console.out << "kvt_rlb (kvt) " << KVT_VERSION << "\n";
-    return kExitOk;
+    return Printed(console);
   }
   ParseResult parsed = ParseCommandLine(Commands(), args);
   switch (parsed.kind) {
     case ParseResult::Kind::ProgramHelp:
       PrintProgramHelp(console.out, Commands());
-      return kExitOk;
+      return Printed(console);
     case ParseResult::Kind::CommandHelp:
       PrintCommandHelp(console.out, *parsed.invocation.command);
-      return kExitOk;
+      return Printed(console);
     case ParseResult::Kind::UsageError:
       return UsageError(console, parsed.invocation.command, parsed.error);
     case ParseResult::Kind::Run:
