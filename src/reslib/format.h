@@ -141,6 +141,9 @@ void EncodeHeader(const ResFileHeader& header, uint8_t* bytes);
 void DecodeTypeEntry(const uint8_t* bytes, TypeEntry* entry);
 void EncodeTypeEntry(const TypeEntry& entry, uint8_t* bytes);
 void DecodeResEntry(const uint8_t* bytes, ResEntry* entry);
+// Decodes count map entries that lie one after the other into entries, as DecodeResEntry does
+// each; entries need not hold entries before.
+void DecodeResEntries(const uint8_t* bytes, uint16_t count, ResEntry* entries);
 void EncodeResEntry(const ResEntry& entry, uint8_t* bytes);
 
 // The check word that makes the WordSum of the encoded header 0.

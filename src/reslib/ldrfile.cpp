@@ -104,22 +104,27 @@ int16_t ReadMaps(ResFile* lib) {
     TypeEntry& type = h.typeMap[t];
     ResEntry* map = static_cast<ResEntry*>(MemAlloc(type.count * sizeof(ResEntry)));
     if (map == nullptr) return NO_MEMORY;
-    for (uint16_t r = 0; r < type.count; ++r) new (&map[r]) ResEntry{};
-    type.map = map;
+    // The map is the type's only once its entries are decoded: until then what is released
+    // must not look at them.
     size_t mapBytes = size_t{type.count} * kResEntrySize;
-    if (int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes)) return rc;
-    if (WordSum(raw, mapBytes) != type.checksum) return FILE_DAMAGED;
+    int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes);
+    if (rc == 0 && WordSum(raw, mapBytes) != type.checksum) rc = FILE_DAMAGED;
+    if (rc != 0) {
+      MemFree(map);
+      return rc;
+    }
     ShapeAdd(&lib->shape.maps, raw, mapBytes);
+    DecodeResEntries(raw, type.count, map);
+    type.map = map;
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
-      DecodeResEntry(raw + r * kResEntrySize, &e);
       e.attributes &= kResPreload;
       if (!(e.attributes & kResPreload)) continue;
       uint8_t* block = static_cast<uint8_t*>(MemAlloc(e.size));
       if (block == nullptr) return NO_MEMORY;
-      if (int16_t rc = LibReadAt(lib, e.dataOffset, block, e.size)) {
+      if (int16_t read = LibReadAt(lib, e.dataOffset, block, e.size)) {
         MemFree(block);
-        return rc;
+        return read;
       }
       e.data = block;
       e.attributes |= kResLoaded | kResOwned;

@@ -99,15 +99,25 @@ int16_t ReadShape(int fh, uint64_t fileSize, FileShape* shape, int* hostError) {
   DecodeHeader(raw, &h);
   if (h.numTypes == 0) return 0;  // LoadResFile reads nothing more
   const size_t typeBytes = size_t{h.numTypes} * kTypeEntrySize;
-  uint8_t types[kMaxReadCount];
   if (int16_t rc =
-          ReadRegion(fh, fileSize, h.typeMapOffset, typeBytes, types, &shape->types, hostError))
+          ReadRegion(fh, fileSize, h.typeMapOffset, typeBytes, raw, &shape->types, hostError))
     return rc;
+  // Where each type's map lies, kept before the maps are read into the same buffer: one
+  // buffer of a read's size on the stack instead of two.
+  struct MapPlace {
+    uint32_t offset;
+    uint16_t count;
+  };
+  MapPlace places[kMaxReadCount / kTypeEntrySize];
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry type;
-    DecodeTypeEntry(types + size_t{t} * kTypeEntrySize, &type);
-    if (int16_t rc = ReadRegion(fh, fileSize, type.mapOffset, size_t{type.count} * kResEntrySize,
-                                raw, &shape->maps, hostError))
+    DecodeTypeEntry(raw + size_t{t} * kTypeEntrySize, &type);
+    places[t] = {type.mapOffset, type.count};
+  }
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    if (int16_t rc =
+            ReadRegion(fh, fileSize, places[t].offset, size_t{places[t].count} * kResEntrySize, raw,
+                       &shape->maps, hostError))
       return rc;
   }
   if (h.nameListSize == 0) return 0;
