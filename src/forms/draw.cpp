@@ -35,21 +35,6 @@ int StateFore(int fore, bool enabled) {
   return Slot(SystemColorSlot::kDisabledItemForeColor);
 }
 
-// The caption of a control as it is drawn: host text as it is, else with its "&" marks taken
-// out.
-ParsedCaption CaptionOf(const ControlInst& c) {
-  if (!c.hostText) return ParseCaption(c.caption);
-  HostCells cells = HostTextCells(c.caption);
-  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
-}
-
-// Text of a list's item as it is drawn.
-ParsedCaption ItemOf(const ControlInst& c, size_t item) {
-  if (!c.hostText) return ParsedCaption{c.items[item], -1, {}};
-  HostCells cells = HostTextCells(c.items[item]);
-  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
-}
-
 // Draws a caption's text with its access letter in the access-key colour. On a monochrome
 // display the reverse bar of a focused caption stays whole: its access letter is not coloured.
 void CaptionText(Painter& p, int r, int c, const ParsedCaption& cap, size_t start, size_t length,
@@ -279,6 +264,18 @@ void DrawForm(CellGrid& grid, const FormInst& f, bool active, CursorState& curso
 }
 
 }  // namespace
+
+ParsedCaption CaptionOf(const ControlInst& c) {
+  if (!c.hostText) return ParseCaption(c.caption);
+  HostCells cells = HostTextCells(c.caption);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
+
+ParsedCaption ItemOf(const ControlInst& c, size_t item) {
+  if (!c.hostText) return ParsedCaption{c.items[item], -1, {}};
+  HostCells cells = HostTextCells(c.items[item]);
+  return ParsedCaption{std::move(cells.text), -1, std::move(cells.codes)};
+}
 
 Rect Rect::Intersect(const Rect& o) const {
   int t = std::max(top, o.top);

@@ -39,6 +39,11 @@ struct ParsedCaption {
   std::vector<uint32_t> codes;  // host text: the Unicode character of each cell (hosttext.h)
 };
 ParsedCaption ParseCaption(std::string_view caption);
+// The caption of a control as it is drawn: host text as it is, else with its "&" marks taken
+// out.
+ParsedCaption CaptionOf(const ControlInst& c);
+// Text of a list's item as it is drawn.
+ParsedCaption ItemOf(const ControlInst& c, size_t item);
 // The access key letter of a caption in upper case; 0 when it has none.
 char AccessKeyOf(std::string_view caption);
 // Lines of text for an area width wide: split at carriage returns (and line feeds) and, when

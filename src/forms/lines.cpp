@@ -88,19 +88,12 @@ std::string HostPlain(std::string_view text) {
 }
 
 std::string CaptionText(const ControlInst& c) {
-  return Trimmed(c.hostText ? HostPlain(c.caption) : Plain(ParseCaption(c.caption)));
+  return Trimmed(Plain(CaptionOf(c)));
 }
 
 // An item as the list shows it: as wide as the list.
 std::string ItemText(const ControlInst& c, size_t item) {
-  std::string text = c.items[item];
-  ParsedCaption cells;
-  if (c.hostText) {
-    HostCells host = HostTextCells(text);
-    cells = ParsedCaption{std::move(host.text), -1, std::move(host.codes)};
-  } else {
-    cells = ParsedCaption{std::move(text), -1, {}};
-  }
+  ParsedCaption cells = ItemOf(c, item);
   const auto width = static_cast<size_t>(std::max<int16_t>(c.width, 1));
   if (cells.text.size() > width) cells.text.resize(width);
   if (cells.codes.size() > width) cells.codes.resize(width);
