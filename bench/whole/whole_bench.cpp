@@ -5,10 +5,12 @@
 // measured inside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,10 +37,50 @@ double Run(const std::vector<std::string>& argv, int status = 0) {
   return bench::RunProcess(argv, status);
 }
 
+// Writes a fixture file and flushes it, so that its writing is not left to the flushes of
+// the run that follows.
+void WriteFlushed(const std::string& path, const Bytes& bytes) {
+  WriteFileBytes(path, bytes);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)::fsync(fd);
+    ::close(fd);
+  }
+}
+
+// The programs and their baselines are timed as copies in one scratch directory, each written
+// whole by one write and flushed, and not where the build left them. How the host's page cache
+// holds a program's file decides part of its start: the linker writes in small pieces, which
+// the cache keeps as single pages, a whole write is kept in large pieces, and a start from the
+// one took some 60 microseconds longer than from the other for kvt_rlb and 40 for base_read_files,
+// for the same bytes. Copied alike, both sides of a figure start from files held alike,
+// whatever the build happened to write.
+const TempDir& Scratch() {
+  static const TempDir dir(false);
+  return dir;
+}
+
+// The copy of a built program in the scratch directory (made at its first use), or the empty
+// string when it cannot be made.
+const std::string& Staged(const std::string& program) {
+  static std::map<std::string, std::string> staged;
+  auto found = staged.find(program);
+  if (found != staged.end()) return found->second;
+  std::string copy = Scratch() / program.substr(program.rfind('/') + 1);
+  const Bytes bytes = ReadFileBytes(program);
+  WriteFlushed(copy, bytes);
+  if (bytes.empty() || ::chmod(copy.c_str(), 0755) != 0) copy.clear();
+  return staged.emplace(program, copy).first->second;
+}
+
 bool Built(benchmark::State& state, const char* figure, const std::string& program) {
-  if (::access(program.c_str(), X_OK) == 0) return true;
-  bench::ReportNotBuilt(figure, program + " does not exist");
-  state.SkipWithError("not built");
+  if (::access(program.c_str(), X_OK) != 0) {
+    bench::ReportNotBuilt(figure, program + " does not exist");
+    state.SkipWithError("not built");
+    return false;
+  }
+  if (!Staged(program).empty()) return true;
+  bench::ReportFailed(state, figure, "no copy of " + program + " could be made to time");
   return false;
 }
 
@@ -53,17 +95,6 @@ constexpr char kDurable[] =
 
 // ---- kvt_updt -u ----
 
-// Writes a fixture file and flushes it, so that its writing is not left to the flushes of
-// the run that follows.
-void WriteFlushed(const std::string& path, const Bytes& bytes) {
-  WriteFileBytes(path, bytes);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)::fsync(fd);
-    ::close(fd);
-  }
-}
-
 // kvt_updt -u OLD NEW, the new library written anew before each run, against the durable copy
 // of the same new library over itself: both replace the same freshly written file.
 void CompareUpdate(benchmark::State& state, const char* figure, const TempDir& dir,
@@ -76,11 +107,11 @@ void CompareUpdate(benchmark::State& state, const char* figure, const TempDir& d
   Pairs pairs;
   auto update = [&] {
     WriteFlushed(newPath, newBytes);
-    return Run({kUpdater, "-u", oldPath, newPath});
+    return Run({Staged(kUpdater), "-u", oldPath, newPath});
   };
   auto copy = [&] {
     WriteFlushed(newPath, newBytes);
-    return Run({kCopy, newPath, newPath});
+    return Run({Staged(kCopy), newPath, newPath});
   };
   if (bench::TimePairs(state, &pairs, update, copy))
     bench::ReportRatio(state, figure, kDurable, pairs, goal);
@@ -90,7 +121,7 @@ void BM_WholeUpdateDemo(benchmark::State& state) {
   const char* figure = "kvt_updt -u on the demo library (whole program)";
   if (!Built(state, figure, kTool)) return;
   TempDir dir(false);
-  if (Run({kTool, "demo", dir / "demo"}) < 0) {
+  if (Run({Staged(kTool), "demo", dir / "demo"}) < 0) {
     bench::ReportFailed(state, figure, "kvt_rlb demo failed");
     return;
   }
@@ -152,10 +183,10 @@ void BM_WholeVerify(benchmark::State& state) {
   if (bench::TimePairs(
           state, &pairs,
           [&] {
-            return Run({kTool, "verify", lib});
+            return Run({Staged(kTool), "verify", lib});
           },
           [&] {
-            return Run({kRead, lib});
+            return Run({Staged(kRead), lib});
           }))
     bench::ReportRatio(state, figure, "opening the file and reading it whole (C)", pairs, 1.1);
 }
@@ -173,10 +204,10 @@ void BM_WholeDiff(benchmark::State& state) {
   if (bench::TimePairs(
           state, &pairs,
           [&] {
-            return Run({kTool, "diff", a, b}, 1);
+            return Run({Staged(kTool), "diff", a, b}, 1);
           },
           [&] {
-            return Run({kRead, a, b});
+            return Run({Staged(kRead), a, b});
           }))
     bench::ReportRatio(state, figure, "opening both files and reading them whole (C)", pairs, 1.5);
 }
@@ -199,10 +230,10 @@ void BM_WholeDiffTypes(benchmark::State& state) {
   if (bench::TimePairs(
           state, &pairs,
           [&] {
-            return Run({kTool, "diff", manyA, manyB}, 1);
+            return Run({Staged(kTool), "diff", manyA, manyB}, 1);
           },
           [&] {
-            return Run({kTool, "diff", fewA, fewB}, 1);
+            return Run({Staged(kTool), "diff", fewA, fewB}, 1);
           }))
     bench::ReportRatio(state, figure,
                        "kvt_rlb diff of two libraries of 10000 resources in 10 types", pairs, 1.1);
@@ -225,10 +256,10 @@ void BM_WholeReplace16MB(benchmark::State& state) {
   if (bench::TimePairs(
           state, &pairs,
           [&] {
-            return Run({kTool, "replace", lib, "DRVR", "1", data});
+            return Run({Staged(kTool), "replace", lib, "DRVR", "1", data});
           },
           [&] {
-            return Run({kCopy, "-r", lib, lib});
+            return Run({Staged(kCopy), "-r", lib, lib});
           }))
     bench::ReportRatio(state, figure,
                        "a durable copy of the library over itself by copy_file_range, fsync, "
