@@ -794,8 +794,7 @@ int FileDeleteIn(int dir, const char* name) {
   return errno == ENOENT ? 0 : ErrorNumber();
 }
 
-int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
-  *deleted = false;
+int FileDeleteIdleIn(int dir, const char* name) {
   if (SeamCall(FileCall::Delete) != Injected::None) return EIO;
   const int fd = ::openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return 0;  // gone, a link, or nothing this process may look at: it stays
@@ -805,7 +804,6 @@ int FileDeleteIdleIn(int dir, const char* name, bool* deleted) {
   if (::fstat(fd, &open) == 0 && S_ISREG(open.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
       ::fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(open, named)) {
     if (::unlinkat(dir, name, 0) == 0) {
-      *deleted = true;
       if (SeamRecording()) SeamRecord(FileOpKind::Delete, PathIn(dir, name).c_str());
     } else if (errno != ENOENT) {
       error = ErrorNumber();

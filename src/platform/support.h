@@ -201,10 +201,10 @@ void FileLetGo(int handle);
 // delete.
 [[nodiscard]] int FileDeleteIn(int dir, const char* name);
 // Deletes name in dir when it is a regular file that no process holds under the lock of
-// FileCreateUnique; *deleted says whether it went. One in use, one of another kind, and any
+// FileCreateUnique. One in use, one of another kind, and any
 // file on a file system without advisory locks (whose writer cannot be told) stay, without an
 // error. A fault plan counts it as a delete.
-[[nodiscard]] int FileDeleteIdleIn(int dir, const char* name, bool* deleted);
+[[nodiscard]] int FileDeleteIdleIn(int dir, const char* name);
 // The names in dir, "." and ".." left out, in the host's order. A fault plan counts it as a
 // stat.
 [[nodiscard]] int DirNames(int dir, std::vector<std::string>* names);

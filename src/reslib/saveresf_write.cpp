@@ -463,8 +463,7 @@ int16_t RemoveLeftovers(const SaveJob& job) {
   if (int error = DirNames(job.dir, &names)) return HostFailure(NO_RES_FILE, error);
   for (const std::string& name : names) {
     if (!ResIsTempName(name, job.name) || ReadByALibrary(job.dir, name)) continue;
-    bool deleted = false;
-    if (int error = FileDeleteIdleIn(job.dir, name.c_str(), &deleted)) {
+    if (int error = FileDeleteIdleIn(job.dir, name.c_str())) {
       return HostFailure(NO_RES_FILE, error);
     }
   }
