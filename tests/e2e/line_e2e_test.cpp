@@ -70,6 +70,15 @@ std::string NumberOf(const std::string& output, const std::string& words) {
   return output.substr(start, at - start);
 }
 
+// The two ways a user stops the line mode without saving, and the status each ends with.
+struct Ending {
+  const char* name;
+  void (PtySession::*send)();
+  int status;
+};
+constexpr Ending kEndings[] = {{"Ctrl+C", &PtySession::Interrupt, 130},
+                               {"Ctrl+D", &PtySession::EndOfInput, 1}};
+
 bool WaitForPrompt(PtySession& pty) {
   return pty.WaitForPrompt();
 }
@@ -248,14 +257,7 @@ TEST(LineModeEndToEnd, ADisabledControlShowsItsValueAndWhyItIsFixed) {
 }
 
 TEST(LineModeEndToEnd, CtrlCAndTheEndOfInputQuitWithoutSavingAndAWrongLineGetsTheChoices) {
-  struct Ending {
-    const char* name;
-    void (PtySession::*send)();
-    int status;
-  };
-  const Ending endings[] = {{"Ctrl+C", &PtySession::Interrupt, 130},
-                            {"Ctrl+D", &PtySession::EndOfInput, 1}};
-  for (const Ending& e : endings) {
+  for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.name);
     Demo demo;
     ASSERT_TRUE(demo.ok());
@@ -278,14 +280,7 @@ TEST(LineModeEndToEnd, CtrlCAndTheEndOfInputQuitWithoutSavingAndAWrongLineGetsTh
 
 // Quitting at Ok's card question saves nothing either: the save after the question is not done.
 TEST(LineModeEndToEnd, QuittingAtOksQuestionSavesNothing) {
-  struct Ending {
-    const char* name;
-    void (PtySession::*send)();
-    int status;
-  };
-  const Ending endings[] = {{"Ctrl+C", &PtySession::Interrupt, 130},
-                            {"Ctrl+D", &PtySession::EndOfInput, 1}};
-  for (const Ending& e : endings) {
+  for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.name);
     Demo demo;
     ASSERT_TRUE(demo.ok());

@@ -48,7 +48,19 @@ void MakeOld(const std::string& path) {
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class SaveGuardTest : public ResLibTest {};
+class SaveGuardTest : public ResLibTest {
+ protected:
+  // The file calls of one save of a change to the library at lib.rlb, counted from the first
+  // call of the save; the library is closed again afterwards.
+  static void CountCallsOfOneSave(int* calls) {
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
+    ResetFileFaults();
+    ASSERT_EQ(SaveResFile(h), 0);
+    *calls = FileCallTotal();
+    ResetResLib();
+  }
+};
 
 // Another program writes a library over the open one in place (the same file, as cp does).
 // Whatever of the file it changed, the save refuses and the file stays as the other program
@@ -170,18 +182,14 @@ TEST_F(SaveGuardTest, OnlyARewriteJustBeforeTheRenameIsLost) {
   g_rewrite = BuildLibrary(kOld).bytes;
   g_rewrite[size_t{g_rewrite[106]} | size_t{g_rewrite[107]} << 8] ^= 0x01;
   Write("lib.rlb", kOld);
-  int16_t h = LoadResFile("lib.rlb");
-  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
-  ResetFileFaults();
-  ASSERT_EQ(SaveResFile(h), 0);
-  const int calls = FileCallTotal();
-  ResetResLib();
+  int calls = 0;
+  ASSERT_NO_FATAL_FAILURE(CountCallsOfOneSave(&calls));
   int refused = 0, lost = 0, later = 0, lostAt = 0;
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     Write("lib.rlb", kOld);
     MakeOld("lib.rlb");
-    h = LoadResFile("lib.rlb");
+    const int16_t h = LoadResFile("lib.rlb");
     ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
     ResetFileFaults();
     FileFaultsInterleave(n, RewriteInPlace);
@@ -214,7 +222,7 @@ TEST_F(SaveGuardTest, OnlyARewriteJustBeforeTheRenameIsLost) {
   std::printf("%d of %d orders refused; the rewrite before call %d is lost\n", refused, calls,
               lostAt);
   Write("lib.rlb", kOld);
-  h = LoadResFile("lib.rlb");
+  const int16_t h = LoadResFile("lib.rlb");
   ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
   ResetFileFaults();
   FileRecordOps(true);
@@ -276,19 +284,15 @@ void ChangeRights() {
 TEST_F(SaveGuardTest, RightsChangedWhileTheLibraryIsWrittenAreKept) {
   Write("lib.rlb", kOld);
   ASSERT_EQ(::chmod("lib.rlb", 0644), 0);
-  int16_t h = LoadResFile("lib.rlb");
-  ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
-  ResetFileFaults();
-  ASSERT_EQ(SaveResFile(h), 0);
-  const int calls = FileCallTotal();
-  ResetResLib();
+  int calls = 0;
+  ASSERT_NO_FATAL_FAILURE(CountCallsOfOneSave(&calls));
   int kept = 0, keptBeforeFlush = 0;
   for (int n = 1; n <= calls; ++n) {
     SCOPED_TRACE(n);
     Write("lib.rlb", kOld);
     ASSERT_EQ(::chmod("lib.rlb", 0644), 0);
     (void)::removexattr("lib.rlb", "user.kvt");
-    h = LoadResFile("lib.rlb");
+    const int16_t h = LoadResFile("lib.rlb");
     ASSERT_EQ(ChangeResData("CARD", 1, Fill(28, 9).data(), 28), 0);
     ResetFileFaults();
     g_syncedBeforeChange = false;
