@@ -10,7 +10,8 @@
 # The list: the C library's start and exit, every function the C library chooses by the
 # processor at the start (their choosers all run then), then what callgrind saw each command
 # run, the start first. Where callgrind's processor made the C library choose its AVX2 string
-# functions, their EVEX and AVX-512 kin are listed too, which the hosts of today run instead.
+# functions, their EVEX and AVX-512 kin, which the hosts of today run instead, take their
+# places, and the AVX2 ones come last.
 set -eu
 
 build=$1
@@ -66,13 +67,13 @@ fi
     _dl_fini _IO_cleanup _exit; do
     echo "$name"
   done
-  nm "$rlb" "$updt" | awk '$2 == "i" { print $3 }' | sort -u
+  nm "$rlb" "$updt" | awk '$2 == "i" || ($2 == "t" && $3 ~ /_ifunc$/) { print $3 }' | sort -u
   i=1
   while [ "$i" -le "$n" ]; do
     sed -n 's/^c\{0,1\}fn=([0-9]*) \([^ ]*\).*/\1/p' "$scratch/$i.cg" | sed "s/'[0-9]*$//"
     i=$((i + 1))
-  done | awk '!/^0x/ && !/^\(/' | while read -r name; do
-    echo "$name"
+  done | awk '!/^0x/ && !/^\(/' >"$scratch/run"
+  while read -r name; do
     case $name in
       *_avx2*)
         echo "$name" | sed 's/_avx2/_evex/'
@@ -82,8 +83,10 @@ fi
         echo "$name" | sed 's/_avx_/_evex_/'
         echo "$name" | sed 's/_avx_/_avx512_/'
         ;;
+      *) echo "$name" ;;
     esac
-  done
+  done <"$scratch/run"
+  grep -E '_avx2|_avx_' "$scratch/run" || true
 } | awk -v defined="$scratch/defined" '
   BEGIN { while ((getline name < defined) > 0) known[name] = 1 }
   /^#/ { print; next }
