@@ -64,7 +64,7 @@ fi
     __libc_setup_tls _dl_relocate_static_pie __libc_init_secure _dl_aux_init __tunables_init \
     __libc_init_first _dl_non_dynamic_init __libc_early_init frame_dummy register_tm_clones \
     deregister_tm_clones __do_global_dtors_aux exit __run_exit_handlers __call_tls_dtors \
-    _dl_fini _IO_cleanup _exit; do
+    _dl_fini _IO_cleanup _exit pthread_mutex_lock pthread_mutex_unlock; do
     echo "$name"
   done
   nm "$rlb" "$updt" | awk '$2 == "i" || ($2 == "t" && $3 ~ /_ifunc$/) { print $3 }' | sort -u
