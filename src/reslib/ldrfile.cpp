@@ -276,25 +276,14 @@ ResFile* FindLib(int16_t handle) {
   return nullptr;
 }
 
-int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
-                const uint8_t** bytes) {
-  g_resLib.hostError = 0;
-  *bytes = spare;
-  if (size > kMaxReadCount) return READ_ERROR;
-  if (size == 0) return 0;
-  const uint64_t end = uint64_t{position} + size;
-  for (int i = 0; i < 2; ++i) {
-    const ReadWindow& w = g_resLib.windows[i];
-    if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
-        w.stamp == lib->stamp) {
-      *bytes = w.bytes + (position - w.start);
-      g_resLib.lastWindow = i;
-      return 0;
-    }
-  }
+namespace {
+
+// LibView of bytes no window holds: read into a window, or as asked.
+[[gnu::noinline]] int16_t ViewRead(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
+                                   const uint8_t** bytes) {
   // What does not fit a window well, or lies beyond the file as stamped, is read as asked.
   const int fh = lib->header.fileHandle;
-  if (size > kMaxReadCount / 2 || end > lib->stamp.size) {
+  if (size > kMaxReadCount / 2 || uint64_t{position} + size > lib->stamp.size) {
     for (ReadWindow& w : g_resLib.windows) {
       if (spare == w.bytes) w.lib = nullptr;  // the read overwrites what it held
     }
@@ -317,6 +306,27 @@ int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
   g_resLib.lastWindow = i;
   *bytes = w.bytes;
   return 0;
+}
+
+}  // namespace
+
+int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
+                const uint8_t** bytes) {
+  g_resLib.hostError = 0;
+  *bytes = spare;
+  if (size > kMaxReadCount) return READ_ERROR;
+  if (size == 0) return 0;
+  const uint64_t end = uint64_t{position} + size;
+  for (int i = 0; i < 2; ++i) {
+    const ReadWindow& w = g_resLib.windows[i];
+    if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
+        w.stamp == lib->stamp) {
+      *bytes = w.bytes + (position - w.start);
+      g_resLib.lastWindow = i;
+      return 0;
+    }
+  }
+  return ViewRead(lib, position, size, spare, bytes);
 }
 
 int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {

@@ -34,10 +34,11 @@ struct ResLibState {
   char typeBuffer[kMaxTypeLength + 1] = {};
   ReadWindow windows[2];
   int lastWindow = 0;  // the window used last; a new read replaces the other
-  // An open's scratch: what it reads beside the windows, and what a check that keeps nothing
-  // copies out of them (the type map, then a map).
-  uint8_t spare[kMaxReadCount];
+  // An open's scratch: what a check that keeps nothing copies out of the windows (the type map,
+  // then a map), and what it reads beside them. The copies come first, on the page the window
+  // before them ends in.
   uint8_t copies[2 * kMaxReadCount];
+  uint8_t spare[kMaxReadCount];
 };
 
 ResLibState& ResLib();
