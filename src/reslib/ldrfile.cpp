@@ -92,8 +92,8 @@ int16_t ReadMaps(ResFile* lib, OpenMode mode) {
   const bool keep = mode == OpenMode::Keep;
   ResFileHeader& h = lib->header;
   uint8_t* const spare = g_resLib.spare;  // what the read windows do not hold
-  // Kept nothing of, the type map's bytes stay here, and after them a map's while its
-  // preloaded data is read (which may replace the window that held it).
+  // When nothing is kept, the type map's bytes are copied here, and after them a map's while
+  // its preloaded data is read (which may replace the window that held it).
   uint8_t* const copies = g_resLib.copies;
   uint8_t* const typeCopy = copies;
 
