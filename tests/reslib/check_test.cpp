@@ -102,6 +102,7 @@ std::vector<FixtureRes> Named(const char* type, int count, size_t nameLength, si
 struct Library {
   const char* what;
   LibImage image;
+  int16_t intact = 0;  // what opening it gives as it was written
 };
 
 // Libraries whose open takes every way through the reads: data, maps and names in a window or
@@ -123,7 +124,7 @@ std::vector<Library> Libraries() {
       {"a preloaded resource of 20000 bytes", BuildLibrary(largePreload)},
       {"a large map and names", BuildLibrary(mixed)},
       {"a large map and names, scattered", BuildLibrary(mixed, Layout::Scattered)},
-      {"names longer than a read", BuildLibrary(Named("NAME", 560, 60, 2, 50))},
+      {"names longer than a read", BuildLibrary(Named("NAME", 560, 60, 2, 50)), READ_ERROR},
       {"no types", BuildLibrary({})},
   };
 }
@@ -135,6 +136,7 @@ TEST_F(CheckTest, IntactDamagedAndCutLibrariesGetTheOpensAnswer) {
     SCOPED_TRACE(lib.what);
     const Bytes& bytes = lib.image.bytes;
     ExpectSameAnswer(bytes, "intact");
+    EXPECT_EQ(CheckResFile("lib.rlb"), lib.intact);
     // Cut where a part begins or ends (the maps, the first data), a byte either side, 21 bytes on,
     // and every 499 bytes.
     std::vector<size_t> cuts = {0,
