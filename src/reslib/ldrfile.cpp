@@ -353,10 +353,17 @@ const char* EntryName(const ResFile* lib, const ResEntry& entry) {
 
 void FixNames(ResFile* lib) {
   ResFileHeader& h = lib->header;
+  // As EntryName finds each: an offset inside the list names the text there, and no name's
+  // offset (0xFFFF) is ever inside it.
+  const char* const list = h.nameList;
+  const uint16_t size = list != nullptr ? h.nameListSize : 0;
+  static_assert(kNoName == UINT16_MAX);
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry& type = h.typeMap[t];
-    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-      type.map[r].name = EntryName(lib, type.map[r]);
+    if (type.map == nullptr) continue;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = type.map[r];
+      e.name = e.nameOffset < size ? list + e.nameOffset : nullptr;
     }
   }
 }
