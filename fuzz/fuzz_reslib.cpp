@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the resource library as a library file. Opening, walking every
-// type and resource the library holds (counting, reading the entry, loading the data), the
-// changes a short script in the input asks for (adding, deleting, renumbering, renaming,
-// replacing, unloading, detaching and attaching resources) and saving must never crash or
-// read out of bounds; a library that was saved must have the layout of a save, open again and
-// hold exactly what it held before the save. After every step the library's type index and
-// lookup orders must hold what they promise.
+// Feeds arbitrary bytes to the resource library as a library file. Checking that it opens
+// (which must give the open's answer), opening, walking every type and resource the library
+// holds (counting, reading the entry, loading the data), the changes a short script in the
+// input asks for (adding, deleting, renumbering, renaming, replacing, unloading, detaching and
+// attaching resources) and saving must never crash or read out of bounds; a library that was
+// saved must have the layout of a save, open again and hold exactly what it held before the
+// save. After every step the library's type index and lookup orders must hold what they
+// promise.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -190,7 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::TakeAsIs(data, size)) fuzz::FixLibrary(bytes);
   if (!fuzz::WriteFile(path, bytes)) return 0;
 
+  // Whether the library opens is answered alike by the open and by the check that keeps nothing.
+  const int16_t checked = CheckResFile(path.c_str());
   int16_t handle = LoadResFile(path.c_str());
+  if (checked != (handle > 0 ? 0 : handle)) std::abort();
   if (handle > 0) {
     CallerBlocks blocks;
     (void)Walk(handle);
