@@ -72,9 +72,11 @@ TEST_F(ShiftResIdsTest, EachEntryMovesAsItsOwnRenumberingWould) {
   for (const ShiftCase& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<FixtureRes> res = {{"CARD", 1, Fill(6, 1), "card"}};
+    std::vector<std::string> names;
     for (size_t r = 0; r < c.ids.size(); ++r) {
+      names.push_back(r % 3 == 0 ? std::string("T").append(std::to_string(r)) : std::string());
       res.push_back({"XTBL", c.ids[r], Fill(static_cast<uint16_t>(r + 1), static_cast<uint8_t>(r)),
-                     r % 3 == 0 ? "T" + std::to_string(r) : ""});
+                     names[r]});
     }
     Write("lib.rlb", res);
     const int16_t h = LoadResFile("lib.rlb");
@@ -101,8 +103,7 @@ TEST_F(ShiftResIdsTest, EachEntryMovesAsItsOwnRenumberingWould) {
                            EXPECT_EQ((e.attributes & kResChanged) != 0, changed[r])
                                << "entry " << r;
                            EXPECT_EQ((e.attributes & kResLoaded) != 0, r % 2 == 0) << "entry " << r;
-                           EXPECT_STREQ(e.name != nullptr ? e.name : "",
-                                        r % 3 == 0 ? ("T" + std::to_string(r)).c_str() : "")
+                           EXPECT_EQ(std::string(e.name != nullptr ? e.name : ""), names[r])
                                << "entry " << r;
                            ++r;
                            return 1;
