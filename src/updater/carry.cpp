@@ -67,15 +67,22 @@ int16_t LoadForCarry(const char* type, int16_t id, uint8_t** data) {
 // its name).
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
-  // The entry is found by its block, since id -1 makes AddRes choose the id. Any code of the
-  // walk (no current library, no such type) means that the resource was not added.
+  // Whether it was added shows in the entry that holds the block: the one of the id given (an
+  // id in use adds nothing), or, where AddRes chose the id (-1), the one a walk finds. Any
+  // code of the lookup or the walk (no current library, no such type) means that the resource
+  // was not added.
   bool added = false;
-  (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
-    if (entry.data != block) return 1;
-    added = true;
-    id = entry.id;
-    return 0;
-  });
+  if (id != -1) {
+    ResEntry entry;
+    added = GetResInfo(type, id, &entry) == 0 && entry.data == block;
+  } else {
+    (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+      if (entry.data != block) return 1;
+      added = true;
+      id = entry.id;
+      return 0;
+    });
+  }
   if (added) {
     // Added (perhaps without its name): the library owns the block from now on. AttachRes
     // cannot fail on a resource that was just found.
