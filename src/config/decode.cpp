@@ -297,7 +297,8 @@ constexpr Known kKnown[] = {
     {"DTBL", kDtblResId, "drive-type table", ShowDriveTable},
 };
 
-const Known* FindKnown(std::string type, int16_t id, size_t size) {
+const Known* FindKnown(std::string_view text, int16_t id, size_t size) {
+  std::string type(text);
   type.resize(4, ' ');
   for (const Known& k : kKnown) {
     if (type != k.type || (k.id >= 0 && k.id != id)) continue;
@@ -309,11 +310,18 @@ const Known* FindKnown(std::string type, int16_t id, size_t size) {
 
 }  // namespace
 
-bool KnownRecord(const std::string& type, int16_t id, size_t size) {
+bool KnownRecord(std::string_view type, int16_t id, size_t size) {
   return FindKnown(type, id, size) != nullptr;
 }
 
-RecordFields DecodeRecord(const std::string& type, int16_t id, const uint8_t* data, size_t size) {
+const char* DecodeRecordText(std::string_view type, int16_t id, const uint8_t* data, size_t size,
+                             std::string* text) {
+  RecordFields fields = DecodeRecord(type, id, data, size);
+  for (const std::string& line : fields.lines) text->append(line).push_back('\n');
+  return fields.what;
+}
+
+RecordFields DecodeRecord(std::string_view type, int16_t id, const uint8_t* data, size_t size) {
   const Known* known = FindKnown(type, id, size);
   if (known == nullptr) return {};
   View v{data, size, {}};
