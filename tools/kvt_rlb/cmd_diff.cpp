@@ -151,41 +151,59 @@ int ReadEntryBytes(Console& console, const std::string& path, ResFile& library, 
   return kExitOk;
 }
 
+// Reads the data of count entries not loaded, from k on, into the block at at: in one read
+// where they are more than one and lie together in the file (total bytes), else one by one.
+// Where the read of several fails, they are read one by one, so that the first that cannot be
+// read is the one reported, as when each is read alone; false (reported) then.
+bool ReadTogether(Console& console, const std::string& path, ResFile& library, Spot k, size_t count,
+                  size_t total, uint8_t* at) {
+  const ResFileHeader& h = library.header;
+  if (count > 1 && h.fileHandle != -1) {
+    ResEntry span;
+    span.dataOffset = h.typeMap[k.t].map[k.r].dataOffset;
+    span.size = static_cast<uint16_t>(total);
+    if (ReadEntryData(&library, span, at) == 0) return true;
+  }
+  for (size_t j = 0; j < count; ++j, k = NextUnloaded(h, {k.t, k.r + 1})) {
+    if (ReadEntryBytes(console, path, library, k, at) != kExitOk) return false;
+    at += h.typeMap[k.t].map[k.r].size;
+  }
+  return true;
+}
+
 // Reads the data of the entries not loaded, in the library's order, into its block: the data
 // of entries that lie one after the other in the file, up to kMaxReadCount bytes, in one read
-// (a large one straight into the block), the others one by one. Where a read of several fails,
-// they are read one by one, so that the first that cannot be read is the one reported, as when
-// each is read alone; false (reported) then.
+// (a large one straight into the block), the others one by one; false (reported) when one
+// cannot be read.
 bool ReadUnloaded(Console& console, const std::string& path, Library* lib) {
   ResFile& library = *lib->file;
   const ResFileHeader& h = library.header;
   uint8_t* at = lib->read.get();
-  for (Spot k = NextUnloaded(h, {}); k.t < h.numTypes;) {
-    // The entries from k on whose data lies together.
-    size_t count = 0, total = 0;
-    const ResEntry* last = nullptr;
-    for (Spot m = k; m.t < h.numTypes; m = NextUnloaded(h, {m.t, m.r + 1})) {
-      const ResEntry& e = h.typeMap[m.t].map[m.r];
-      if (e.size > kMaxReadCount || total + e.size > kMaxReadCount) break;
-      if (last != nullptr && uint64_t{last->dataOffset} + last->size != e.dataOffset) break;
-      total += e.size;
+  // The entries whose data lies together, from first on.
+  Spot first;
+  size_t count = 0, total = 0;
+  uint64_t end = 0;  // where their data ends in the file
+  for (uint32_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if (!Unloaded(e)) continue;
+      if (count > 0 &&
+          (e.size > kMaxReadCount || total + e.size > kMaxReadCount || end != e.dataOffset)) {
+        if (!ReadTogether(console, path, library, first, count, total, at)) return false;
+        at += total;
+        count = 0;
+        total = 0;
+      }
+      if (count == 0) first = {t, r};
+      // More than the library loads: reported, alone.
+      if (e.size > kMaxReadCount) return ReadTogether(console, path, library, first, 1, 0, at);
       ++count;
-      last = &e;
-    }
-    bool read = false;
-    if (count > 1 && h.fileHandle != -1) {
-      ResEntry span;
-      span.dataOffset = h.typeMap[k.t].map[k.r].dataOffset;
-      span.size = static_cast<uint16_t>(total);
-      read = ReadEntryData(&library, span, at) == 0;
-    }
-    if (count == 0) count = 1;  // more than the library loads: reported below
-    for (size_t j = 0; j < count; ++j, k = NextUnloaded(h, {k.t, k.r + 1})) {
-      if (!read && ReadEntryBytes(console, path, library, k, at) != kExitOk) return false;
-      at += h.typeMap[k.t].map[k.r].size;
+      total += e.size;
+      end = uint64_t{e.dataOffset} + e.size;
     }
   }
-  return true;
+  return count == 0 || ReadTogether(console, path, library, first, count, total, at);
 }
 
 // Opens the library at path and reads the data of its resources that are not loaded; false
@@ -318,7 +336,8 @@ void MatchRising(const Library& after, uint32_t ta, const Library& before, uint3
       ReportAdded(report, a.Item());
       a.Next();
     } else {
-      (void)ReportIfChanged(report, b.Item(), a.Item());
+      const DiffItem was = b.Item(), is = a.Item();
+      if (DiffItemsDiffer(was, is)) ReportChanged(report, was, is);
       a.Next();
       b.Next();
     }
@@ -372,8 +391,8 @@ void MatchSorted(const Library* libs[2], const Slots& slots, uint32_t s, Scratch
   for (const Ref& ref : after) {
     if (ref.match == kNone)
       ReportAdded(report, ref.item);
-    else
-      (void)ReportIfChanged(report, before[ref.match].item, ref.item);
+    else if (DiffItemsDiffer(before[ref.match].item, ref.item))
+      ReportChanged(report, before[ref.match].item, ref.item);
   }
   for (const Ref& ref : before) {
     if (ref.match == kNone) ReportRemoved(report, ref.item);

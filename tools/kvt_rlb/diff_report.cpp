@@ -201,14 +201,13 @@ void ReportRemoved(DiffReport* report, const DiffItem& before) {
   AddedOrRemoved(report, "removed ", before, false);
 }
 
-bool ReportIfChanged(DiffReport* report, const DiffItem& before, const DiffItem& after) {
+void ReportChanged(DiffReport* report, const DiffItem& before, const DiffItem& after) {
   const bool data = !SameData(before, after), name = !SameName(before, after),
              preload = before.preload != after.preload;
-  if (!data && !name && !preload) return false;
   ++report->changes;
   if (report->json) {
     AddJson(report, &before, &after, data, name, preload);
-    return true;
+    return;
   }
   std::string* out = &report->text;
   out->append("changed ");
@@ -244,12 +243,11 @@ bool ReportIfChanged(DiffReport* report, const DiffItem& before, const DiffItem&
     out->append(separator).append(after.preload ? "preload mark added" : "preload mark removed");
   }
   out->push_back('\n');
-  if (!data) return true;
+  if (!data) return;
   std::string fieldsBefore, fieldsAfter;
   DecodedFields(before, after, &fieldsBefore, &fieldsAfter);
   AppendPairs(out, fieldsBefore, fieldsAfter);
   if (report->bytes) AppendPairs(out, RowsText(before), RowsText(after));
-  return true;
 }
 
 std::string DiffJsonText(const Invocation& inv, DiffReport* report) {

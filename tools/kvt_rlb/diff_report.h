@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "kvt_rlb/cli.h"
@@ -38,10 +39,16 @@ struct DiffReport {
 // A resource only the new library has, or only the old one has.
 void ReportAdded(DiffReport* report, const DiffItem& after);
 void ReportRemoved(DiffReport* report, const DiffItem& before);
-// A resource both libraries hold, reported when its data, name or preload mark differ; false
-// when nothing differs. The decoded fields of a known record and the rows of bytes are those
-// of the resource as each library holds it.
-bool ReportIfChanged(DiffReport* report, const DiffItem& before, const DiffItem& after);
+// Whether the data, the name or the preload mark of a resource both libraries hold differ.
+inline bool DiffItemsDiffer(const DiffItem& before, const DiffItem& after) {
+  if (before.size != after.size || before.preload != after.preload) return true;
+  if (before.size != 0 && std::memcmp(before.data, after.data, before.size) != 0) return true;
+  if (before.name == nullptr || after.name == nullptr) return before.name != after.name;
+  return std::strcmp(before.name, after.name) != 0;
+}
+// A resource both libraries hold that differs (DiffItemsDiffer). The decoded fields of a known
+// record and the rows of bytes are those of the resource as each library holds it.
+void ReportChanged(DiffReport* report, const DiffItem& before, const DiffItem& after);
 
 // The JSON document of the changes reported, for the libraries the invocation names.
 [[nodiscard]] std::string DiffJsonText(const Invocation& inv, DiffReport* report);
