@@ -42,13 +42,17 @@ bool HasEntries(const TypeEntry& type) {
   return type.map != nullptr && type.count > 0;
 }
 
-// An open library. The data of the entries that are not loaded is read into one block, in the
-// library's order (type map, then map), made as large as it needs to be before the first read;
-// dataAt holds, for each entry of the type map, where in it the data of its map begins.
+// An open library. The data of the entries that are not loaded is read into one block, made as
+// large as it needs to be before the first read: where that data lies close together in the
+// file, as in a saved library, the block holds the file's bytes from base on (image), read in a
+// few large reads; otherwise only that data, in the library's order (type map, then map), and
+// dataAt holds, for each entry of the type map, where in the block the data of its map begins.
 struct Library {
   int16_t handle = -1;
   ResFile* file = nullptr;  // null when it has no types
   std::unique_ptr<uint8_t[]> read;
+  bool image = false;
+  uint32_t base = 0;
   std::vector<uint32_t> dataAt;
   Library() = default;
   Library(const Library&) = delete;
@@ -80,21 +84,27 @@ DiffItem ItemOf(const TypeEntry& type, const ResEntry& e, const uint8_t* unloade
 
 // A walk along one type entry's map, with the place of each entry's data in the block read.
 struct Walk {
+  const Library* lib = nullptr;
   const TypeEntry* type = nullptr;  // null: nothing to walk
-  const uint8_t* data = nullptr;    // of the entry at r, when diff read it
+  const uint8_t* packed = nullptr;  // the data of the entry at r, when the block is no image
   uint32_t r = 0;
 
-  Walk(const Library& lib, uint32_t t) {
+  Walk(const Library& library, uint32_t t) : lib(&library) {
     if (t == kNone) return;
-    type = &lib.Type(t);
-    if (lib.read != nullptr) data = lib.read.get() + lib.dataAt[t];
+    type = &lib->Type(t);
+    if (!lib->image && lib->read != nullptr) packed = lib->read.get() + lib->dataAt[t];
   }
   [[nodiscard]] bool Done() const { return type == nullptr || r >= type->count; }
   [[nodiscard]] const ResEntry& Entry() const { return type->map[r]; }
   [[nodiscard]] uint16_t Id() const { return static_cast<uint16_t>(Entry().id); }
-  [[nodiscard]] DiffItem Item() const { return ItemOf(*type, Entry(), data); }
+  [[nodiscard]] DiffItem Item() const {
+    const ResEntry& e = Entry();
+    if (lib->image && Unloaded(e))
+      return ItemOf(*type, e, lib->read.get() + (e.dataOffset - lib->base));
+    return ItemOf(*type, e, packed);
+  }
   void Next() {
-    if (Unloaded(Entry())) data += Entry().size;
+    if (!lib->image && Unloaded(Entry())) packed += Entry().size;
     ++r;
   }
 };
@@ -206,6 +216,21 @@ bool ReadUnloaded(Console& console, const std::string& path, Library* lib) {
   return count == 0 || ReadTogether(console, path, library, first, count, total, at);
 }
 
+// Reads size bytes of the library's file from base on into the block, in as few reads of at
+// most kMaxReadCount bytes as it takes, of about the same size (so that each goes straight
+// into the block); false when one fails.
+bool ReadImage(ResFile& library, uint32_t base, size_t size, uint8_t* block) {
+  const size_t reads = (size + kMaxReadCount - 1) / kMaxReadCount;
+  const size_t each = (size + reads - 1) / reads;
+  for (size_t at = 0; at < size; at += each) {
+    ResEntry span;
+    span.dataOffset = static_cast<uint32_t>(base + at);
+    span.size = static_cast<uint16_t>(std::min(each, size - at));
+    if (ReadEntryData(&library, span, block + at) != 0) return false;
+  }
+  return true;
+}
+
 // Opens the library at path and reads the data of its resources that are not loaded; false
 // (reported) when the library cannot be opened or a resource cannot be read.
 bool OpenLibrary(Console& console, const std::string& path, Library* out) {
@@ -223,22 +248,53 @@ bool OpenLibrary(Console& console, const std::string& path, Library* out) {
     return false;
   }
   // How many bytes the data read needs, so that nothing grows (and moves) while it is filled:
-  // the data stays where it was read.
+  // the data stays where it was read. And where it lies in the file.
   size_t unloaded = 0;
-  out->dataAt.resize(out->Types());
+  bool any = false, within = true;  // within: none holds more than the library loads
+  uint64_t first = UINT64_MAX, end = 0;
   for (uint32_t t = 0; t < out->Types(); ++t) {
     const TypeEntry& type = out->Type(t);
-    out->dataAt[t] = static_cast<uint32_t>(unloaded);
     for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
       const ResEntry& e = type.map[r];
-      if (Unloaded(e) && e.size <= kMaxReadCount) unloaded += e.size;
+      if (!Unloaded(e)) continue;
+      any = true;
+      if (e.size > kMaxReadCount) {
+        within = false;
+        continue;
+      }
+      unloaded += e.size;
+      first = std::min<uint64_t>(first, e.dataOffset);
+      end = std::max<uint64_t>(end, uint64_t{e.dataOffset} + e.size);
     }
   }
-  if (unloaded == 0) return true;
-  out->read.reset(new (std::nothrow) uint8_t[unloaded]);
-  if (out->read == nullptr) {
-    (void)ReportCode(console, path, NO_MEMORY);
-    return false;
+  if (!any) return true;
+  ResFile& library = *out->file;
+  const size_t span = within ? static_cast<size_t>(end - first) : 0;
+  // The bytes between the data are read too where they are few.
+  const bool image = within && library.header.fileHandle != -1 && span <= 2 * unloaded + 4096;
+  const size_t size = std::max(unloaded, image ? span : 0);
+  if (size > 0) {
+    out->read.reset(new (std::nothrow) uint8_t[size]);
+    if (out->read == nullptr) {
+      (void)ReportCode(console, path, NO_MEMORY);
+      return false;
+    }
+  }
+  if (image && ReadImage(library, static_cast<uint32_t>(first), span, out->read.get())) {
+    out->image = true;
+    out->base = static_cast<uint32_t>(first);
+    return true;
+  }
+  // Only the data, entry by entry, which also finds the first that cannot be read.
+  out->dataAt.resize(out->Types());
+  size_t at = 0;
+  for (uint32_t t = 0; t < out->Types(); ++t) {
+    const TypeEntry& type = out->Type(t);
+    out->dataAt[t] = static_cast<uint32_t>(at);
+    for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if (Unloaded(e) && e.size <= kMaxReadCount) at += e.size;
+    }
   }
   return ReadUnloaded(console, path, out);
 }
