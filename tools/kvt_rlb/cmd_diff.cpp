@@ -270,8 +270,10 @@ bool OpenLibrary(Console& console, const std::string& path, Library* out) {
   if (!any) return true;
   ResFile& library = *out->file;
   const size_t span = within ? static_cast<size_t>(end - first) : 0;
-  // The bytes between the data are read too where they are few.
-  const bool image = within && library.header.fileHandle != -1 && span <= 2 * unloaded + 4096;
+  // The bytes between the data are read too where they are few (and every read of them starts
+  // at an offset the file's maps can name).
+  const bool image =
+      within && library.header.fileHandle != -1 && span <= 2 * unloaded + 4096 && end <= UINT32_MAX;
   const size_t size = std::max(unloaded, image ? span : 0);
   if (size > 0) {
     out->read.reset(new (std::nothrow) uint8_t[size]);

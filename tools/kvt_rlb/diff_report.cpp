@@ -121,6 +121,8 @@ std::string RowsText(const DiffItem& item) {
 // The lines of both sides' fields when both are known records, else nothing.
 void DecodedFields(const DiffItem& before, const DiffItem& after, std::string* fieldsBefore,
                    std::string* fieldsAfter) {
+  fieldsBefore->clear();
+  fieldsAfter->clear();
   const TypeText beforeType(before.type), afterType(after.type);
   const std::string_view b(beforeType.chars, kMaxTypeLength), a(afterType.chars, kMaxTypeLength);
   if (!KnownRecord(b, before.id, before.size) || !KnownRecord(a, after.id, after.size)) return;
@@ -162,7 +164,10 @@ void AddJson(DiffReport* report, const DiffItem* before, const DiffItem* after, 
   j["changed"] = std::move(parts);
   j["old"] = before != nullptr ? SideJson(*before) : Json(nullptr);
   j["new"] = after != nullptr ? SideJson(*after) : Json(nullptr);
-  std::string fieldsBefore, fieldsAfter;
+  std::string& fieldsBefore = report->fieldsBefore;
+  std::string& fieldsAfter = report->fieldsAfter;
+  fieldsBefore.clear();
+  fieldsAfter.clear();
   if (data) DecodedFields(*before, *after, &fieldsBefore, &fieldsAfter);
   j["fields"] = PairsJson(fieldsBefore, fieldsAfter);
   if (report->bytes) {
@@ -244,9 +249,8 @@ void ReportChanged(DiffReport* report, const DiffItem& before, const DiffItem& a
   }
   out->push_back('\n');
   if (!data) return;
-  std::string fieldsBefore, fieldsAfter;
-  DecodedFields(before, after, &fieldsBefore, &fieldsAfter);
-  AppendPairs(out, fieldsBefore, fieldsAfter);
+  DecodedFields(before, after, &report->fieldsBefore, &report->fieldsAfter);
+  AppendPairs(out, report->fieldsBefore, report->fieldsAfter);
   if (report->bytes) AppendPairs(out, RowsText(before), RowsText(after));
 }
 

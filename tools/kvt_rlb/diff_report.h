@@ -34,6 +34,8 @@ struct DiffReport {
   size_t changes = 0;
   std::string text;
   Json list = Json::array();
+  // The decoded fields of the change at hand, kept from one change to the next for their memory.
+  std::string fieldsBefore, fieldsAfter;
 };
 
 // A resource only the new library has, or only the old one has.
