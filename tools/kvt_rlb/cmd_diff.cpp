@@ -272,11 +272,13 @@ bool OpenLibrary(Console& console, const std::string& path, Library* out) {
   const size_t span = within ? static_cast<size_t>(end - first) : 0;
   // The bytes between the data are read too where they are few (and every read of them starts
   // at an offset the file's maps can name).
-  const bool image =
+  bool image =
       within && library.header.fileHandle != -1 && span <= 2 * unloaded + 4096 && end <= UINT32_MAX;
-  const size_t size = std::max(unloaded, image ? span : 0);
-  if (size > 0) {
-    out->read.reset(new (std::nothrow) uint8_t[size]);
+  if (image) out->read.reset(new (std::nothrow) uint8_t[std::max(unloaded, span)]);
+  // Without memory for the bytes between, only the data.
+  if (out->read == nullptr && unloaded > 0) {
+    image = false;
+    out->read.reset(new (std::nothrow) uint8_t[unloaded]);
     if (out->read == nullptr) {
       (void)ReportCode(console, path, NO_MEMORY);
       return false;
