@@ -13,6 +13,7 @@
 // for each library, and a few words for each entry of the type maps.
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -306,53 +307,80 @@ bool OpenLibrary(Console& console, const std::string& path, Library* out) {
 // The types of both libraries as the report orders them: every entry of the type maps that
 // holds resources belongs to the slot of its type, and the slots are numbered as their types
 // first come, in the new library's type map and then the old one's. For each library (0 the
-// new one, 1 the old one), first[s] is its first entry of slot s and next[t] the entry after t
-// in the same slot (kNone: none).
+// new one, 1 the old one), first[s] is its first entry of slot s; where a library has the type
+// of a slot in more than one entry, next[t] is the entry after t in the same slot (kNone:
+// none), and next is empty for a library without such a type.
 struct Slots {
   uint32_t count = 0;
   std::vector<uint32_t> first[2];
   std::vector<uint32_t> next[2];
+
+  [[nodiscard]] uint32_t Next(int side, uint32_t t) const {
+    return next[side].empty() ? kNone : next[side][t];
+  }
 };
 
-Slots MakeSlots(const Library& after, const Library& before) {
-  const Library* libs[2] = {&after, &before};
-  // The types' slots by their codes, in a table of open addressing at most half full.
+// The slots found by the types' codes in a table of open addressing, at most half full, of
+// slot numbers of the width Index (which holds every slot number and an empty place's mark).
+template <typename Index>
+Slots MakeSlotsWith(const Library* libs[2]) {
+  constexpr Index kEmpty = std::numeric_limits<Index>::max();
   int bits = 4;
-  while ((size_t{1} << bits) < 2 * (size_t{after.Types()} + before.Types())) ++bits;
+  while ((size_t{1} << bits) < 2 * (size_t{libs[0]->Types()} + libs[1]->Types())) ++bits;
   const size_t size = size_t{1} << bits;
-  std::vector<uint32_t> table(size, kNone);
+  std::vector<Index> table(size, kEmpty);
   std::vector<uint32_t> codes;
+  const auto place = [&](uint32_t code) {
+    size_t k = static_cast<uint32_t>(code * 0x9E3779B1u) >> (32 - bits);
+    while (table[k] != kEmpty && codes[table[k]] != code) k = (k + 1) & (size - 1);
+    return k;
+  };
   Slots slots;
+  bool repeated[2] = {false, false};
   for (int side = 0; side < 2; ++side) {
     const Library& lib = *libs[side];
-    std::vector<uint32_t>& next = slots.next[side];
-    next.assign(lib.Types(), kNone);
     for (uint32_t t = 0; t < lib.Types(); ++t) {
       const TypeEntry& type = lib.Type(t);
       if (!HasEntries(type)) continue;
-      size_t k = static_cast<uint32_t>(type.type * 0x9E3779B1u) >> (32 - bits);
-      while (table[k] != kNone && codes[table[k]] != type.type) k = (k + 1) & (size - 1);
-      if (table[k] == kNone) {
-        table[k] = static_cast<uint32_t>(codes.size());
+      const size_t k = place(type.type);
+      if (table[k] == kEmpty) {
+        table[k] = static_cast<Index>(codes.size());
         codes.push_back(type.type);
+        slots.first[0].push_back(kNone);
+        slots.first[1].push_back(kNone);
       }
-      next[t] = table[k];  // the slot, until the lists are linked below
+      uint32_t& first = slots.first[side][table[k]];
+      if (first == kNone)
+        first = t;
+      else
+        repeated[side] = true;
     }
   }
   slots.count = static_cast<uint32_t>(codes.size());
+  // The lists of a library that has a type in more than one entry, linked from its last entry.
   for (int side = 0; side < 2; ++side) {
+    if (!repeated[side]) continue;
     const Library& lib = *libs[side];
     std::vector<uint32_t>& first = slots.first[side];
     std::vector<uint32_t>& next = slots.next[side];
-    first.assign(slots.count, kNone);
+    next.assign(lib.Types(), kNone);
+    std::fill(first.begin(), first.end(), kNone);
     for (uint32_t t = lib.Types(); t-- > 0;) {
       if (!HasEntries(lib.Type(t))) continue;
-      const uint32_t s = next[t];
+      const uint32_t s = table[place(lib.Type(t).type)];
       next[t] = first[s];
       first[s] = t;
     }
   }
   return slots;
+}
+
+// A function of its own, so that the merges, which run for every resource, keep their registers.
+[[gnu::noinline]] Slots MakeSlots(const Library& after, const Library& before) {
+  const Library* libs[2] = {&after, &before};
+  if (size_t{after.Types()} + before.Types() < std::numeric_limits<uint16_t>::max())
+    return MakeSlotsWith<uint16_t>(libs);
+  return MakeSlotsWith<uint32_t>(libs);
 }
 
 // Whether the ids of a map rise strictly: then none repeats and every ordinal is 0.
@@ -416,7 +444,7 @@ void MatchSorted(const Library* libs[2], const Slots& slots, uint32_t s, Scratch
     std::vector<std::pair<uint16_t, uint32_t>>& keys = scratch->keys[side];
     refs.clear();
     keys.clear();
-    for (uint32_t t = slots.first[side][s]; t != kNone; t = slots.next[side][t]) {
+    for (uint32_t t = slots.first[side][s]; t != kNone; t = slots.Next(side, t)) {
       for (Walk w(*libs[side], t); !w.Done(); w.Next()) {
         keys.emplace_back(w.Id(), static_cast<uint32_t>(refs.size()));
         refs.push_back({w.Item(), kNone});
@@ -466,7 +494,7 @@ void Compare(const Library& before, const Library& after, DiffReport* report) {
   for (uint32_t s = 0; s < slots.count; ++s) {
     const uint32_t ta = slots.first[0][s], tb = slots.first[1][s];
     const bool single =
-        (ta == kNone || slots.next[0][ta] == kNone) && (tb == kNone || slots.next[1][tb] == kNone);
+        (ta == kNone || slots.Next(0, ta) == kNone) && (tb == kNone || slots.Next(1, tb) == kNone);
     if (single && IdsRise(after, ta) && IdsRise(before, tb))
       MatchRising(after, ta, before, tb, &scratch, report);
     else
