@@ -1,10 +1,11 @@
-// Feeds arbitrary bytes to the resource library as a library file. Opening, walking every
-// type and resource the library holds (counting, reading the entry, loading the data), the
-// changes a short script in the input asks for (adding, deleting, renumbering, renaming,
-// replacing, unloading, detaching and attaching resources) and saving must never crash or
-// read out of bounds; a library that was saved must have the layout of a save, open again and
-// hold exactly what it held before the save. After every step the library's type index and
-// lookup orders must hold what they promise.
+// Feeds arbitrary bytes to the resource library as a library file. Checking that it opens
+// (which must give the open's answer), opening, walking every type and resource the library
+// holds (counting, reading the entry, loading the data), the changes a short script in the
+// input asks for (adding, deleting, renumbering, renaming, replacing, unloading, detaching and
+// attaching resources), a renumbering of a whole type and saving must never crash or read out
+// of bounds; a library that was saved must have the layout of a save, open again and hold
+// exactly what it held before the save. After every step the library's type index and lookup
+// orders must hold what they promise.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/memory.h"
 #include "reslib/ldrfile.h"
 #include "reslib/lookup.h"
+#include "reslib/rescodes.h"
 #include "reslib/saveresf.h"
 
 namespace {
@@ -182,6 +184,38 @@ void RunScript(int16_t handle, const fuzz::Bytes& file, CallerBlocks& blocks) {
   }
 }
 
+// Renumbers the XTBL resources by one step (from the header's reserved byte, which the library
+// ignores) with ShiftResIds and checks the ids against the same pass worked out one resource
+// after the other: each moves unless another has its new id at that moment. Repeated ids are
+// refused with nothing changed.
+void CheckShift(int16_t handle, uint8_t step) {
+  int16_t walked = 0;
+  const auto ids = [handle, &walked] {
+    std::vector<int16_t> out;
+    walked = IterateRes(handle, "XTBL", [&](const ResEntry& e, ResFile&) {
+      out.push_back(e.id);
+      return int16_t{1};
+    });
+    return out;
+  };
+  const uint16_t delta = (step & 0x80) != 0 ? static_cast<uint16_t>(0x4000 + (step & 0x7F)) : step;
+  std::vector<int16_t> expected = ids();
+  bool repeated = false;
+  for (size_t r = 0; r < expected.size(); ++r) {
+    for (size_t s = 0; s < r; ++s) repeated = repeated || expected[s] == expected[r];
+  }
+  const int16_t rc = ShiftResIds(handle, "XTBL", delta);
+  if (rc != (walked != 0 ? walked : repeated ? ID_IN_USE : 0)) std::abort();
+  for (size_t r = 0; !repeated && r < expected.size(); ++r) {
+    const auto id = static_cast<int16_t>(static_cast<uint16_t>(expected[r]) + delta);
+    bool used = false;
+    for (size_t s = 0; s < expected.size(); ++s) used = used || (s != r && expected[s] == id);
+    if (!used) expected[r] = id;
+  }
+  if (ids() != expected) std::abort();
+  CheckLookup(handle);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -190,7 +224,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::TakeAsIs(data, size)) fuzz::FixLibrary(bytes);
   if (!fuzz::WriteFile(path, bytes)) return 0;
 
+  // Whether the library opens is answered alike by the open and by the check that keeps nothing.
+  const int16_t checked = CheckResFile(path.c_str());
   int16_t handle = LoadResFile(path.c_str());
+  if (checked != (handle > 0 ? 0 : handle)) std::abort();
   if (handle > 0) {
     CallerBlocks blocks;
     (void)Walk(handle);
@@ -201,6 +238,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ChangeResData("XTBL", 0, changed, sizeof changed);
     CheckLookup(handle);
     RunScript(handle, bytes, blocks);
+    CheckShift(handle, bytes.size() > 87 ? bytes[87] : 0);
     std::vector<Seen> before = Walk(handle);
     CheckLookup(handle);
     if (SaveResFile(handle) == 0) {

@@ -8,22 +8,22 @@
 #include "reslib/rescodes.h"
 
 uint16_t WordSum(const uint8_t* block, size_t size) {
-  // Four words at a time: each 32-bit lane of lanes adds two of them, and takes at most 16384
-  // such steps (less than 2^32) before it is added to the sum. Sums are kept modulo 2^32, a
-  // multiple of 2^16.
-  constexpr uint64_t kLanes = 0x0000FFFF0000FFFFull;
   uint32_t sum = 0;
   size_t i = 0;
-  while (size - i >= 8) {
-    uint64_t lanes = 0;
-    const size_t end = i + std::min<size_t>((size - i) / 8, 16384) * 8;
-    for (; i < end; i += 8) {
-      uint64_t words = 0;
-      std::memcpy(&words, block + i, sizeof words);
-      if constexpr (std::endian::native == std::endian::big) words = __builtin_bswap64(words);
-      lanes += (words & kLanes) + (words >> 16 & kLanes);
+  if constexpr (std::endian::native == std::endian::little) {
+    // Sixteen words at a time, in two vectors of eight 16-bit lanes: a sum modulo 2^16 needs
+    // no carry from one word to the next, so each lane adds its words on its own.
+    using Words = uint16_t __attribute__((vector_size(16)));
+    Words low = {}, high = {};
+    for (; size - i >= 32; i += 32) {
+      Words a, b;
+      std::memcpy(&a, block + i, sizeof a);
+      std::memcpy(&b, block + i + sizeof a, sizeof b);
+      low += a;
+      high += b;
     }
-    sum += static_cast<uint32_t>(lanes) + static_cast<uint32_t>(lanes >> 32);
+    low += high;
+    for (int lane = 0; lane < 8; ++lane) sum += low[lane];
   }
   for (; i + 1 < size; i += 2) sum += GetU16(block + i);
   return static_cast<uint16_t>(sum);

@@ -82,36 +82,72 @@ void Unlink(ResFile* lib) {
   --g_resLib.count;
 }
 
-// Reads the maps, the preloaded data and the name list of a library whose header is read.
-int16_t ReadMaps(ResFile* lib) {
-  ResFileHeader& h = lib->header;
-  uint8_t raw[kMaxReadCount];
+// What an open keeps of the library: everything (LoadResFile), or nothing but its answer
+// (CheckResFile). Both make the same calls of the host and the same checks in the same order;
+// only the memory they take differs.
+enum class OpenMode { Keep, Check };
 
-  size_t typeBytes = size_t{h.numTypes} * kTypeEntrySize;
-  h.typeMap = static_cast<TypeEntry*>(MemAlloc(h.numTypes * sizeof(TypeEntry)));
-  if (h.typeMap == nullptr) {
-    h.numTypes = 0;  // nothing to release
-    return NO_MEMORY;
+// Reads the maps, the preloaded data and the name list of a library whose header is read.
+int16_t ReadMaps(ResFile* lib, OpenMode mode) {
+  const bool keep = mode == OpenMode::Keep;
+  ResFileHeader& h = lib->header;
+  uint8_t* const spare = g_resLib.spare;  // what the read windows do not hold
+  // When nothing is kept, the type map's bytes are copied here, and after them a map's while
+  // its preloaded data is read (which may replace the window that held it).
+  uint8_t* const copies = g_resLib.copies;
+  uint8_t* const typeCopy = copies;
+
+  const size_t typeBytes = size_t{h.numTypes} * kTypeEntrySize;
+  if (keep) {
+    h.typeMap = static_cast<TypeEntry*>(MemAlloc(h.numTypes * sizeof(TypeEntry)));
+    if (h.typeMap == nullptr) {
+      h.numTypes = 0;  // nothing to release
+      return NO_MEMORY;
+    }
+    for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
   }
-  for (uint16_t t = 0; t < h.numTypes; ++t) new (&h.typeMap[t]) TypeEntry{};
-  if (int16_t rc = LibReadAt(lib, h.typeMapOffset, raw, typeBytes)) return rc;
+  const uint8_t* raw = nullptr;
+  if (int16_t rc = LibView(lib, h.typeMapOffset, typeBytes, spare, &raw)) return rc;
   if (WordSum(raw, typeBytes) != h.typeMapChecksum) return FILE_DAMAGED;
-  ShapeAdd(&lib->shape.types, raw, typeBytes);
-  for (uint16_t t = 0; t < h.numTypes; ++t)
-    DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
+  if (keep) {
+    ShapeAdd(&lib->shape.types, raw, typeBytes);
+    for (uint16_t t = 0; t < h.numTypes; ++t)
+      DecodeTypeEntry(raw + t * kTypeEntrySize, &h.typeMap[t]);
+  } else {
+    std::memcpy(typeCopy, raw, typeBytes);  // one read's worth at most: the view succeeded
+  }
 
   for (uint16_t t = 0; t < h.numTypes; ++t) {
-    TypeEntry& type = h.typeMap[t];
-    ResEntry* map = static_cast<ResEntry*>(MemAlloc(type.count * sizeof(ResEntry)));
-    if (map == nullptr) return NO_MEMORY;
+    TypeEntry checked;
+    if (!keep) DecodeTypeEntry(typeCopy + t * kTypeEntrySize, &checked);
+    TypeEntry& type = keep ? h.typeMap[t] : checked;
+    ResEntry* map = nullptr;
+    if (keep) {
+      map = static_cast<ResEntry*>(MemAlloc(type.count * sizeof(ResEntry)));
+      if (map == nullptr) return NO_MEMORY;
+    }
     // The map is the type's only once its entries are decoded: until then what is released
     // must not look at them.
-    size_t mapBytes = size_t{type.count} * kResEntrySize;
-    int16_t rc = LibReadAt(lib, type.mapOffset, raw, mapBytes);
+    const size_t mapBytes = size_t{type.count} * kResEntrySize;
+    int16_t rc = LibView(lib, type.mapOffset, mapBytes, spare, &raw);
     if (rc == 0 && WordSum(raw, mapBytes) != type.checksum) rc = FILE_DAMAGED;
     if (rc != 0) {
       MemFree(map);
       return rc;
+    }
+    if (!keep) {
+      // The preloaded data is read as it would be loaded, and looked at no further.
+      uint8_t* const mapCopy = copies + typeBytes;
+      std::memcpy(mapCopy, raw, mapBytes);
+      for (uint16_t r = 0; r < type.count; ++r) {
+        const uint8_t* entry = mapCopy + r * kResEntrySize;
+        if (!(GetU16(entry + kResEntryAttributes) & kResPreload)) continue;
+        const uint8_t* data = nullptr;
+        if (int16_t read = LibView(lib, GetU32(entry + kResEntryDataOffset),
+                                   GetU16(entry + kResEntrySizeField), spare, &data))
+          return read;
+      }
+      continue;
     }
     ShapeAdd(&lib->shape.maps, raw, mapBytes);
     DecodeResEntries(raw, type.count, map);
@@ -132,6 +168,12 @@ int16_t ReadMaps(ResFile* lib) {
   }
 
   if (h.nameListSize != 0) {
+    // The last read of a check: what it reads is looked at no further, and the window the
+    // next read would replace takes what is not read into a window.
+    if (!keep) {
+      ReadWindow& next = g_resLib.windows[1 - g_resLib.lastWindow];
+      return LibView(lib, h.nameListOffset, h.nameListSize, next.bytes, &raw);
+    }
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
     if (int16_t rc = LibReadAt(lib, h.nameListOffset, h.nameList, h.nameListSize)) return rc;
@@ -140,6 +182,28 @@ int16_t ReadMaps(ResFile* lib) {
     FixNames(lib);
   }
   return 0;
+}
+
+// Takes the stamp of the library's file fh, opened from path, reads its header into lib, a
+// fresh record, and the rest as ReadMaps does: 0 or the failure that ends the open.
+int16_t ReadLibrary(ResFile* lib, int fh, const char* path, OpenMode mode) {
+  uint8_t raw[kHeaderSize];
+  uint16_t got = 0;
+  // The stamp comes first: a change while the rest is read shows at the next load or save.
+  if (int error = FileGetStamp(fh, &lib->stamp)) return HostFailure(READ_ERROR, error);
+  if (int error = FileRead(fh, raw, kHeaderSize, &got); error != 0 || got != kHeaderSize)
+    return HostFailure(READ_ERROR, error);
+  if (int16_t rc = CheckHeaderBytes(raw)) return rc;
+  if (mode == OpenMode::Keep) ShapeAdd(&lib->shape.header, raw, kHeaderSize);
+  DecodeHeader(raw, &lib->header);
+  lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
+  CopyPath(&lib->header, path);
+  lib->header.fileHandle = fh;
+  if (lib->header.numTypes == 0) {
+    lib->header.nameListSize = 0;  // without types no name list is read
+    return 0;
+  }
+  return ReadMaps(lib, mode);
 }
 
 // Reads the entry's data from the library's file into a block of the library's, which the entry
@@ -212,24 +276,18 @@ ResFile* FindLib(int16_t handle) {
   return nullptr;
 }
 
-int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {
-  g_resLib.hostError = 0;
-  if (size > kMaxReadCount) return READ_ERROR;
-  if (size == 0) return 0;
-  const uint64_t end = uint64_t{position} + size;
-  for (int i = 0; i < 2; ++i) {
-    const ReadWindow& w = g_resLib.windows[i];
-    if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
-        w.stamp == lib->stamp) {
-      std::memcpy(buffer, w.bytes + (position - w.start), size);
-      g_resLib.lastWindow = i;
-      return 0;
-    }
-  }
+namespace {
+
+// LibView of bytes no window holds: read into a window, or as asked.
+[[gnu::noinline]] int16_t ViewRead(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
+                                   const uint8_t** bytes) {
   // What does not fit a window well, or lies beyond the file as stamped, is read as asked.
   const int fh = lib->header.fileHandle;
-  if (size > kMaxReadCount / 2 || end > lib->stamp.size) {
-    return ReadAt(fh, position, buffer, size, &g_resLib.hostError);
+  if (size > kMaxReadCount / 2 || uint64_t{position} + size > lib->stamp.size) {
+    for (ReadWindow& w : g_resLib.windows) {
+      if (spare == w.bytes) w.lib = nullptr;  // the read overwrites what it held
+    }
+    return ReadAt(fh, position, spare, size, &g_resLib.hostError);
   }
   const int i = 1 - g_resLib.lastWindow;
   ReadWindow& w = g_resLib.windows[i];
@@ -246,8 +304,37 @@ int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {
   w.start = position;
   w.size = want;
   g_resLib.lastWindow = i;
-  std::memcpy(buffer, w.bytes, size);
+  *bytes = w.bytes;
   return 0;
+}
+
+}  // namespace
+
+int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
+                const uint8_t** bytes) {
+  g_resLib.hostError = 0;
+  *bytes = spare;
+  if (size > kMaxReadCount) return READ_ERROR;
+  if (size == 0) return 0;
+  const uint64_t end = uint64_t{position} + size;
+  for (int i = 0; i < 2; ++i) {
+    const ReadWindow& w = g_resLib.windows[i];
+    if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
+        w.stamp == lib->stamp) {
+      *bytes = w.bytes + (position - w.start);
+      g_resLib.lastWindow = i;
+      return 0;
+    }
+  }
+  return ViewRead(lib, position, size, spare, bytes);
+}
+
+int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size) {
+  auto* into = static_cast<uint8_t*>(buffer);
+  const uint8_t* bytes = nullptr;
+  const int16_t rc = LibView(lib, position, size, into, &bytes);
+  if (rc == 0 && bytes != into) std::memcpy(into, bytes, size);
+  return rc;
 }
 
 void WindowsDrop(const ResFile* lib) {
@@ -266,10 +353,17 @@ const char* EntryName(const ResFile* lib, const ResEntry& entry) {
 
 void FixNames(ResFile* lib) {
   ResFileHeader& h = lib->header;
+  // As EntryName finds each: an offset inside the list names the text there, and no name's
+  // offset (0xFFFF) is ever inside it.
+  const char* const list = h.nameList;
+  const uint16_t size = list != nullptr ? h.nameListSize : 0;
+  static_assert(kNoName == UINT16_MAX);
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry& type = h.typeMap[t];
-    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-      type.map[r].name = EntryName(lib, type.map[r]);
+    if (type.map == nullptr) continue;
+    for (uint16_t r = 0; r < type.count; ++r) {
+      ResEntry& e = type.map[r];
+      e.name = e.nameOffset < size ? list + e.nameOffset : nullptr;
     }
   }
 }
@@ -283,32 +377,23 @@ int16_t LoadResFile(const char* path) {
     (void)FileClose(fh);
     return NO_MEMORY;
   }
-  int16_t rc = 0;
-  uint8_t raw[kHeaderSize];
-  uint16_t got = 0;
-  // The stamp comes first: a change while the rest is read shows at the next load or save.
-  if (int error = FileGetStamp(fh, &lib->stamp)) {
-    rc = HostFailure(READ_ERROR, error);
-  } else if (int readError = FileRead(fh, raw, kHeaderSize, &got);
-             readError != 0 || got != kHeaderSize) {
-    rc = HostFailure(READ_ERROR, readError);
-  } else if ((rc = CheckHeaderBytes(raw)) == 0) {
-    ShapeAdd(&lib->shape.header, raw, kHeaderSize);
-    DecodeHeader(raw, &lib->header);
-    lib->header.flags = 0;  // changed and read-only are states of memory, not of the file
-    CopyPath(&lib->header, path);
-    lib->header.fileHandle = fh;
-    if (lib->header.numTypes != 0)
-      rc = ReadMaps(lib);
-    else
-      lib->header.nameListSize = 0;  // without types no name list is read
-  }
-  if (rc != 0) {
+  if (int16_t rc = ReadLibrary(lib, fh, path, OpenMode::Keep)) {
     ReleaseLib(lib);
     (void)FileClose(fh);  // the failure that ended the open is the one reported
     return rc;
   }
   return LinkAtFront(lib);
+}
+
+int16_t CheckResFile(const char* path) {
+  g_resLib.hostError = 0;
+  int fh = -1;
+  if (int error = FileOpen(path, kOpenRead, &fh)) return HostFailure(BAD_PATH, error);
+  ResFile lib;  // never linked: nothing of it outlives the call
+  const int16_t rc = ReadLibrary(&lib, fh, path, OpenMode::Check);
+  WindowsDrop(&lib);
+  (void)FileClose(fh);  // as for LoadResFile, the answer is the open's
+  return rc;
 }
 
 int16_t NewResFile(const char* path) {

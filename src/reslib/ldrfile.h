@@ -39,6 +39,11 @@ struct ResFile {
 // a device, a socket, a directory); ResHostError then tells why (FileKindName, HostErrorText).
 // The file's stamp is taken when it is opened (READ_ERROR when it cannot be).
 [[nodiscard]] int16_t LoadResFile(const char* path);
+// Whether the library at path opens: the same steps, checks and calls of the host as
+// LoadResFile, with its result (0 where it gives a handle) and its ResHostError, but nothing is
+// kept: no library is left open, no map decoded, no data loaded, and no memory is taken, so
+// that a want of memory LoadResFile would meet (NO_MEMORY) is never met here.
+[[nodiscard]] int16_t CheckResFile(const char* path);
 // A new, empty library that the first save creates; FILE_EXHISTS when path already opens or
 // names something that is no regular file.
 [[nodiscard]] int16_t NewResFile(const char* path);

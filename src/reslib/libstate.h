@@ -34,6 +34,11 @@ struct ResLibState {
   char typeBuffer[kMaxTypeLength + 1] = {};
   ReadWindow windows[2];
   int lastWindow = 0;  // the window used last; a new read replaces the other
+  // An open's scratch: what a check that keeps nothing copies out of the windows (the type map,
+  // then a map), and what it reads beside them. The copies come first, on the page the window
+  // before them ends in.
+  uint8_t copies[2 * kMaxReadCount];
+  uint8_t spare[kMaxReadCount];
 };
 
 ResLibState& ResLib();
@@ -69,6 +74,12 @@ inline int16_t HostFailure(int16_t code, int error) {
 // read are copied, otherwise up to 30000 bytes from position on, as far as the file's stamp
 // reaches, are read in one call and kept. The caller has checked the stamp where it must.
 [[nodiscard]] int16_t LibReadAt(ResFile* lib, uint32_t position, void* buffer, size_t size);
+// The same reads, without the copy where it can be spared: *bytes points at the bytes in a read
+// window, or at spare (at least size bytes) where they were read straight into it. A window's
+// bytes stay there until the next read through the windows. spare may be a window's bytes,
+// which the window then no longer holds.
+[[nodiscard]] int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
+                              const uint8_t** bytes);
 // Forgets the windows that hold bytes of lib.
 void WindowsDrop(const ResFile* lib);
 

@@ -193,6 +193,16 @@ ResEntry* FindResId(ResFile* lib, TypeEntry* type, int16_t id) {
   return nullptr;
 }
 
+const uint16_t* LookupOrder(ResFile* lib, const TypeEntry* type) {
+  if (type->count < kOrderedTypeSize) return nullptr;
+  const IdOrder* o = Order(lib, type);
+  return o != nullptr ? o->order : nullptr;
+}
+
+void OrderDropped(ResFile* lib, const TypeEntry* type) {
+  if (IdOrder* o = ExistingOrder(lib, type)) Drop(o);
+}
+
 void OrderAppended(ResFile* lib, const TypeEntry* type) {
   IdOrder* o = ExistingOrder(lib, type);
   if (o == nullptr) return;

@@ -45,6 +45,13 @@ struct IdOrder {
 
 // The first entry of the type's map, in map order, that has the id, or null.
 [[nodiscard]] ResEntry* FindResId(ResFile* lib, TypeEntry* type, int16_t id);
+// The type's lookup order (its count of map positions, sorted by id, then by position), made
+// now if it has none; null for a type of fewer than kOrderedTypeSize resources or when the
+// order cannot be had. It stays valid until the next change of the type.
+[[nodiscard]] const uint16_t* LookupOrder(ResFile* lib, const TypeEntry* type);
+// The type's order goes, for a change that renumbers many of its entries at once: the next
+// lookup makes it anew from the map.
+void OrderDropped(ResFile* lib, const TypeEntry* type);
 // The entry at position count - 1 of the type was appended.
 void OrderAppended(ResFile* lib, const TypeEntry* type);
 // The entry that was at position was removed; count is already the new one.

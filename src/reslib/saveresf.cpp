@@ -279,6 +279,118 @@ int16_t SetResInfo(const char* type, int16_t id, const ResEntry* info) {
   return 0;
 }
 
+namespace {
+
+// Whether two entries of the type share an id; order, when not null, is its lookup order.
+bool IdRepeated(const TypeEntry* type, const uint16_t* order) {
+  const ResEntry* map = type->map;
+  if (order != nullptr) {
+    for (uint16_t k = 1; k < type->count; ++k) {
+      if (map[order[k - 1]].id == map[order[k]].id) return true;
+    }
+    return false;
+  }
+  for (uint16_t r = 0; r < type->count; ++r) {
+    for (uint16_t s = 0; s < r; ++s) {
+      if (map[s].id == map[r].id) return true;
+    }
+  }
+  return false;
+}
+
+int16_t Shifted(int16_t id, uint16_t delta) {
+  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(id) + delta));
+}
+
+// Finds, during a pass of ShiftResIds, the entry that had an id before the pass began: the
+// type's lookup order of before the pass, and which entries the pass renumbered since (their
+// ids are delta above those they had).
+struct IdsBefore {
+  const TypeEntry* type;
+  const uint16_t* order;
+  const uint8_t* renumbered;
+  uint16_t delta;
+  uint32_t hint = 0;  // the place found last
+
+  [[nodiscard]] int16_t IdAt(uint32_t k) const {
+    const uint16_t p = order[k];
+    const int16_t id = type->map[p].id;
+    return renumbered[p] != 0 ? Shifted(id, static_cast<uint16_t>(0u - delta)) : id;
+  }
+  // The position of the entry that had the id, or type->count when none had. Ids outside the
+  // range the type had, and the place after the one found last, need no search.
+  uint32_t Find(int16_t id) {
+    const uint32_t count = type->count;
+    if (id < IdAt(0) || id > IdAt(count - 1)) return count;
+    const auto placeOf = [&](uint32_t k) {
+      return k < count && (k == 0 || IdAt(k - 1) < id) && IdAt(k) >= id;
+    };
+    uint32_t k = hint;
+    if (!placeOf(k) && !placeOf(++k)) {
+      uint32_t low = 0;
+      uint32_t high = count;  // IdAt(count - 1) >= id, so the place is below count
+      while (low < high) {
+        const uint32_t middle = (low + high) / 2;
+        if (IdAt(middle) < id) {
+          low = middle + 1;
+        } else {
+          high = middle;
+        }
+      }
+      k = low;
+    }
+    hint = k;
+    return IdAt(k) == id ? order[k] : count;
+  }
+};
+
+}  // namespace
+
+int16_t ShiftResIds(int16_t handle, const char* type, uint16_t delta) {
+  SetResError(0);
+  ResFile* lib = FindLib(handle);
+  if (lib == nullptr) return SetResError(BAD_RES_REF);
+  TypeEntry* t = FindType(lib, StrToType(type));
+  if (t == nullptr) return SetResError(TYPE_NOT_FOUND);
+  const uint16_t* order = LookupOrder(lib, t);
+  if (IdRepeated(t, order)) return SetResError(ID_IN_USE);
+  ResEntry* map = t->map;
+  const uint16_t count = t->count;
+  // With the ids all different, an entry's new id is in use exactly when an entry not
+  // renumbered yet (later in map order, or one that kept its id) has it: renumbered entries
+  // have ids delta above ids that were all different. So the order of the ids as they were
+  // answers every question of the pass, and is made anew once, after it.
+  auto* renumbered =
+      order != nullptr && delta != 0 ? static_cast<uint8_t*>(MemAlloc(count)) : nullptr;
+  if (renumbered != nullptr) {
+    std::memset(renumbered, 0, count);
+    IdsBefore before{t, order, renumbered, delta};
+    for (uint16_t r = 0; r < count; ++r) {
+      const int16_t id = Shifted(map[r].id, delta);
+      const uint32_t had = before.Find(id);
+      if (had != count && renumbered[had] == 0) continue;
+      map[r].id = id;
+      renumbered[r] = 1;
+      MarkChanged(lib, &map[r]);
+    }
+    MemFree(renumbered);
+    OrderDropped(lib, t);
+    return 0;
+  }
+  // Without that memory, one entry after the other, the lookups following each renumbering.
+  for (uint16_t r = 0; r < count; ++r) {
+    const int16_t oldId = map[r].id;
+    const int16_t id = Shifted(oldId, delta);
+    if (id != oldId) {
+      if (FindResId(lib, t, id) != nullptr) continue;
+      map[r].id = id;
+      OrderRenumbered(lib, t, r, oldId);
+    }
+    MarkChanged(lib, &map[r]);
+  }
+  return 0;
+}
+
 int16_t SetResPreload(const char* type, int16_t id, bool preload) {
   Target t = FindTarget(type, id);
   if (t.code != 0) return t.code;

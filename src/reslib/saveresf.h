@@ -69,6 +69,13 @@ inline constexpr uint64_t kMaxLibrarySize = 0xFFFFFFFFu;
 // last save, which exists only in memory, moves into a block of the library's of the new size,
 // cut or filled with zeros (NO_MEMORY, with nothing changed, when there is no such block).
 [[nodiscard]] int16_t SetResInfo(const char* type, int16_t id, const ResEntry* entry);
+// Where no two resources of the type share an id, in the library with the handle: gives each
+// resource of the type, in map order, the id delta above its own (modulo 65536), as SetResInfo
+// of its entry with that id would one resource after the other, so that a resource whose new
+// id another one has at that moment keeps its own. Each resource renumbered is marked changed;
+// names, sizes and data stay. 0; BAD_RES_REF without such a library, TYPE_NOT_FOUND without
+// the type, ID_IN_USE, with nothing changed, where two of its resources share an id.
+[[nodiscard]] int16_t ShiftResIds(int16_t handle, const char* type, uint16_t delta);
 // Sets or clears the preload attribute that the next save writes.
 [[nodiscard]] int16_t SetResPreload(const char* type, int16_t id, bool preload);
 [[nodiscard]] int16_t SaveResFile(int16_t handle);

@@ -114,11 +114,21 @@ int16_t ReadShape(int fh, uint64_t fileSize, FileShape* shape, int* hostError) {
     DecodeTypeEntry(raw + size_t{t} * kTypeEntrySize, &type);
     places[t] = {type.mapOffset, type.count};
   }
-  for (uint16_t t = 0; t < h.numTypes; ++t) {
-    if (int16_t rc =
-            ReadRegion(fh, fileSize, places[t].offset, size_t{places[t].count} * kResEntrySize, raw,
-                       &shape->maps, hostError))
-      return rc;
+  // Maps that lie one after the other in type-map order, as a save writes them, are read
+  // together, up to a read's size: the digest does not depend on how its bytes are cut.
+  for (uint16_t t = 0; t < h.numTypes;) {
+    const uint32_t start = places[t].offset;
+    size_t run = size_t{places[t].count} * kResEntrySize;
+    uint16_t next = static_cast<uint16_t>(t + 1);
+    for (; next < h.numTypes; ++next) {
+      const size_t bytes = size_t{places[next].count} * kResEntrySize;
+      if (uint64_t{start} + run != places[next].offset || run + bytes > kMaxReadCount ||
+          uint64_t{places[next].offset} + bytes > fileSize)
+        break;
+      run += bytes;
+    }
+    if (int16_t rc = ReadRegion(fh, fileSize, start, run, raw, &shape->maps, hostError)) return rc;
+    t = next;
   }
   if (h.nameListSize == 0) return 0;
   return ReadRegion(fh, fileSize, h.nameListOffset, h.nameListSize, raw, &shape->names, hostError);

@@ -67,15 +67,22 @@ int16_t LoadForCarry(const char* type, int16_t id, uint8_t** data) {
 // its name).
 int16_t AddOwnedRes(const char* type, int16_t id, const char* name, uint8_t* block, uint16_t size) {
   const int16_t result = AddRes(type, id, name, block, size);
-  // The entry is found by its block, since id -1 makes AddRes choose the id. Any code of the
-  // walk (no current library, no such type) means that the resource was not added.
+  // Whether it was added shows in the entry that holds the block: the one of the id given (an
+  // id in use adds nothing), or, where AddRes chose the id (-1), the one a walk finds. Any
+  // code of the lookup or the walk (no current library, no such type) means that the resource
+  // was not added.
   bool added = false;
-  (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
-    if (entry.data != block) return 1;
-    added = true;
-    id = entry.id;
-    return 0;
-  });
+  if (id != -1) {
+    ResEntry entry;
+    added = GetResInfo(type, id, &entry) == 0 && entry.data == block;
+  } else {
+    (void)IterateRes(CurResFile(), type, [&](const ResEntry& entry, ResFile&) -> int16_t {
+      if (entry.data != block) return 1;
+      added = true;
+      id = entry.id;
+      return 0;
+    });
+  }
   if (added) {
     // Added (perhaps without its name): the library owns the block from now on. AttachRes
     // cannot fail on a resource that was just found.
@@ -168,20 +175,17 @@ bool DistinctIds(int16_t handle, const char* type, const TypeEntry* entry,
   return Distinct(std::move(ids));
 }
 
-// 0, or the code of a renumbering that failed for another reason than a target id in use.
-// distinct: no two tables share an id, which renumbering keeps so (it never moves a table to
-// an id in use).
-int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle, bool distinct) {
+// 0, or the code of a renumbering that failed for another reason than a target id in use, for
+// tables some of which share an id.
+int16_t RenumberXtbl(const ResEntry& entry, uint16_t delta, bool oldStyle) {
   if (!oldStyle) return 0;
-  // SetResInfo changes the first resource with the id. Ids may repeat in a file: when that is
-  // another resource (one that could not move), it would take this one's size, name and data
-  // block, which this one still holds, so this one keeps its id instead. Where ids do not
-  // repeat, the first resource with the id is this one.
+  // SetResInfo changes the first resource with the id. Ids repeat here: when that is another
+  // resource (one that could not move), it would take this one's size, name and data block,
+  // which this one still holds, so this one keeps its id instead.
   ResEntry addressed;
-  if (!distinct &&
-      (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
-       addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
-       (entry.data != nullptr && addressed.data != entry.data)))
+  if (GetResInfo("XTBL", entry.id, &addressed) != 0 || addressed.dataOffset != entry.dataOffset ||
+      addressed.size != entry.size || addressed.nameOffset != entry.nameOffset ||
+      (entry.data != nullptr && addressed.data != entry.data))
     return 0;
   ResEntry renumbered = entry;
   renumbered.id = static_cast<int16_t>(static_cast<uint16_t>(entry.id) + delta);
@@ -372,8 +376,18 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   }
   if (CarryFailure tables = LoadTables(oldHandle, kProcedure, distinct); tables.failed())
     return tables;
+  // Where the ids are all different, every table is loaded now, and both passes are each one
+  // call of the library, which renumbers the tables in map order as the walks below do.
+  if (distinct) {
+    if (!oldStyle) return {};
+    int16_t code = ShiftResIds(oldHandle, "XTBL", kXtblFirstDelta);
+    if (code == 0) code = ShiftResIds(oldHandle, "XTBL", kXtblSecondDelta);
+    if (code == 0 || code == TYPE_NOT_FOUND) return {};
+    return Failure(kProcedure, 4, code, "XTBL", 0);
+  }
   // Two passes, so that no renumbered id meets an id that has not moved yet. Every XTBL
-  // resource is renumbered in both passes, including those that were loaded already.
+  // resource is renumbered in both passes, including those that were loaded already; where
+  // ids repeat, a table is loaded as the first pass reaches it.
   walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
     if ((entry.attributes & kResLoaded) == 0) {
       uint8_t* data = nullptr;
@@ -382,7 +396,7 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
         return 0;
       }
     }
-    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta, oldStyle, distinct); code != 0) {
+    if (int16_t code = RenumberXtbl(entry, kXtblFirstDelta, oldStyle); code != 0) {
       failure = Failure(kProcedure, 4, code, "XTBL", entry.id);
       return 0;
     }
@@ -391,7 +405,7 @@ CarryFailure PrepareOldLibrary(int16_t oldHandle, bool oldStyle) {
   if (failure.failed()) return failure;
   if (walked != 0) return Failure(kProcedure, 3, walked, "XTBL", 0);
   walked = IterateIfAny(oldHandle, "XTBL", [&](const ResEntry& entry, ResFile&) -> int16_t {
-    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta, oldStyle, distinct); code != 0) {
+    if (int16_t code = RenumberXtbl(entry, kXtblSecondDelta, oldStyle); code != 0) {
       failure = Failure(kProcedure, 5, code, "XTBL", entry.id);
       return 0;
     }

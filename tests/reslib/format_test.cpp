@@ -15,6 +15,23 @@ TEST_F(FormatTest, WordSumAndTypeCodes) {
   EXPECT_STREQ(TypeToStr(StrToType("VE")), "VE  ");
 }
 
+// The sum of a block at every start within a word's alignment and every length up to a few
+// vectors of words, and of blocks long enough for every lane to wrap many times over.
+TEST_F(FormatTest, WordSumIsTheSumOfTheWordsAtEveryLengthAndStart) {
+  const Bytes noise = Noise(70000, 7);
+  for (size_t start = 0; start < 8; ++start) {
+    for (size_t size = 0; size <= 200; ++size) {
+      EXPECT_EQ(WordSum(noise.data() + start, size), Sum16(noise, start, size))
+          << "start " << start << ", " << size << " bytes";
+    }
+  }
+  const Bytes ones(65535, 0xFF);
+  for (size_t size : {size_t{30000}, size_t{65534}, size_t{65535}}) {
+    EXPECT_EQ(WordSum(ones.data(), size), Sum16(ones, 0, size)) << size << " bytes of 0xFF";
+    EXPECT_EQ(WordSum(noise.data() + 3, size), Sum16(noise, 3, size)) << size << " bytes";
+  }
+}
+
 TEST_F(FormatTest, ValidationCatchesDamageInHeaderAndMapsButNotInNamesOrData) {
   std::vector<FixtureRes> res = {{"DRVR", 3, Fill(40, 1), "RB6 Driver"},
                                  {"CARD", 1, Fill(28, 2), ""},

@@ -1,4 +1,5 @@
-// Names added to a name list whose last name lacks its terminating zero.
+// Names in the name list: where an entry's offset finds one, and names added to a list whose
+// last name lacks its terminating zero.
 #include <string>
 
 #include "fixture.h"
@@ -67,6 +68,51 @@ TEST_F(UnterminatedNameTest, ANameAddedAfterItStaysApart) {
       }
     }
     WriteLibrary();  // the unterminated list again
+  }
+}
+
+// An entry's name offset names the text there only inside the name list; outside it (and for
+// the offset of no name) the entry has no name, both as GetResInfo copies it and as an iteration
+// hands it over.
+TEST_F(ResLibTest, ANameOffsetFindsANameOnlyInsideTheList) {
+  const LibImage image =
+      BuildLibrary({{"XTBL", 1, Fill(4, 1), "first"}, {"XTBL", 2, Fill(4, 2), "last"}});
+  ASSERT_EQ(Le16(image.bytes, 114), 11);  // "first", "last", each with its zero
+  struct Case {
+    uint16_t offset;
+    const char* name;  // null: none
+  } cases[] = {{0, "first"},  {6, "last"},   {8, "st"},         {10, ""},
+               {11, nullptr}, {12, nullptr}, {0xFFFE, nullptr}, {0xFFFF, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    Bytes b = image.bytes;
+    const size_t map = image.mapOffsets[0];
+    SetLe16(b, map + 20 + 14, c.offset);  // the second entry's name offset
+    SetLe16(b, image.typeMapOffset + 14, Sum16(b, map, 40));
+    SetLe16(b, 124, Sum16(b, image.typeMapOffset, 16));
+    FixHeaderCheck(b);
+    WriteFileBytes("lib.rlb", b);
+    const int16_t h = LoadResFile("lib.rlb");
+    ASSERT_EQ(h, 1);
+    ResEntry e;
+    ASSERT_EQ(GetResInfo("XTBL", 2, &e), 0);
+    const char* iterated = "(not visited)";
+    ASSERT_EQ(IterateRes(h, "XTBL",
+                         [&](const ResEntry& entry, ResFile&) {
+                           if (entry.id == 2) iterated = entry.name;
+                           return int16_t{1};
+                         }),
+              0);
+    if (c.name == nullptr) {
+      EXPECT_EQ(e.name, nullptr);
+      EXPECT_EQ(iterated, nullptr);
+    } else {
+      ASSERT_NE(e.name, nullptr);
+      ASSERT_NE(iterated, nullptr);
+      EXPECT_STREQ(e.name, c.name);
+      EXPECT_STREQ(iterated, c.name);
+    }
+    ASSERT_EQ(CloseResFile(h), 0);
   }
 }
 

@@ -38,10 +38,9 @@ int RunList(const Invocation& inv, Console& console) {
 
 int RunVerify(const Invocation& inv, Console& console) {
   const std::string& path = inv.args[0].text;
-  int16_t handle = LoadResFile(path.c_str());
   // A library that does not open is reported as every command reports a failure.
-  if (handle < 0) return ReportCode(console, path, handle, OpenFailureHint(handle));
-  (void)CloseResFile(handle);
+  if (int16_t rc = CheckResFile(path.c_str()); rc < 0)
+    return ReportCode(console, path, rc, OpenFailureHint(rc));
   console.out << path << ": ok\n";
   console.out.flush();
   return console.out ? kExitOk : ReportFailure(console, "standard output", "cannot be written");
