@@ -5,7 +5,9 @@
 #include <new>
 #include <string>
 
+#include "platform/console.h"
 #include "platform/machine/machine.h"
+#include "platform/text.h"
 #include "reslib/rescodes.h"
 #include "updater/getcard.h"
 #include "updater/kvt_updt.h"
@@ -34,7 +36,7 @@ int StartMachine() {
   return 2;
 }
 
-int Run(int argc, char** argv) {
+int Run(int argc, char** argv, std::string* library) {
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::printf("kvt_updt (kvt) %s\n", KVT_VERSION);
     return 0;
@@ -45,13 +47,26 @@ int Run(int argc, char** argv) {
   std::string getcardPath;
   switch (ReadCommandLine(argc, argv, &getcardPath)) {
     case UpdtCommand::kGetcard:
+      *library = getcardPath;
       return GetcardExitStatus(getcard(getcardPath.c_str()));
     case UpdtCommand::kUpdate:
+      *library = g_updt.newPath;
       return update();
     case UpdtCommand::kUsage:
       break;
   }
   return ShowUsage();
+}
+
+// Output that could not be written (a full disk, a reader that went away) is named on standard
+// error with whether the library was saved, and a status of 0 becomes 1, so that a report lost
+// is never taken for one that was read; the library is kept as the command left it.
+int CheckedOutput(int status, const std::string& library) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  std::string line = "kvt_updt: standard output: cannot be written";
+  if (g_updt.saved != 0) line += " (" + Escaped(library, EscapeStyle::kHostText) + " was saved)";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return status == 0 ? 1 : status;
 }
 
 }  // namespace
@@ -60,12 +75,16 @@ int Run(int argc, char** argv) {
 // runtime) ends the program with the system's report, and says whether the new library was
 // saved; the report needs no memory.
 int main(int argc, char** argv) {
+  // A reader that goes away makes writes fail instead of ending the program part way.
+  ConsoleIgnoreBrokenPipe();
+  std::string library;
+  int status = 1;
   try {
-    return Run(argc, argv);
+    status = Run(argc, argv, &library);
   } catch (const std::bad_alloc&) {
     std::fflush(stdout);
     std::fputs(kOutOfMemoryText, stdout);
     std::fputs(g_updt.saved != 0 ? " The new library was saved.\n" : "\n", stdout);
-    return 1;
   }
+  return CheckedOutput(status, library);
 }

@@ -1,11 +1,16 @@
 // The command line of the built kvt_updt program: arguments in, output streams and exit
 // status out.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "support/child.h"
 #include "support/tempdir.h"
+#include "updater/updater_fixtures.h"
 
 namespace {
 
@@ -87,6 +92,71 @@ TEST(KvtUpdtCommandLine, GetcardEndsWithItsResult) {
     SCOPED_TRACE(args);
     const CommandResult r = RunCommand(Program() + " " + args);
     EXPECT_EQ(r.status, args == "-g" ? 1 : 255);
+  }
+}
+
+// Runs command with standard output on a full disk or on a pipe whose reader has gone, and with
+// SIGPIPE as a shell leaves it: its exit status, or 1000 + the signal that ended it.
+int RunWithLostOutput(const std::string& command, bool closedPipe) {
+  return InChild([&] {
+    int out = -1;
+    if (closedPipe) {
+      int fds[2];
+      if (::pipe(fds) != 0) return 100;
+      ::close(fds[0]);
+      out = fds[1];
+    } else {
+      out = ::open("/dev/full", O_WRONLY);
+    }
+    if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) return 100;
+    (void)std::signal(SIGPIPE, SIG_DFL);
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ExecFailed(STDERR_FILENO, "/bin/sh", 101);
+  });
+}
+
+// A report that cannot be written costs the status and nothing else: the library is kept as
+// the command saved it, the program ends with 1 and not by a signal, and standard error says
+// that the report was lost and whether the library was saved.
+TEST(KvtUpdtCommandLine, AReportThatCannotBeWrittenGivesStatusOne) {
+  const std::vector<FixtureRes> newRes = NewLibraryResources();
+  struct Case {
+    const char* name;
+    std::string args;  // the library follows
+    bool saved;
+  };
+  const Case cases[] = {
+      {"getcard, verbose", "-v -g", true},
+      {"update, verbose", "-v -u OLD", true},
+      {"usage", "-?", false},
+      {"version", "--version", false},
+  };
+  for (const Case& c : cases) {
+    for (bool closedPipe : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (closedPipe ? " to a closed pipe" : " to a full disk"));
+      Libraries libs(OldLibraryResources(), newRes);
+      std::string args = c.args;
+      if (const size_t old = args.find("OLD"); old != std::string::npos)
+        args.replace(old, 3, "'" + libs.oldPath + "'");
+      if (c.saved) args += " '" + libs.newPath + "'";
+      const std::string err = libs.dir / "err";
+      // The simulated PC has an RBX interface for getcard to find.
+      const std::string machine = "[machine]\nclock = fast\n[rbx]\n";
+      WriteFileBytes(libs.dir / "pc.machine", Bytes(machine.begin(), machine.end()));
+      const int status = RunWithLostOutput("KVT_MACHINE='" + libs.dir / "pc.machine" + "' '" +
+                                               Program() + "' " + args + " 2>'" + err + "'",
+                                           closedPipe);
+      EXPECT_EQ(status, 1);
+      const Bytes errBytes = ReadFileBytes(err);
+      EXPECT_EQ(std::string(errBytes.begin(), errBytes.end()),
+                "kvt_updt: standard output: cannot be written" +
+                    (c.saved ? " (" + libs.newPath + " was saved)" : std::string()) + "\n");
+      if (c.saved)
+        EXPECT_NE(ReadFileBytes(libs.newPath), libs.newBytes);
+      else
+        libs.ExpectNewUnchanged();
+      libs.ExpectOldUnchanged();
+    }
   }
 }
 
