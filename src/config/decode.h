@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What is decoded of a resource: the record it is (null when it is no known record) and one
@@ -20,8 +21,12 @@ struct RecordFields {
   std::vector<std::string> lines;
 };
 // type is the resource's type text (a shorter one counts as padded with blanks).
-[[nodiscard]] RecordFields DecodeRecord(const std::string& type, int16_t id, const uint8_t* data,
+[[nodiscard]] RecordFields DecodeRecord(std::string_view type, int16_t id, const uint8_t* data,
                                         size_t size);
+// The same lines appended to text, each ended by a line feed (a line holds none of its own);
+// the record it is, or null with nothing appended.
+const char* DecodeRecordText(std::string_view type, int16_t id, const uint8_t* data, size_t size,
+                             std::string* text);
 
 // True when the resource is a known record, decoded field by field rather than dumped.
-[[nodiscard]] bool KnownRecord(const std::string& type, int16_t id, size_t size);
+[[nodiscard]] bool KnownRecord(std::string_view type, int16_t id, size_t size);

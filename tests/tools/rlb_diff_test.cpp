@@ -2,6 +2,8 @@
 // fields of known records, the changed bytes with --bytes, and diff's exit statuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "rlb.h"
 
 namespace {
@@ -162,6 +164,10 @@ TEST(RlbDiff, TroubleExitsTwo) {
   second.push_back({"BIG", 1, Bytes(4, 0x41)});
   second.push_back({"BIG", 1, Bytes(30001, 0x42)});
   WriteFileBytes("second.rlb", BuildLibrary(second).bytes);
+  // The only resource whose data is to be read is the one that cannot be.
+  WriteFileBytes(
+      "only.rlb",
+      BuildLibrary({{"VERS", 1, Text("3.1"), "", kPreload}, {"BIG", 7, Bytes(30001, 0x42)}}).bytes);
   struct Case {
     std::vector<std::string> args;
     std::string err;  // the start of the complaint
@@ -170,6 +176,7 @@ TEST(RlbDiff, TroubleExitsTwo) {
       {{"diff", "none.rlb", "old.rlb"}, "kvt_rlb: none.rlb: BAD_PATH"},
       {{"diff", "old.rlb", "new.rlb"}, "kvt_rlb: new.rlb: BIG 1: READ_ERROR"},
       {{"diff", "old.rlb", "second.rlb"}, "kvt_rlb: second.rlb: BIG 1 #2: READ_ERROR"},
+      {{"diff", "only.rlb", "old.rlb"}, "kvt_rlb: only.rlb: BIG 7: READ_ERROR"},
       {{"diff", "old.rlb"}, "kvt_rlb: missing NEW"},
       {{"diff", "old.rlb", "new.rlb", "--hex"}, "kvt_rlb: unknown option \"--hex\""},
   };
@@ -266,6 +273,40 @@ TEST(RlbDiff, RepeatedIdsAreMatchedByTheirPlaceAmongEquals) {
             "added XTBL 1 #4 (2 bytes)\n"
             "removed DCFG 5 #2 (10 bytes, preload)\n");
   EXPECT_EQ(r.err, "");
+}
+
+// Each resource is compared with its own data wherever the data lies in the file: next to the
+// others', after a few bytes of a preloaded resource, or after one so large that the data read is
+// not the file's bytes from the first to the last.
+TEST(RlbDiff, EachResourceIsComparedWithItsOwnDataWhereverItLies) {
+  const auto tables = [](size_t between, uint8_t last) {
+    std::vector<FixtureRes> res = {
+        {"XTBL", 1, Bytes(8, 0x11)}, {"XTBL", 3, Bytes(8, 0x33)}, {"XTBL", 4, Bytes(5, last)}};
+    if (between > 0) res.insert(res.begin() + 1, {"XTBL", 2, Bytes(between, 0x22), "", kPreload});
+    return res;
+  };
+  for (size_t between : {size_t{0}, size_t{40}, size_t{20000}}) {
+    SCOPED_TRACE(between);
+    TempDir dir;
+    const LibImage before = BuildLibrary(tables(between, 0x44));
+    const LibImage after = BuildLibrary(tables(between, 0x45), Layout::Scattered);
+    // The preloaded data lies between the others'.
+    for (const LibImage* image : {&before, &after}) {
+      const std::vector<uint32_t>& at = image->dataOffsets;
+      ASSERT_EQ(at.size(), between > 0 ? 4u : 3u);
+      EXPECT_TRUE(std::is_sorted(at.begin(), at.end()));
+      EXPECT_GE(at.back() - at.front(), 16 + between);
+    }
+    WriteFileBytes("old.rlb", before.bytes);
+    WriteFileBytes("new.rlb", after.bytes);
+    CommandResult r = Rlb({"diff", "--bytes", "old.rlb", "new.rlb"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out,
+              "changed XTBL 4: data\n"
+              "  - 0000  44 44 44 44 44                                   DDDDD\n"
+              "  + 0000  45 45 45 45 45                                   EEEEE\n");
+    EXPECT_EQ(r.err, "");
+  }
 }
 
 }  // namespace

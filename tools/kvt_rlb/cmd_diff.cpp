@@ -7,17 +7,21 @@
 // library has, and the old library's resources that the new one lacks, follow in the old library's
 // order. Records that show decodes are compared field by field; --bytes adds the rows of changed
 // bytes.
+//
+// Both libraries stay open while they are compared, and diff walks their own maps: it keeps
+// nothing of its own for each resource, only the data of those not loaded, read into one block
+// for each library, and a few words for each entry of the type maps.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kvt_rlb/commands.h"
-#include "kvt_rlb/json.h"
-#include "kvt_rlb/show.h"
+#include "kvt_rlb/diff_report.h"
 #include "platform/support.h"
 #include "reslib/format.h"
 #include "reslib/ldrfile.h"
@@ -28,548 +32,474 @@ namespace {
 // Exit status of diff when a library cannot be read, as for a usage error (diff's "trouble").
 constexpr int kExitTrouble = kExitUsage;
 
-// One resource of an open library. Its name and, when it was loaded, its data are those the
-// library holds in memory; the library stays open while the two are compared.
-struct Snapshot {
-  uint32_t type = 0;  // the type's code: its four characters, the first in the low byte
-  int16_t id = 0;
-  bool preload = false;
-  uint16_t size = 0;
-  uint32_t ordinal = 0;  // how many resources with the same type and id come before it
-  const char* name = nullptr;
-  const uint8_t* data = nullptr;
-};
+constexpr uint32_t kNone = UINT32_MAX;
 
-// A stretch of resources of one type that follow each other in the library's order.
-struct Run {
-  uint32_t type = 0;
-  uint32_t begin = 0;  // the place of its first resource
-  uint32_t end = 0;    // and the place after its last
-};
+// Whether diff reads the entry's data: it is not loaded and not empty.
+bool Unloaded(const ResEntry& e) {
+  return (e.attributes & kResLoaded) == 0 && e.size != 0;
+}
 
-// An open library and its resources, in type-map order and then map order, and the stretches
-// of one type among them. The data of the resources that were not loaded is read into one
-// block of its own, made as large as it needs to be before the first read.
+bool HasEntries(const TypeEntry& type) {
+  return type.map != nullptr && type.count > 0;
+}
+
+// An open library. The data of the entries that are not loaded is read into one block, made as
+// large as it needs to be before the first read: where that data lies close together in the
+// file, as in a saved library, the block holds the file's bytes from base on (image), read in a
+// few large reads; otherwise only that data, in the library's order (type map, then map), and
+// dataAt holds, for each entry of the type map, where in the block the data of its map begins.
 struct Library {
   int16_t handle = -1;
-  std::vector<Snapshot> res;
-  std::vector<Run> runs;
+  ResFile* file = nullptr;  // null when it has no types
   std::unique_ptr<uint8_t[]> read;
-  size_t readSize = 0;  // the bytes of read that hold data
+  bool image = false;
+  uint32_t base = 0;
+  std::vector<uint32_t> dataAt;
   Library() = default;
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
   ~Library() {
     if (handle >= 0) (void)CloseResFile(handle);
   }
+
+  [[nodiscard]] uint32_t Types() const { return file != nullptr ? file->header.numTypes : 0; }
+  [[nodiscard]] const TypeEntry& Type(uint32_t t) const { return file->header.typeMap[t]; }
 };
 
-// The resource as show and list describe it.
-ResLine LineOf(const Snapshot& s) {
-  ResLine line;
-  line.type = TypeText(s.type).str();
-  line.id = s.id;
-  line.size = static_cast<uint16_t>(s.size);
-  line.preload = s.preload;
-  line.named = s.name != nullptr;
-  if (s.name != nullptr) line.name = s.name;
-  return line;
+// The resource of an entry, with its data at unloaded when diff read it.
+DiffItem ItemOf(const TypeEntry& type, const ResEntry& e, const uint8_t* unloaded) {
+  DiffItem item;
+  item.type = type.type;
+  item.id = e.id;
+  item.size = e.size;
+  item.preload = (e.attributes & kResPreload) != 0;
+  item.name = e.name;
+  if ((e.attributes & kResLoaded) != 0) {
+    item.data = e.data;
+    if (item.data == nullptr) item.size = 0;
+  } else if (e.size != 0) {
+    item.data = unloaded;
+  }
+  return item;
 }
 
-// "TYPE ID" as show names a resource: the type without the blanks that pad it. A resource
-// whose type and id an earlier one has already is told apart by its place: "XTBL 3 #2".
-std::string What(const Snapshot& s) {
-  std::string type = TypeText(s.type).str();
-  while (type.size() > 1 && type.back() == ' ') type.pop_back();
-  std::string text = Escaped(type) + " " + std::to_string(s.id);
-  if (s.ordinal > 0) text += " #" + std::to_string(s.ordinal + 1);
-  return text;
+// A walk along one type entry's map, with the place of each entry's data in the block read.
+struct Walk {
+  const Library* lib = nullptr;
+  const TypeEntry* type = nullptr;  // null: nothing to walk
+  const uint8_t* packed = nullptr;  // the data of the entry at r, when the block is no image
+  uint32_t r = 0;
+
+  Walk(const Library& library, uint32_t t) : lib(&library) {
+    if (t == kNone) return;
+    type = &lib->Type(t);
+    if (!lib->image && lib->read != nullptr) packed = lib->read.get() + lib->dataAt[t];
+  }
+  [[nodiscard]] bool Done() const { return type == nullptr || r >= type->count; }
+  [[nodiscard]] const ResEntry& Entry() const { return type->map[r]; }
+  [[nodiscard]] uint16_t Id() const { return static_cast<uint16_t>(Entry().id); }
+  [[nodiscard]] DiffItem Item() const {
+    const ResEntry& e = Entry();
+    if (lib->image && Unloaded(e))
+      return ItemOf(*type, e, lib->read.get() + (e.dataOffset - lib->base));
+    return ItemOf(*type, e, packed);
+  }
+  void Next() {
+    if (!lib->image && Unloaded(Entry())) packed += Entry().size;
+    ++r;
+  }
+};
+
+// An entry of the type map and a place in its map.
+struct Spot {
+  uint32_t t = 0;
+  uint32_t r = 0;
+};
+
+// The first entry at or after spot whose data diff reads; its t is the number of types when
+// there is none.
+Spot NextUnloaded(const ResFileHeader& h, Spot s) {
+  for (; s.t < h.numTypes; ++s.t, s.r = 0) {
+    const TypeEntry& type = h.typeMap[s.t];
+    for (; type.map != nullptr && s.r < type.count; ++s.r) {
+      if (Unloaded(type.map[s.r])) return s;
+    }
+  }
+  return s;
 }
 
-// The data of one entry of an open library, when it is not loaded. Loading by type and id
-// would give the first of resources that share them, so the entry's own data is read from the
-// library's file at the entry's offset, as LoadRes reads it, to the end of the block.
-// The resources before it are earlier: a report names it by its place among equals.
-int ReadEntryBytes(Console& console, const std::string& path, const Snapshot& s,
-                   const Snapshot* earlier, size_t earlierCount, ResFile& library,
-                   const ResEntry& entry, uint8_t* block) {
-  // Named only when something is reported.
-  const auto subject = [&] {
-    Snapshot named = s;
-    named.ordinal = static_cast<uint32_t>(
-        std::count_if(earlier, earlier + earlierCount,
-                      [&s](const Snapshot& e) { return e.type == s.type && e.id == s.id; }));
-    return path + ": " + What(named);
-  };
+// How the report names the resource at spot: by its type, id and place among the resources
+// before it with both.
+std::string Subject(const std::string& path, const ResFileHeader& h, Spot at) {
+  const TypeEntry& type = h.typeMap[at.t];
+  DiffItem item = ItemOf(type, type.map[at.r], nullptr);
+  for (uint32_t t = 0; t <= at.t; ++t) {
+    const TypeEntry& earlier = h.typeMap[t];
+    if (earlier.type != type.type || earlier.map == nullptr) continue;
+    const uint32_t end = t == at.t ? at.r : earlier.count;
+    for (uint32_t r = 0; r < end; ++r) item.ordinal += earlier.map[r].id == item.id ? 1 : 0;
+  }
+  return path + ": " + DiffWhat(item);
+}
+
+// The data of one entry, when it is not loaded. Loading by type and id would give the first of
+// resources that share them, so the entry's own data is read from the library's file at the
+// entry's offset, as LoadRes reads it, to the end of the block.
+int ReadEntryBytes(Console& console, const std::string& path, ResFile& library, Spot at,
+                   uint8_t* block) {
+  const ResEntry& entry = library.header.typeMap[at.t].map[at.r];
   if (entry.size > kMaxReadCount) {
-    return ReportCode(console, subject(), READ_ERROR,
+    return ReportCode(console, Subject(path, library.header, at), READ_ERROR,
                       "the resource holds " + std::to_string(entry.size) +
                           " bytes; the library loads at most " + std::to_string(kMaxReadCount));
   }
-  if (library.header.fileHandle == -1) return ReportCode(console, subject(), SEEK_ERROR);
+  if (library.header.fileHandle == -1) {
+    return ReportCode(console, Subject(path, library.header, at), SEEK_ERROR);
+  }
   if (ReadEntryData(&library, entry, block) != 0) {
-    return ReportCode(console, subject(), READ_ERROR);
+    return ReportCode(console, Subject(path, library.header, at), READ_ERROR);
   }
   return kExitOk;
 }
 
-// A resource whose data is read, and where its data lies in the library's file.
-struct Pending {
-  uint32_t place = 0;  // in the library's resources
-  uint32_t dataOffset = 0;
-};
-
-// Reads the data of the resources pending, in their order, into the library's block: the data
-// of resources that lie one after the other in the file, up to kMaxReadCount bytes, in one
-// read (a large one straight into the block), the others one by one. Where a read of several
-// fails, they are read one by one, so that the first that cannot be read is the one reported,
-// as when each is read alone; false (reported) then.
-bool ReadPending(Console& console, const std::string& path, ResFile& library,
-                 const std::vector<Pending>& pending, Library* out) {
-  std::vector<Snapshot>& res = out->res;
-  for (size_t k = 0; k < pending.size();) {
-    size_t m = k;
-    size_t total = 0;
-    for (; m < pending.size(); ++m) {
-      const size_t size = res[pending[m].place].size;
-      if (size > kMaxReadCount || total + size > kMaxReadCount) break;
-      if (m > k && uint64_t{pending[m - 1].dataOffset} + res[pending[m - 1].place].size !=
-                       pending[m].dataOffset)
-        break;
-      total += size;
-    }
-    uint8_t* at = out->read.get() + out->readSize;
-    bool read = false;
-    if (m - k > 1 && library.header.fileHandle != -1) {
-      ResEntry span;
-      span.dataOffset = pending[k].dataOffset;
-      span.size = static_cast<uint16_t>(total);
-      read = ReadEntryData(&library, span, at) == 0;
-    }
-    if (m == k) m = k + 1;  // more than the library loads: reported below
-    for (size_t j = k; j < m; ++j) {
-      Snapshot& s = res[pending[j].place];
-      if (!read) {
-        ResEntry entry;
-        entry.dataOffset = pending[j].dataOffset;
-        entry.size = s.size;
-        if (ReadEntryBytes(console, path, s, res.data(), pending[j].place, library, entry, at) !=
-            kExitOk)
-          return false;
-      }
-      s.data = at;
-      at += s.size;
-      out->readSize += s.size;
-    }
-    k = m;
+// Reads the data of count entries not loaded, from k on, into the block at at: in one read
+// where they are more than one and lie together in the file (total bytes), else one by one.
+// Where the read of several fails, they are read one by one, so that the first that cannot be
+// read is the one reported, as when each is read alone; false (reported) then.
+bool ReadTogether(Console& console, const std::string& path, ResFile& library, Spot k, size_t count,
+                  size_t total, uint8_t* at) {
+  const ResFileHeader& h = library.header;
+  if (count > 1 && h.fileHandle != -1) {
+    ResEntry span;
+    span.dataOffset = h.typeMap[k.t].map[k.r].dataOffset;
+    span.size = static_cast<uint16_t>(total);
+    if (ReadEntryData(&library, span, at) == 0) return true;
+  }
+  for (size_t j = 0; j < count; ++j, k = NextUnloaded(h, {k.t, k.r + 1})) {
+    if (ReadEntryBytes(console, path, library, k, at) != kExitOk) return false;
+    at += h.typeMap[k.t].map[k.r].size;
   }
   return true;
 }
 
-// Opens the library at path and takes every resource with its data; false (reported) when the
-// library cannot be opened or a resource cannot be read.
-bool TakeSnapshot(Console& console, const std::string& path, Library* out) {
+// Reads the data of the entries not loaded, in the library's order, into its block: the data
+// of entries that lie one after the other in the file, up to kMaxReadCount bytes, in one read
+// (a large one straight into the block), the others one by one; false (reported) when one
+// cannot be read.
+bool ReadUnloaded(Console& console, const std::string& path, Library* lib) {
+  ResFile& library = *lib->file;
+  const ResFileHeader& h = library.header;
+  uint8_t* at = lib->read.get();
+  // The entries whose data lies together, from first on.
+  Spot first;
+  size_t count = 0, total = 0;
+  uint64_t end = 0;  // where their data ends in the file
+  for (uint32_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if (!Unloaded(e)) continue;
+      if (count > 0 &&
+          (e.size > kMaxReadCount || total + e.size > kMaxReadCount || end != e.dataOffset)) {
+        if (!ReadTogether(console, path, library, first, count, total, at)) return false;
+        at += total;
+        count = 0;
+        total = 0;
+      }
+      if (count == 0) first = {t, r};
+      // More than the library loads: reported, alone.
+      if (e.size > kMaxReadCount) return ReadTogether(console, path, library, first, 1, 0, at);
+      ++count;
+      total += e.size;
+      end = uint64_t{e.dataOffset} + e.size;
+    }
+  }
+  return count == 0 || ReadTogether(console, path, library, first, count, total, at);
+}
+
+// Reads size bytes of the library's file from base on into the block, in as few reads of at
+// most kMaxReadCount bytes as it takes, of about the same size (so that each goes straight
+// into the block); false when one fails.
+bool ReadImage(ResFile& library, uint32_t base, size_t size, uint8_t* block) {
+  const size_t reads = (size + kMaxReadCount - 1) / kMaxReadCount;
+  const size_t each = (size + reads - 1) / reads;
+  for (size_t at = 0; at < size; at += each) {
+    ResEntry span;
+    span.dataOffset = static_cast<uint32_t>(base + at);
+    span.size = static_cast<uint16_t>(std::min(each, size - at));
+    if (ReadEntryData(&library, span, block + at) != 0) return false;
+  }
+  return true;
+}
+
+// Opens the library at path and reads the data of its resources that are not loaded; false
+// (reported) when the library cannot be opened or a resource cannot be read.
+bool OpenLibrary(Console& console, const std::string& path, Library* out) {
   out->handle = LoadResFile(path.c_str());
   if (out->handle < 0) {
     (void)ReportCode(console, path, out->handle, OpenFailureHint(out->handle));
     return false;
   }
-  // How many resources there are and how many bytes their data needs, so that nothing grows
-  // (and moves) while it is filled: the data taken stays where it was read.
-  size_t count = 0, loaded = 0, unloaded = 0, runs = 0;
-  int16_t rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile&) -> int16_t {
-    ++runs;
-    for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-      const ResEntry& e = type.map[r];
-      ++count;
-      if ((e.attributes & kResLoaded) != 0 || e.size == 0)
-        ++loaded;
-      else if (e.size <= kMaxReadCount)
-        unloaded += e.size;
-    }
-    return 1;
+  const int16_t rc = IterateTypes(out->handle, [out](const TypeEntry&, ResFile& library) {
+    out->file = &library;
+    return int16_t{0};
   });
-  out->res.reserve(count);
-  out->runs.reserve(runs);
-  if (unloaded > 0) out->read.reset(new (std::nothrow) uint8_t[unloaded]);
-  if (unloaded > 0 && out->read == nullptr) {
-    (void)ReportCode(console, path, NO_MEMORY);
-    return false;
-  }
-  std::vector<Pending> pending;
-  pending.reserve(count - std::min(count, loaded));
-  ResFile* lib = nullptr;
-  if (rc == 0) {
-    rc = IterateTypes(out->handle, [&](const TypeEntry& type, ResFile& library) -> int16_t {
-      lib = &library;
-      const auto begin = static_cast<uint32_t>(out->res.size());
-      for (uint16_t r = 0; type.map != nullptr && r < type.count; ++r) {
-        const ResEntry& e = type.map[r];
-        Snapshot s;
-        s.type = type.type;
-        s.id = e.id;
-        s.size = e.size;
-        s.preload = (e.attributes & kResPreload) != 0;
-        s.name = e.name;
-        if ((e.attributes & kResLoaded) != 0) {
-          s.data = e.data;
-          if (s.data == nullptr) s.size = 0;
-        } else if (e.size != 0) {
-          pending.push_back({static_cast<uint32_t>(out->res.size()), e.dataOffset});
-        }
-        out->res.push_back(s);
-      }
-      const auto end = static_cast<uint32_t>(out->res.size());
-      if (!out->runs.empty() && out->runs.back().type == type.type)
-        out->runs.back().end = end;
-      else if (end > begin)
-        out->runs.push_back({type.type, begin, end});
-      return 1;
-    });
-  }
   if (rc != 0) {
     (void)ReportCode(console, path, rc);
     return false;
   }
-  return pending.empty() || ReadPending(console, path, *lib, pending, out);
-}
-
-std::string NameText(const char* name) {
-  std::string text = "\"";
-  text += Escaped(name);
-  text += '"';
-  return text;
-}
-
-std::string Bytes(size_t size) {
-  return std::to_string(size) + (size == 1 ? " byte" : " bytes");
-}
-
-// "(12 bytes, preload, name "X")" for an added or removed resource.
-std::string Summary(const Snapshot& s) {
-  std::string text = "(";
-  text += Bytes(s.size);
-  if (s.preload) text += ", preload";
-  if (s.name != nullptr) {
-    text += ", name ";
-    text += NameText(s.name);
+  // How many bytes the data read needs, so that nothing grows (and moves) while it is filled:
+  // the data stays where it was read. And where it lies in the file.
+  size_t unloaded = 0;
+  bool any = false, within = true;  // within: none holds more than the library loads
+  uint64_t first = UINT64_MAX, end = 0;
+  for (uint32_t t = 0; t < out->Types(); ++t) {
+    const TypeEntry& type = out->Type(t);
+    for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if (!Unloaded(e)) continue;
+      any = true;
+      if (e.size > kMaxReadCount) {
+        within = false;
+        continue;
+      }
+      unloaded += e.size;
+      first = std::min<uint64_t>(first, e.dataOffset);
+      end = std::max<uint64_t>(end, uint64_t{e.dataOffset} + e.size);
+    }
   }
-  return text + ")";
+  if (!any) return true;
+  ResFile& library = *out->file;
+  const size_t span = within ? static_cast<size_t>(end - first) : 0;
+  // The bytes between the data are read too where they are few (and every read of them starts
+  // at an offset the file's maps can name).
+  bool image =
+      within && library.header.fileHandle != -1 && span <= 2 * unloaded + 4096 && end <= UINT32_MAX;
+  if (image) out->read.reset(new (std::nothrow) uint8_t[std::max(unloaded, span)]);
+  // Without memory for the bytes between, only the data.
+  if (out->read == nullptr && unloaded > 0) {
+    image = false;
+    out->read.reset(new (std::nothrow) uint8_t[unloaded]);
+    if (out->read == nullptr) {
+      (void)ReportCode(console, path, NO_MEMORY);
+      return false;
+    }
+  }
+  if (image && ReadImage(library, static_cast<uint32_t>(first), span, out->read.get())) {
+    out->image = true;
+    out->base = static_cast<uint32_t>(first);
+    return true;
+  }
+  // Only the data, entry by entry, which also finds the first that cannot be read.
+  out->dataAt.resize(out->Types());
+  size_t at = 0;
+  for (uint32_t t = 0; t < out->Types(); ++t) {
+    const TypeEntry& type = out->Type(t);
+    out->dataAt[t] = static_cast<uint32_t>(at);
+    for (uint32_t r = 0; type.map != nullptr && r < type.count; ++r) {
+      const ResEntry& e = type.map[r];
+      if (Unloaded(e) && e.size <= kMaxReadCount) at += e.size;
+    }
+  }
+  return ReadUnloaded(console, path, out);
 }
 
-// Lines that differ at the same position, old and new; a line one side lacks is null there.
-struct LinePair {
-  const std::string* before = nullptr;
-  const std::string* after = nullptr;
+// The types of both libraries as the report orders them: every entry of the type maps that
+// holds resources belongs to the slot of its type, and the slots are numbered as their types
+// first come, in the new library's type map and then the old one's. For each library (0 the
+// new one, 1 the old one), first[s] is its first entry of slot s; where a library has the type
+// of a slot in more than one entry, next[t] is the entry after t in the same slot (kNone:
+// none), and next is empty for a library without such a type.
+struct Slots {
+  uint32_t count = 0;
+  std::vector<uint32_t> first[2];
+  std::vector<uint32_t> next[2];
+
+  [[nodiscard]] uint32_t Next(int side, uint32_t t) const {
+    return next[side].empty() ? kNone : next[side][t];
+  }
 };
 
-std::vector<LinePair> DifferingLines(const std::vector<std::string>& before,
-                                     const std::vector<std::string>& after) {
-  std::vector<LinePair> pairs;
-  for (size_t i = 0; i < before.size() || i < after.size(); ++i) {
-    const bool inBefore = i < before.size(), inAfter = i < after.size();
-    if (inBefore && inAfter && before[i] == after[i]) continue;
-    pairs.push_back({inBefore ? &before[i] : nullptr, inAfter ? &after[i] : nullptr});
+// The slots found by the types' codes in a table of open addressing, at most half full, of
+// slot numbers of the width Index (which holds every slot number and an empty place's mark).
+template <typename Index>
+Slots MakeSlotsWith(const Library* libs[2]) {
+  constexpr Index kEmpty = std::numeric_limits<Index>::max();
+  int bits = 4;
+  while ((size_t{1} << bits) < 2 * (size_t{libs[0]->Types()} + libs[1]->Types())) ++bits;
+  const size_t size = size_t{1} << bits;
+  std::vector<Index> table(size, kEmpty);
+  std::vector<uint32_t> codes;
+  const auto place = [&](uint32_t code) {
+    size_t k = static_cast<uint32_t>(code * 0x9E3779B1u) >> (32 - bits);
+    while (table[k] != kEmpty && codes[table[k]] != code) k = (k + 1) & (size - 1);
+    return k;
+  };
+  Slots slots;
+  bool repeated[2] = {false, false};
+  for (int side = 0; side < 2; ++side) {
+    const Library& lib = *libs[side];
+    for (uint32_t t = 0; t < lib.Types(); ++t) {
+      const TypeEntry& type = lib.Type(t);
+      if (!HasEntries(type)) continue;
+      const size_t k = place(type.type);
+      if (table[k] == kEmpty) {
+        table[k] = static_cast<Index>(codes.size());
+        codes.push_back(type.type);
+        slots.first[0].push_back(kNone);
+        slots.first[1].push_back(kNone);
+      }
+      uint32_t& first = slots.first[side][table[k]];
+      if (first == kNone)
+        first = t;
+      else
+        repeated[side] = true;
+    }
   }
-  return pairs;
-}
-
-std::vector<std::string> HexRows(const Snapshot& s) {
-  std::vector<std::string> rows;
-  for (size_t row = 0; row < s.size; row += 16) rows.push_back(HexDumpRow(s.data, s.size, row));
-  return rows;
-}
-
-std::string NameChange(const Snapshot& before, const Snapshot& after) {
-  if (before.name == nullptr) return "name added " + NameText(after.name);
-  if (after.name == nullptr) return "name removed " + NameText(before.name);
-  return "name " + NameText(before.name) + " -> " + NameText(after.name);
-}
-
-// One difference: a resource only the new library has (before is null), only the old one has
-// (after is null), or one that both hold and that differs. The lines of the fields and of the
-// bytes are those of the resource as each library holds it.
-struct Change {
-  const Snapshot* before = nullptr;
-  const Snapshot* after = nullptr;
-  bool data = false;
-  bool name = false;
-  bool preload = false;
-  std::vector<std::string> fieldsBefore, fieldsAfter;
-  std::vector<std::string> rowsBefore, rowsAfter;
-};
-
-bool SameData(const Snapshot& a, const Snapshot& b) {
-  return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
-}
-
-bool SameName(const Snapshot& a, const Snapshot& b) {
-  if (a.name == nullptr || b.name == nullptr) return a.name == b.name;
-  return std::strcmp(a.name, b.name) == 0;
-}
-
-// The change of a resource both libraries hold; false when nothing differs.
-bool Compare(const Snapshot& before, const Snapshot& after, bool bytes, Change* change) {
-  change->before = &before;
-  change->after = &after;
-  change->data = !SameData(before, after);
-  change->name = !SameName(before, after);
-  change->preload = before.preload != after.preload;
-  if (!change->data) return change->name || change->preload;
-  const std::string beforeType = TypeText(before.type).str(),
-                    afterType = TypeText(after.type).str();
-  if (KnownRecord(beforeType, before.id, before.size) &&
-      KnownRecord(afterType, after.id, after.size)) {
-    change->fieldsBefore = DecodeRecord(beforeType, before.id, before.data, before.size).lines;
-    change->fieldsAfter = DecodeRecord(afterType, after.id, after.data, after.size).lines;
-  }
-  if (bytes) {
-    change->rowsBefore = HexRows(before);
-    change->rowsAfter = HexRows(after);
-  }
-  return true;
-}
-
-constexpr uint32_t kNone = UINT32_MAX;
-
-// The resources of one library in the order of the report: by the slot of their type, and in
-// their library's order within a slot. The resources of slot s are places[start[s]] up to
-// places[start[s + 1]].
-struct ByType {
-  std::vector<uint32_t> places;
-  std::vector<uint32_t> start;
-};
-
-// The types' slots: the stretches of the new library and then those of the old one are
-// numbered in turn, and every stretch of a type takes the number of the first stretch of that
-// type, so that the types come in the order they first come, the new library's first. Found
-// by sorting the stretches' types, however many types there are.
-std::vector<uint32_t> TypeSlots(const Library& after, const Library& before) {
-  std::vector<std::pair<uint32_t, uint32_t>> index;  // type, number of the stretch
-  index.reserve(after.runs.size() + before.runs.size());
-  for (const Run& run : after.runs)
-    index.emplace_back(run.type, static_cast<uint32_t>(index.size()));
-  for (const Run& run : before.runs)
-    index.emplace_back(run.type, static_cast<uint32_t>(index.size()));
-  std::sort(index.begin(), index.end());
-  std::vector<uint32_t> slots(index.size());
-  for (size_t k = 0; k < index.size(); ++k) {
-    const bool same = k > 0 && index[k - 1].first == index[k].first;
-    slots[index[k].second] = same ? slots[index[k - 1].second] : index[k].second;
+  slots.count = static_cast<uint32_t>(codes.size());
+  // The lists of a library that has a type in more than one entry, linked from its last entry.
+  for (int side = 0; side < 2; ++side) {
+    if (!repeated[side]) continue;
+    const Library& lib = *libs[side];
+    std::vector<uint32_t>& first = slots.first[side];
+    std::vector<uint32_t>& next = slots.next[side];
+    next.assign(lib.Types(), kNone);
+    std::fill(first.begin(), first.end(), kNone);
+    for (uint32_t t = lib.Types(); t-- > 0;) {
+      if (!HasEntries(lib.Type(t))) continue;
+      const uint32_t s = table[place(lib.Type(t).type)];
+      next[t] = first[s];
+      first[s] = t;
+    }
   }
   return slots;
 }
 
-// A stable counting sort of the library's resources by the slots of their stretches (slot
-// holds one for each stretch).
-ByType SortByType(const Library& lib, const uint32_t* slot, size_t slotCount) {
-  ByType out;
-  out.start.assign(slotCount + 1, 0);
-  for (size_t r = 0; r < lib.runs.size(); ++r)
-    out.start[slot[r] + 1] += lib.runs[r].end - lib.runs[r].begin;
-  for (size_t s = 0; s < slotCount; ++s) out.start[s + 1] += out.start[s];
-  std::vector<uint32_t> next(out.start.begin(), out.start.end() - 1);
-  out.places.resize(lib.res.size());
-  for (size_t r = 0; r < lib.runs.size(); ++r) {
-    for (uint32_t i = lib.runs[r].begin; i < lib.runs[r].end; ++i) out.places[next[slot[r]]++] = i;
-  }
-  return out;
+// A function of its own, so that the merges, which run for every resource, keep their registers.
+[[gnu::noinline]] Slots MakeSlots(const Library& after, const Library& before) {
+  const Library* libs[2] = {&after, &before};
+  if (size_t{after.Types()} + before.Types() < std::numeric_limits<uint16_t>::max())
+    return MakeSlotsWith<uint16_t>(libs);
+  return MakeSlotsWith<uint32_t>(libs);
 }
 
-// An id and a place among the resources of a slot.
-using Keyed = std::pair<uint16_t, uint32_t>;
-
-// The resources of one slot in one library, sorted by id and place, their ordinals set.
-std::vector<Keyed> SlotKeys(std::vector<Snapshot>* res, const uint32_t* places, size_t count) {
-  std::vector<Keyed> keys;
-  keys.reserve(count);
-  for (size_t k = 0; k < count; ++k)
-    keys.emplace_back(static_cast<uint16_t>((*res)[places[k]].id), places[k]);
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  for (size_t i = 1; i < keys.size(); ++i) {
-    if (keys[i - 1].first == keys[i].first)
-      (*res)[keys[i].second].ordinal = (*res)[keys[i - 1].second].ordinal + 1;
-  }
-  return keys;
-}
-
-// Whether the ids of a slot's resources rise strictly: then none repeats, every ordinal is 0,
-// and the places are in the order of their ids.
-bool IdsRise(const std::vector<Snapshot>& res, const uint32_t* places, size_t count) {
-  for (size_t k = 1; k < count; ++k) {
-    if (static_cast<uint16_t>(res[places[k - 1]].id) >= static_cast<uint16_t>(res[places[k]].id))
+// Whether the ids of a map rise strictly: then none repeats and every ordinal is 0.
+bool IdsRise(const Library& lib, uint32_t t) {
+  if (t == kNone) return true;
+  const TypeEntry& type = lib.Type(t);
+  for (uint32_t r = 1; r < type.count; ++r) {
+    if (static_cast<uint16_t>(type.map[r - 1].id) >= static_cast<uint16_t>(type.map[r].id))
       return false;
   }
   return true;
 }
 
-// Matches the resources of one slot: the k-th with a type and an id in the old library with
-// the k-th in the new one. One merge of the two lists in id order; when the ids of both rise
-// already, of the places themselves.
-void MatchSlot(std::vector<Snapshot>* before, const uint32_t* beforePlaces, size_t beforeCount,
-               std::vector<Snapshot>* after, const uint32_t* afterPlaces, size_t afterCount,
-               std::vector<uint32_t>* beforeMatch, std::vector<uint32_t>* afterMatch) {
-  const auto merge = [&](const auto& beforeKey, const auto& afterKey, const auto& beforeAt,
-                         const auto& afterAt) {
-    size_t b = 0, a = 0;
-    while (b < beforeCount && a < afterCount) {
-      const auto kb = beforeKey(b), ka = afterKey(a);
-      if (kb < ka) {
-        ++b;
-      } else if (ka < kb) {
-        ++a;
-      } else {
-        (*beforeMatch)[beforeAt(b)] = afterAt(a);
-        (*afterMatch)[afterAt(a)] = beforeAt(b);
-        ++b;
-        ++a;
+// A resource of a slot in the general case, and the place of its match in the other library's
+// resources of the slot.
+struct Ref {
+  DiffItem item;
+  uint32_t match = kNone;
+};
+
+// What the matching of the slots reuses from one slot to the next.
+struct Scratch {
+  std::vector<Ref> refs[2];
+  std::vector<std::pair<uint16_t, uint32_t>> keys[2];  // id and place, sorted
+  std::vector<uint32_t> removed;
+};
+
+// A slot with at most one entry in each library whose ids rise in both: one merge of the two
+// maps in id order. The new library's resources are reported as the merge passes them, the old
+// library's that it lacks after them.
+void MatchRising(const Library& after, uint32_t ta, const Library& before, uint32_t tb,
+                 Scratch* scratch, DiffReport* report) {
+  Walk a(after, ta), b(before, tb);
+  std::vector<uint32_t>& removed = scratch->removed;
+  removed.clear();
+  while (!a.Done() && !b.Done()) {
+    if (b.Id() < a.Id()) {
+      removed.push_back(b.r);
+      b.Next();
+    } else if (a.Id() < b.Id()) {
+      ReportAdded(report, a.Item());
+      a.Next();
+    } else {
+      const DiffItem was = b.Item(), is = a.Item();
+      if (DiffItemsDiffer(was, is)) ReportChanged(report, was, is);
+      a.Next();
+      b.Next();
+    }
+  }
+  for (; !a.Done(); a.Next()) ReportAdded(report, a.Item());
+  for (; !b.Done(); b.Next()) removed.push_back(b.r);
+  for (const uint32_t r : removed) ReportRemoved(report, ItemOf(*b.type, b.type->map[r], nullptr));
+}
+
+// Any other slot: its resources of each library in their order, sorted by id and place, their
+// ordinals set, and matched by one merge of the two sorted lists.
+void MatchSorted(const Library* libs[2], const Slots& slots, uint32_t s, Scratch* scratch,
+                 DiffReport* report) {
+  for (int side = 0; side < 2; ++side) {
+    std::vector<Ref>& refs = scratch->refs[side];
+    std::vector<std::pair<uint16_t, uint32_t>>& keys = scratch->keys[side];
+    refs.clear();
+    keys.clear();
+    for (uint32_t t = slots.first[side][s]; t != kNone; t = slots.Next(side, t)) {
+      for (Walk w(*libs[side], t); !w.Done(); w.Next()) {
+        keys.emplace_back(w.Id(), static_cast<uint32_t>(refs.size()));
+        refs.push_back({w.Item(), kNone});
       }
     }
+    if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+    for (size_t i = 1; i < keys.size(); ++i) {
+      if (keys[i - 1].first == keys[i].first)
+        refs[keys[i].second].item.ordinal = refs[keys[i - 1].second].item.ordinal + 1;
+    }
+  }
+  std::vector<Ref>& after = scratch->refs[0];
+  std::vector<Ref>& before = scratch->refs[1];
+  const auto& afterKeys = scratch->keys[0];
+  const auto& beforeKeys = scratch->keys[1];
+  const auto key = [](const std::vector<Ref>& refs, const std::pair<uint16_t, uint32_t>& k) {
+    return std::pair<uint16_t, uint32_t>(k.first, refs[k.second].item.ordinal);
   };
-  if (IdsRise(*before, beforePlaces, beforeCount) && IdsRise(*after, afterPlaces, afterCount)) {
-    merge([&](size_t b) { return static_cast<uint16_t>((*before)[beforePlaces[b]].id); },
-          [&](size_t a) { return static_cast<uint16_t>((*after)[afterPlaces[a]].id); },
-          [&](size_t b) { return beforePlaces[b]; }, [&](size_t a) { return afterPlaces[a]; });
-    return;
-  }
-  const std::vector<Keyed> beforeKeys = SlotKeys(before, beforePlaces, beforeCount);
-  const std::vector<Keyed> afterKeys = SlotKeys(after, afterPlaces, afterCount);
-  merge(
-      [&](size_t b) {
-        return std::pair<uint16_t, uint32_t>(beforeKeys[b].first,
-                                             (*before)[beforeKeys[b].second].ordinal);
-      },
-      [&](size_t a) {
-        return std::pair<uint16_t, uint32_t>(afterKeys[a].first,
-                                             (*after)[afterKeys[a].second].ordinal);
-      },
-      [&](size_t b) { return beforeKeys[b].second; },
-      [&](size_t a) { return afterKeys[a].second; });
-}
-
-std::vector<Change> Changes(Library* before, Library* after, bool bytes) {
-  const std::vector<uint32_t> slots = TypeSlots(*after, *before);
-  const ByType afterByType = SortByType(*after, slots.data(), slots.size());
-  const ByType beforeByType = SortByType(*before, slots.data() + after->runs.size(), slots.size());
-  std::vector<uint32_t> beforeMatch(before->res.size(), kNone);
-  std::vector<uint32_t> afterMatch(after->res.size(), kNone);
-  for (size_t t = 0; t < slots.size(); ++t) {
-    const uint32_t b = beforeByType.start[t], a = afterByType.start[t];
-    const size_t bn = beforeByType.start[t + 1] - b, an = afterByType.start[t + 1] - a;
-    if (bn == 0 && an == 0) continue;
-    MatchSlot(&before->res, beforeByType.places.data() + b, bn, &after->res,
-              afterByType.places.data() + a, an, &beforeMatch, &afterMatch);
-  }
-  std::vector<Change> changes;
-  for (size_t t = 0; t < slots.size(); ++t) {
-    for (uint32_t k = afterByType.start[t]; k < afterByType.start[t + 1]; ++k) {
-      const uint32_t i = afterByType.places[k];
-      const Snapshot& s = after->res[i];
-      if (afterMatch[i] == kNone) {
-        Change change;
-        change.after = &s;
-        changes.push_back(std::move(change));
-        continue;
-      }
-      const Snapshot& was = before->res[afterMatch[i]];
-      if (SameData(was, s) && SameName(was, s) && was.preload == s.preload) continue;
-      Change change;
-      if (Compare(was, s, bytes, &change)) changes.push_back(std::move(change));
-    }
-    for (uint32_t k = beforeByType.start[t]; k < beforeByType.start[t + 1]; ++k) {
-      const uint32_t i = beforeByType.places[k];
-      if (beforeMatch[i] != kNone) continue;
-      Change change;
-      change.before = &before->res[i];
-      changes.push_back(std::move(change));
+  for (size_t b = 0, a = 0; b < beforeKeys.size() && a < afterKeys.size();) {
+    const auto kb = key(before, beforeKeys[b]), ka = key(after, afterKeys[a]);
+    if (kb < ka) {
+      ++b;
+    } else if (ka < kb) {
+      ++a;
+    } else {
+      before[beforeKeys[b].second].match = afterKeys[a].second;
+      after[afterKeys[a].second].match = beforeKeys[b].second;
+      ++b;
+      ++a;
     }
   }
-  return changes;
-}
-
-void PairLines(const std::vector<LinePair>& pairs, std::string* out) {
-  for (const LinePair& p : pairs) {
-    if (p.before != nullptr) out->append("  - ").append(*p.before).append("\n");
-    if (p.after != nullptr) out->append("  + ").append(*p.after).append("\n");
+  for (const Ref& ref : after) {
+    if (ref.match == kNone)
+      ReportAdded(report, ref.item);
+    else if (DiffItemsDiffer(before[ref.match].item, ref.item))
+      ReportChanged(report, before[ref.match].item, ref.item);
+  }
+  for (const Ref& ref : before) {
+    if (ref.match == kNone) ReportRemoved(report, ref.item);
   }
 }
 
-std::string ChangeText(const Change& c) {
-  if (c.before == nullptr) return "added " + What(*c.after) + " " + Summary(*c.after) + "\n";
-  if (c.after == nullptr) return "removed " + What(*c.before) + " " + Summary(*c.before) + "\n";
-  std::vector<std::string> parts;
-  if (c.data) {
-    const size_t was = c.before->size, is = c.after->size;
-    parts.push_back(was == is ? "data" : "data, " + Bytes(was) + " -> " + Bytes(is));
+void Compare(const Library& before, const Library& after, DiffReport* report) {
+  const Slots slots = MakeSlots(after, before);
+  const Library* libs[2] = {&after, &before};
+  Scratch scratch;
+  for (uint32_t s = 0; s < slots.count; ++s) {
+    const uint32_t ta = slots.first[0][s], tb = slots.first[1][s];
+    const bool single =
+        (ta == kNone || slots.Next(0, ta) == kNone) && (tb == kNone || slots.Next(1, tb) == kNone);
+    if (single && IdsRise(after, ta) && IdsRise(before, tb))
+      MatchRising(after, ta, before, tb, &scratch, report);
+    else
+      MatchSorted(libs, slots, s, &scratch, report);
   }
-  if (c.name) parts.push_back(NameChange(*c.before, *c.after));
-  if (c.preload) parts.push_back(c.after->preload ? "preload mark added" : "preload mark removed");
-  std::string text = "changed " + What(*c.after) + ": " + parts[0];
-  for (size_t i = 1; i < parts.size(); ++i) text += "; " + parts[i];
-  text += "\n";
-  PairLines(DifferingLines(c.fieldsBefore, c.fieldsAfter), &text);
-  PairLines(DifferingLines(c.rowsBefore, c.rowsAfter), &text);
-  return text;
-}
-
-std::string Report(const std::vector<Change>& changes) {
-  std::string text;
-  for (const Change& c : changes) text += ChangeText(c);
-  return text;
-}
-
-Json SideJson(const Snapshot* s) {
-  if (s == nullptr) return nullptr;
-  Json j = ResourceJson(LineOf(*s));
-  j.erase("type");
-  j.erase("type_hex");
-  j.erase("id");
-  return j;
-}
-
-Json PairsJson(const std::vector<LinePair>& pairs) {
-  Json list = Json::array();
-  for (const LinePair& p : pairs) {
-    Json pair;
-    pair["old"] = p.before != nullptr ? Json(*p.before) : Json(nullptr);
-    pair["new"] = p.after != nullptr ? Json(*p.after) : Json(nullptr);
-    list.push_back(std::move(pair));
-  }
-  return list;
-}
-
-Json ChangeJson(const Change& c, bool bytes) {
-  const Snapshot& s = c.after != nullptr ? *c.after : *c.before;
-  Json j;
-  j["change"] = c.before == nullptr ? "added" : c.after == nullptr ? "removed" : "changed";
-  j["what"] = What(s);
-  const std::string type = TypeText(s.type).str();
-  j["type"] = TypeJsonText(type);
-  j["type_hex"] = HexText(type);
-  j["id"] = s.id;
-  j["place"] = s.ordinal + 1;
-  Json parts = Json::array();
-  if (c.data) parts.push_back("data");
-  if (c.name) parts.push_back("name");
-  if (c.preload) parts.push_back("preload");
-  j["changed"] = std::move(parts);
-  j["old"] = SideJson(c.before);
-  j["new"] = SideJson(c.after);
-  j["fields"] = PairsJson(DifferingLines(c.fieldsBefore, c.fieldsAfter));
-  if (bytes) j["rows"] = PairsJson(DifferingLines(c.rowsBefore, c.rowsAfter));
-  return j;
-}
-
-std::string ReportJson(const Invocation& inv, const std::vector<Change>& changes) {
-  const bool bytes = inv.Has("--bytes");
-  Json list = Json::array();
-  for (const Change& c : changes) list.push_back(ChangeJson(c, bytes));
-  Json document;
-  document["old_file"] = PathJson(inv.args[0].text);
-  document["new_file"] = PathJson(inv.args[1].text);
-  document["differ"] = !changes.empty();
-  document["changes"] = std::move(list);
-  return JsonText(document);
 }
 
 }  // namespace
@@ -577,14 +507,17 @@ std::string ReportJson(const Invocation& inv, const std::vector<Change>& changes
 int RunDiff(const Invocation& inv, Console& console) {
   Library before;
   Library after;
-  if (!TakeSnapshot(console, inv.args[0].text, &before)) return kExitTrouble;
-  if (!TakeSnapshot(console, inv.args[1].text, &after)) return kExitTrouble;
-  const std::vector<Change> changes = Changes(&before, &after, inv.Has("--bytes"));
-  console.out << (inv.Has("--json") ? ReportJson(inv, changes) : Report(changes));
+  if (!OpenLibrary(console, inv.args[0].text, &before)) return kExitTrouble;
+  if (!OpenLibrary(console, inv.args[1].text, &after)) return kExitTrouble;
+  DiffReport report;
+  report.json = inv.Has("--json");
+  report.bytes = inv.Has("--bytes");
+  Compare(before, after, &report);
+  console.out << (report.json ? DiffJsonText(inv, &report) : report.text);
   console.out.flush();
   if (!console.out) {
     (void)ReportFailure(console, "standard output", "cannot be written");
     return kExitTrouble;
   }
-  return changes.empty() ? kExitOk : kExitFailure;
+  return report.changes == 0 ? kExitOk : kExitFailure;
 }
