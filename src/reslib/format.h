@@ -84,6 +84,7 @@ struct TypeEntry {
   ResEntry* map = nullptr;  // memory: the resource map
   uint16_t count = 0;
   uint16_t checksum = 0;
+  bool sharedMap = false;  // memory: the map lies in the library's block of maps (ldrfile.h)
 };
 
 // The header, decoded. For an open library it is the library's record.

@@ -31,10 +31,11 @@ void ReleaseLib(ResFile* lib) {
       for (uint16_t r = 0; r < type.count; ++r) {
         if (type.map[r].attributes & kResOwned) MemFree(type.map[r].data);
       }
-      MemFree(type.map);
+      ReleaseMap(&type);
     }
     MemFree(h.typeMap);
   }
+  MemFree(lib->maps);
   MemFree(h.nameList);
   MemFree(lib->fullPath);
   lib->~ResFile();
@@ -87,6 +88,29 @@ void Unlink(ResFile* lib) {
 // only the memory they take differs.
 enum class OpenMode { Keep, Check };
 
+// Takes one block for the maps of every type of the library's decoded type map, when the maps
+// can all be read: each lies within the file as stamped and within one read, and together they
+// take no more than the file, so that the block is never larger than a few times the file.
+// Otherwise each map is given a block of its own as it is read, and a map that cannot be read
+// fails as it would have. 0 or NO_MEMORY.
+int16_t AllocateMaps(ResFile* lib) {
+  const ResFileHeader& h = lib->header;
+  size_t entries = 0;
+  uint64_t bytes = 0;
+  for (uint16_t t = 0; t < h.numTypes; ++t) {
+    const TypeEntry& type = h.typeMap[t];
+    const size_t mapBytes = size_t{type.count} * kResEntrySize;
+    bytes += mapBytes;
+    if (mapBytes > kMaxReadCount || type.mapOffset + uint64_t{mapBytes} > lib->stamp.size ||
+        bytes > lib->stamp.size)
+      return 0;
+    entries += type.count;
+  }
+  if (entries == 0) return 0;
+  lib->maps = static_cast<ResEntry*>(MemAlloc(entries * sizeof(ResEntry)));
+  return lib->maps != nullptr ? 0 : NO_MEMORY;
+}
+
 // Reads the maps, the preloaded data and the name list of a library whose header is read.
 int16_t ReadMaps(ResFile* lib, OpenMode mode) {
   const bool keep = mode == OpenMode::Keep;
@@ -116,13 +140,20 @@ int16_t ReadMaps(ResFile* lib, OpenMode mode) {
   } else {
     std::memcpy(typeCopy, raw, typeBytes);  // one read's worth at most: the view succeeded
   }
+  if (keep) {
+    if (int16_t rc = AllocateMaps(lib)) return rc;
+  }
 
+  size_t placed = 0;  // entries of the block of maps given to the types so far
   for (uint16_t t = 0; t < h.numTypes; ++t) {
     TypeEntry checked;
     if (!keep) DecodeTypeEntry(typeCopy + t * kTypeEntrySize, &checked);
     TypeEntry& type = keep ? h.typeMap[t] : checked;
     ResEntry* map = nullptr;
-    if (keep) {
+    if (keep && lib->maps != nullptr) {
+      map = lib->maps + placed;
+      placed += type.count;
+    } else if (keep) {
       map = static_cast<ResEntry*>(MemAlloc(type.count * sizeof(ResEntry)));
       if (map == nullptr) return NO_MEMORY;
     }
@@ -132,7 +163,7 @@ int16_t ReadMaps(ResFile* lib, OpenMode mode) {
     int16_t rc = LibView(lib, type.mapOffset, mapBytes, spare, &raw);
     if (rc == 0 && WordSum(raw, mapBytes) != type.checksum) rc = FILE_DAMAGED;
     if (rc != 0) {
-      MemFree(map);
+      if (lib->maps == nullptr) MemFree(map);
       return rc;
     }
     if (!keep) {
@@ -152,6 +183,7 @@ int16_t ReadMaps(ResFile* lib, OpenMode mode) {
     ShapeAdd(&lib->shape.maps, raw, mapBytes);
     DecodeResEntries(raw, type.count, map);
     type.map = map;
+    type.sharedMap = lib->maps != nullptr;
     for (uint16_t r = 0; r < type.count; ++r) {
       ResEntry& e = map[r];
       e.attributes &= kResPreload;
@@ -366,6 +398,27 @@ void FixNames(ResFile* lib) {
       e.name = e.nameOffset < size ? list + e.nameOffset : nullptr;
     }
   }
+}
+
+bool ResizeMap(TypeEntry* type, size_t entries) {
+  if (!type->sharedMap) {
+    void* grown = MemResize(type->map, entries * sizeof(ResEntry));
+    if (grown == nullptr) return false;
+    type->map = static_cast<ResEntry*>(grown);
+    return true;
+  }
+  auto* own = static_cast<ResEntry*>(MemAlloc(entries * sizeof(ResEntry)));
+  if (own == nullptr) return false;
+  std::memcpy(static_cast<void*>(own), type->map, size_t{type->count} * sizeof(ResEntry));
+  type->map = own;
+  type->sharedMap = false;
+  return true;
+}
+
+void ReleaseMap(TypeEntry* type) {
+  if (!type->sharedMap) MemFree(type->map);
+  type->map = nullptr;
+  type->sharedMap = false;
 }
 
 int16_t LoadResFile(const char* path) {

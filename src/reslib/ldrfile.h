@@ -31,6 +31,10 @@ struct ResFile {
   uint16_t* typeIndex = nullptr;  // memory: type-map positions sorted by code, or null (lookup.h)
   int32_t lastType = -1;          // the place FindType found last, or -1 (lookup.h)
   IdOrder* orders = nullptr;      // memory: each type's lookup order, or null (lookup.h)
+  // memory: the maps as the open decoded them, one after the other in one block, or null. A map
+  // in it (TypeEntry::sharedMap) is never resized or released by itself: ResizeMap moves it to a
+  // block of its own first, and the block is released with the library.
+  ResEntry* maps = nullptr;
   ResFile* previous = nullptr;
   ResFile* next = nullptr;
 };

@@ -89,3 +89,8 @@ void WindowsDrop(const ResFile* lib);
 [[nodiscard]] const char* EntryName(const ResFile* lib, const ResEntry& entry);
 // Recomputes every entry's name location from its name offset.
 void FixNames(ResFile* lib);
+// Gives the type's map room for entries entries (at least its count), in a block of its own:
+// false without memory, the map then as it was.
+[[nodiscard]] bool ResizeMap(TypeEntry* type, size_t entries);
+// Releases the type's map unless it lies in the library's block of maps.
+void ReleaseMap(TypeEntry* type);

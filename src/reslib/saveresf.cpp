@@ -150,10 +150,8 @@ int16_t AddRes(const char* type, int16_t id, const char* name, uint8_t* data, ui
     lib->header.flags |= kFileChanged;
   }
   if (t->count == 0xFFFF) return NO_MEMORY;
-  auto* entries = static_cast<ResEntry*>(MemResize(t->map, (t->count + 1u) * sizeof(ResEntry)));
-  if (entries == nullptr) return NO_MEMORY;
-  t->map = entries;
-  ResEntry* e = new (&entries[t->count]) ResEntry{};
+  if (!ResizeMap(t, t->count + 1u)) return NO_MEMORY;
+  ResEntry* e = new (&t->map[t->count]) ResEntry{};
   ++t->count;
   e->id = id;
   e->attributes = kResLoaded | kResChanged;
@@ -176,7 +174,7 @@ int16_t DelRes(const char* type, int16_t id) {
   --t.type->count;
   OrderRemoved(t.lib, t.type, static_cast<uint16_t>(index));
   if (t.type->count == 0) {
-    MemFree(t.type->map);
+    ReleaseMap(t.type);
     size_t typeIndex = static_cast<size_t>(t.type - h.typeMap);
     OrdersTypeRemoved(t.lib, static_cast<uint16_t>(typeIndex));
     std::memmove(t.type, t.type + 1, (h.numTypes - typeIndex - 1) * sizeof(TypeEntry));
