@@ -203,8 +203,8 @@ int16_t ReadMaps(ResFile* lib, OpenMode mode) {
     // The last read of a check: what it reads is looked at no further, and the window the
     // next read would replace takes what is not read into a window.
     if (!keep) {
-      ReadWindow& next = g_resLib.windows[1 - g_resLib.lastWindow];
-      return LibView(lib, h.nameListOffset, h.nameListSize, next.bytes, &raw);
+      uint8_t* const next = g_resLib.windowBytes[1 - g_resLib.lastWindow];
+      return LibView(lib, h.nameListOffset, h.nameListSize, next, &raw);
     }
     h.nameList = static_cast<char*>(MemAlloc(size_t{h.nameListSize} + 1));
     if (h.nameList == nullptr) return NO_MEMORY;
@@ -316,8 +316,8 @@ namespace {
   // What does not fit a window well, or lies beyond the file as stamped, is read as asked.
   const int fh = lib->header.fileHandle;
   if (size > kMaxReadCount / 2 || uint64_t{position} + size > lib->stamp.size) {
-    for (ReadWindow& w : g_resLib.windows) {
-      if (spare == w.bytes) w.lib = nullptr;  // the read overwrites what it held
+    for (int i = 0; i < 2; ++i) {
+      if (spare == g_resLib.windowBytes[i]) g_resLib.windows[i].lib = nullptr;  // overwritten
     }
     return ReadAt(fh, position, spare, size, &g_resLib.hostError);
   }
@@ -327,7 +327,8 @@ namespace {
   const auto want =
       static_cast<uint16_t>(std::min<uint64_t>(kMaxReadCount, lib->stamp.size - position));
   uint16_t got = 0;
-  if (int error = FileReadAt(fh, position, w.bytes, want, &got); error != 0 || got != want) {
+  uint8_t* const into = g_resLib.windowBytes[i];
+  if (int error = FileReadAt(fh, position, into, want, &got); error != 0 || got != want) {
     g_resLib.hostError = error;
     return READ_ERROR;
   }
@@ -336,7 +337,7 @@ namespace {
   w.start = position;
   w.size = want;
   g_resLib.lastWindow = i;
-  *bytes = w.bytes;
+  *bytes = into;
   return 0;
 }
 
@@ -353,7 +354,7 @@ int16_t LibView(ResFile* lib, uint32_t position, size_t size, uint8_t* spare,
     const ReadWindow& w = g_resLib.windows[i];
     if (w.lib == lib && position >= w.start && end <= uint64_t{w.start} + w.size &&
         w.stamp == lib->stamp) {
-      *bytes = w.bytes + (position - w.start);
+      *bytes = g_resLib.windowBytes[i] + (position - w.start);
       g_resLib.lastWindow = i;
       return 0;
     }

@@ -12,13 +12,14 @@
 
 // Bytes of a library's file read ahead of what was asked, so that the maps, the names and the
 // data that lie together in the file are read in few calls of the host. The bytes are those of
-// the file whose stamp the library holds; a window of another stamp is not used.
+// the file whose stamp the library holds; a window of another stamp is not used. A window's
+// bytes lie apart from it (ResLibState::windowBytes), so that what every start of a program
+// writes of the state lies together.
 struct ReadWindow {
   const ResFile* lib = nullptr;  // null: the window is empty
   FileStamp stamp;
   uint32_t start = 0;
   uint32_t size = 0;
-  uint8_t bytes[kMaxReadCount];
 };
 
 struct ResLibState {
@@ -34,9 +35,10 @@ struct ResLibState {
   char typeBuffer[kMaxTypeLength + 1] = {};
   ReadWindow windows[2];
   int lastWindow = 0;  // the window used last; a new read replaces the other
-  // An open's scratch: what a check that keeps nothing copies out of the windows (the type map,
-  // then a map), and what it reads beside them. The copies come first, on the page the window
-  // before them ends in.
+  // The bytes of each window, touched only by reads; then an open's scratch: what a check that
+  // keeps nothing copies out of the windows (the type map, then a map), and what it reads beside
+  // them. The copies come first, on the page the window bytes before them end in.
+  uint8_t windowBytes[2][kMaxReadCount];
   uint8_t copies[2 * kMaxReadCount];
   uint8_t spare[kMaxReadCount];
 };
