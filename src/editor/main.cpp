@@ -110,9 +110,7 @@ std::string LineWhyFixed(Ctl control) {
 void ReportLostOutput() {
   if (!ConsoleWriteFailed()) return;
   const EditorState& st = Editor();
-  std::string line = "kvt_cfg: standard output: cannot be written";
-  if (st.saved) line += " (" + Escaped(st.libraryPath, EscapeStyle::kHostText) + " was saved)";
-  (void)ConsoleWriteErrorLine(line);
+  ConsoleReportLostOutput("kvt_cfg", st.saved ? std::string_view(st.libraryPath) : "");
 }
 
 // kvt_cfg --line: the dialog's own form on a screen nobody sees, presented as lines.

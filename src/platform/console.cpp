@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/text.h"
+
 namespace {
 
 ConsoleLinesState g_lines;
@@ -44,6 +46,13 @@ bool ConsoleWriteLine(std::string_view line) {
     std::clearerr(stdout);
   }
   return ok;
+}
+
+void ConsoleReportLostOutput(std::string_view program, std::string_view savedLibrary) {
+  std::string line = std::string(program) + ": standard output: cannot be written";
+  if (!savedLibrary.empty())
+    line += " (" + Escaped(savedLibrary, EscapeStyle::kHostText) + " was saved)";
+  (void)ConsoleWriteErrorLine(line);
 }
 
 bool ConsoleWriteErrorLine(std::string_view line) {

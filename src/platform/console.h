@@ -19,6 +19,10 @@
 
 // A reader of standard output that went away makes writes fail instead of ending the program.
 void ConsoleIgnoreBrokenPipe();
+// Says on standard error that standard output could not be written: "PROGRAM: standard output:
+// cannot be written", and " (LIBRARY was saved)" when savedLibrary is not empty, so that the
+// failure status that follows is never taken for a save that did not happen.
+void ConsoleReportLostOutput(std::string_view program, std::string_view savedLibrary);
 
 // Writes text to standard output as it is (no line feed) and flushes it; a failure is
 // remembered as for ConsoleWriteLine.

@@ -7,7 +7,6 @@
 
 #include "platform/console.h"
 #include "platform/machine/machine.h"
-#include "platform/text.h"
 #include "reslib/rescodes.h"
 #include "updater/getcard.h"
 #include "updater/kvt_updt.h"
@@ -63,9 +62,7 @@ int Run(int argc, char** argv, std::string* library) {
 // is never taken for one that was read; the library is kept as the command left it.
 int CheckedOutput(int status, const std::string& library) {
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-  std::string line = "kvt_updt: standard output: cannot be written";
-  if (g_updt.saved != 0) line += " (" + Escaped(library, EscapeStyle::kHostText) + " was saved)";
-  std::fprintf(stderr, "%s\n", line.c_str());
+  ConsoleReportLostOutput("kvt_updt", g_updt.saved != 0 ? std::string_view(library) : "");
   return status == 0 ? 1 : status;
 }
 
