@@ -21,10 +21,12 @@
 #include "forms/events.h"
 #include "forms/kit.h"
 #include "forms/palette.h"
+#include "platform/console.h"
 #include "platform/drivers/drivers.h"
 #include "platform/machine/services.h"
 #include "platform/screen/screen.h"
 #include "platform/support.h"
+#include "platform/text.h"
 #include "reslib/ldrfile.h"
 #include "reslib/res_wapr.h"
 #include "reslib/rescodes.h"
@@ -338,7 +340,10 @@ bool saveLibrary() {
     for (const std::string& line : notes) text += (text.empty() ? "" : "\r") + line;
     (void)ShowMsgBox(text, 0, "Warning: CARDOPTS.F>cmdOk_Click");
   } else {
-    for (const std::string& line : notes) std::fprintf(stderr, "%s\n", line.c_str());
+    // On a console the path is made safe for a terminal, as every other line there is.
+    for (const std::string& line :
+         ResSaveNoteLines(Escaped(st.libraryPath, EscapeStyle::kHostText)))
+      (void)ConsoleWriteErrorLine(line);
   }
   return true;
 }
