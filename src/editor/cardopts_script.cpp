@@ -83,6 +83,13 @@ std::string Joined(const std::vector<std::string>& parts, const char* between) {
   return text;
 }
 
+// What a key that no unit has is refused with: the key, then every key there is.
+std::string UnknownKeyText(const std::string& name) {
+  std::vector<std::string> names{kInterfaceKey};
+  ForEachKey([&names](const ScriptKey& k) { names.push_back(k.key->name); });
+  return "unknown key \"" + name + "\"; the keys are " + Joined(names, ", ");
+}
+
 // An item as a key's value gives it: the unit's value text, or the item's visible text.
 std::string ItemValue(const UnitKey& key, const std::string& item) {
   if (key.itemValue != nullptr) return key.itemValue(item);
@@ -187,12 +194,6 @@ bool ApplyDrive(const InterfaceUnit& unit) {
 
 void PrintLine(const std::string& line) {
   ConsoleOut(line);
-}
-
-// On standard error; values from the command line or a drive's name never reach the terminal
-// as control bytes.
-void PrintError(const std::string& line) {
-  std::fprintf(stderr, "kvt_cfg: %s\n", Escaped(line, EscapeStyle::kHostText).c_str());
 }
 
 void Fail() {
@@ -327,8 +328,8 @@ void RunSet(const RecordedCard& recorded) {
                          " refused: the interface list offers " + Joined(names, ", "));
   }
   if (!refusals.empty()) {
-    for (const std::string& refusal : refusals) PrintError(refusal);
-    PrintError("nothing was saved");
+    for (const std::string& refusal : refusals) ConsoleReport(refusal);
+    ConsoleReport("nothing was saved");
     return Fail();
   }
 
@@ -434,10 +435,10 @@ class SettingsReader {
     if (depth_ == 1) {
       prefix_ = name;
       group_ = name != kInterfaceKey && IsPrefix(name);
-      if (name != kInterfaceKey && !group_) return Fail(UnknownKey(full));
+      if (name != kInterfaceKey && !group_) return Fail(UnknownKeyText(full));
       return true;
     }
-    if (!KeyNamed(full, &key_)) return Fail(UnknownKey(full));
+    if (!KeyNamed(full, &key_)) return Fail(UnknownKeyText(full));
     return true;
   }
   bool end_object() {
@@ -467,11 +468,6 @@ class SettingsReader {
       if (key.substr(0, key.find('.')) == name) found = true;
     });
     return found;
-  }
-  static std::string UnknownKey(const std::string& name) {
-    std::vector<std::string> names{kInterfaceKey};
-    ForEachKey([&](const ScriptKey& k) { names.push_back(k.key->name); });
-    return "unknown key \"" + name + "\"; the keys are " + Joined(names, ", ");
   }
   static const char* KindName(Kind kind) {
     switch (kind) {
@@ -614,9 +610,7 @@ bool ParseScriptCommand(int argc, const char* const* argv, ScriptRequest* reques
     }
     ScriptSetting s{arg.substr(0, eq), arg.substr(eq + 1)};
     if (ScriptKey k{}; s.key != kInterfaceKey && !KeyNamed(s.key, &k)) {
-      std::vector<std::string> names{kInterfaceKey};
-      ForEachKey([&names](const ScriptKey& key) { names.push_back(key.key->name); });
-      *problem = "unknown key \"" + s.key + "\"; the keys are " + Joined(names, ", ");
+      *problem = UnknownKeyText(s.key);
       return false;
     }
     if (std::any_of(r.settings.begin(), r.settings.end(),
