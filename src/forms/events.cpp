@@ -116,9 +116,8 @@ Stop Loop(bool wait, bool stopWhenNoForms, bool dispatch, bool (*done)(const voi
       return LoopSteps(wait, stopWhenNoForms, dispatch, done, context);
     } catch (const std::bad_alloc&) {
     }
-    st.inHandler = true;
+    const InHandlerScope inside;
     st.outOfMemory();
-    st.inHandler = false;
   }
 }
 

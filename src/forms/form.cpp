@@ -308,20 +308,16 @@ void RaiseEvent(EventKind kind, Ctl target, int16_t keyCode, int16_t shift) {
     b->handler(args);
     return;
   }
-  g_forms.inHandler = true;
+  const InHandlerScope inside;
   bool outOfMemory = false;
   try {
     b->handler(args);
   } catch (const std::bad_alloc&) {
-    if (g_forms.outOfMemory == nullptr) {
-      g_forms.inHandler = false;
-      throw;
-    }
+    if (g_forms.outOfMemory == nullptr) throw;
     outOfMemory = true;
   }
   // Still inside: memory that runs out again while this is reported goes on to the caller.
   if (outOfMemory) g_forms.outOfMemory();
-  g_forms.inHandler = false;
 }
 
 void QueueEvent(EventKind kind, Ctl target) {

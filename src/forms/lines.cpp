@@ -490,9 +490,22 @@ LineModeEnd RunLineMode(Ctl form, const LineModeText& text, const LineModeIo& io
   LineRun run;
   run.io = &io;
   run.width = io.width > 0 ? io.width : kDefaultWidth;
-  g_run = &run;
-  SetMsgBoxAnswerer(AnswerBox);
-  Forms().refreshed = Refreshed;
+  // What the run hooks into the toolkit is taken out on every way out, also when the runtime's
+  // memory runs out, so that nothing is left pointing at this frame.
+  struct Hooks {
+    explicit Hooks(LineRun* r) {
+      g_run = r;
+      SetMsgBoxAnswerer(AnswerBox);
+      Forms().refreshed = Refreshed;
+    }
+    ~Hooks() {
+      Forms().refreshed = nullptr;
+      SetMsgBoxAnswerer(nullptr);
+      g_run = nullptr;
+    }
+    Hooks(const Hooks&) = delete;
+    Hooks& operator=(const Hooks&) = delete;
+  } hooks(&run);
   if (!text.heading.empty()) Say(text.heading);
   (void)PumpEvents();
   std::vector<Choice> choices;
@@ -517,8 +530,5 @@ LineModeEnd RunLineMode(Ctl form, const LineModeText& text, const LineModeIo& io
     if (!Gone(form)) (void)PumpEvents();
   }
   EndProgressLine();
-  Forms().refreshed = nullptr;
-  SetMsgBoxAnswerer(nullptr);
-  g_run = nullptr;
   return run.end;
 }

@@ -103,6 +103,15 @@ struct FormsState {
 FormsState& Forms();
 void ResetFormsState();
 
+// inHandler set for the life of the scope and cleared on every way out, also when the report
+// of memory that ran out throws again.
+struct InHandlerScope {
+  InHandlerScope() { Forms().inHandler = true; }
+  ~InHandlerScope() { Forms().inHandler = false; }
+  InHandlerScope(const InHandlerScope&) = delete;
+  InHandlerScope& operator=(const InHandlerScope&) = delete;
+};
+
 FormInst* FormPtr(Ctl ctl);
 ControlInst* ControlPtr(Ctl ctl);
 Ctl FormHandle(int16_t slot);

@@ -104,7 +104,3 @@ void ConsoleCatchInterrupt() {
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns EINTR
   (void)::sigaction(SIGINT, &action, nullptr);
 }
-
-bool ConsoleInterrupted() {
-  return g_interrupted != 0;
-}

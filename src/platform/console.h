@@ -40,7 +40,6 @@ enum class ConsoleRead : unsigned char {
 // From now on SIGINT does not end the program: it is remembered, and a ConsoleReadLine that
 // waits returns kInterrupted.
 void ConsoleCatchInterrupt();
-[[nodiscard]] bool ConsoleInterrupted();
 
 struct ConsoleLinesState {
   bool writeFailed = false;
