@@ -88,6 +88,14 @@ void Drop(IdOrder* o) {
   *o = IdOrder{};
 }
 
+// Releases the library's orders, which are those of its first types types.
+void DropOrders(ResFile* lib, size_t types) {
+  if (lib->orders == nullptr) return;
+  for (size_t t = 0; t < types; ++t) Drop(&lib->orders[t]);
+  MemFree(lib->orders);
+  lib->orders = nullptr;
+}
+
 // The record of the type's order, with the library's orders made now if it has none; null when
 // they cannot be had.
 IdOrder* OrderRecord(ResFile* lib, const TypeEntry* type) {
@@ -319,8 +327,9 @@ void OrdersTypeAppended(ResFile* lib) {
   const uint16_t types = lib->header.numTypes;
   auto* orders = static_cast<IdOrder*>(MemResize(lib->orders, size_t{types} * sizeof(IdOrder)));
   if (orders == nullptr) {
-    // The orders go: the next lookups make them anew.
-    OrdersDrop(lib);
+    // The orders go: the next lookups make them anew. The block holds those of the types
+    // before the one appended.
+    DropOrders(lib, types - 1u);
     return;
   }
   new (&orders[types - 1]) IdOrder{};
@@ -341,10 +350,7 @@ void OrdersTypeRemoved(ResFile* lib, uint16_t typeIndex) {
 }
 
 void OrdersDrop(ResFile* lib) {
-  if (lib->orders == nullptr) return;
-  for (uint16_t t = 0; t < lib->header.numTypes; ++t) Drop(&lib->orders[t]);
-  MemFree(lib->orders);
-  lib->orders = nullptr;
+  DropOrders(lib, lib->header.numTypes);
 }
 
 const char* LookupFault(const ResFile* lib) {

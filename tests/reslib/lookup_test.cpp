@@ -168,6 +168,19 @@ TEST_F(LookupTest, LookupsWithoutMemoryForTheOrderFindTheSame) {
   model.entries.pop_back();
   ExpectLookups(model, -110, 510, "after a delete");
   MemFree(block);
+  // A type added when the orders cannot grow with it: every type's order goes, and the next
+  // lookups make them anew.
+  auto* table = static_cast<uint8_t*>(MemAlloc(10));
+  ResetMemFaults();
+  MemFaultsPlan(2);  // the type map grows first, then the orders
+  ASSERT_EQ(AddRes("DTBL", 1, nullptr, table, 10), 0);
+  ResetMemFaults();
+  ExpectLookups(model, -110, 510, "after a type was added without the orders' growth");
+  ResEntry added;
+  ASSERT_EQ(GetResInfo("DTBL", 1, &added), 0);
+  EXPECT_EQ(added.size, 10);
+  ASSERT_EQ(DelRes("DTBL", 1), 0);
+  MemFree(table);
 }
 
 // Renumbering every entry in map order by a small step, up and then down, as an update carries
