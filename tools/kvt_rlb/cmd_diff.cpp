@@ -26,6 +26,7 @@
 #include "reslib/format.h"
 #include "reslib/ldrfile.h"
 #include "reslib/rescodes.h"
+#include "reslib/saveresf.h"
 
 namespace {
 
@@ -321,10 +322,14 @@ struct Slots {
 };
 
 // The slots found by the types' codes in a table of open addressing, at most half full, of
-// slot numbers of the width Index (which holds every slot number and an empty place's mark).
-template <typename Index>
-Slots MakeSlotsWith(const Library* libs[2]) {
+// 16-bit slot numbers: an open library has at most kMaxOpenTypes types, so two have fewer slots
+// than an empty place's mark. A function of its own, so that the merges, which run for every
+// resource, keep their registers.
+[[gnu::noinline]] Slots MakeSlots(const Library& after, const Library& before) {
+  using Index = uint16_t;
+  static_assert(2 * kMaxOpenTypes < std::numeric_limits<Index>::max());
   constexpr Index kEmpty = std::numeric_limits<Index>::max();
+  const Library* libs[2] = {&after, &before};
   int bits = 4;
   while ((size_t{1} << bits) < 2 * (size_t{libs[0]->Types()} + libs[1]->Types())) ++bits;
   const size_t size = size_t{1} << bits;
@@ -373,14 +378,6 @@ Slots MakeSlotsWith(const Library* libs[2]) {
     }
   }
   return slots;
-}
-
-// A function of its own, so that the merges, which run for every resource, keep their registers.
-[[gnu::noinline]] Slots MakeSlots(const Library& after, const Library& before) {
-  const Library* libs[2] = {&after, &before};
-  if (size_t{after.Types()} + before.Types() < std::numeric_limits<uint16_t>::max())
-    return MakeSlotsWith<uint16_t>(libs);
-  return MakeSlotsWith<uint32_t>(libs);
 }
 
 // Whether the ids of a map rise strictly: then none repeats and every ordinal is 0.

@@ -61,15 +61,6 @@ void AppendSummary(std::string* out, const DiffItem& item) {
   out->push_back(')');
 }
 
-bool SameData(const DiffItem& a, const DiffItem& b) {
-  return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
-}
-
-bool SameName(const DiffItem& a, const DiffItem& b) {
-  if (a.name == nullptr || b.name == nullptr) return a.name == b.name;
-  return std::strcmp(a.name, b.name) == 0;
-}
-
 // Takes the first line of text (each ends in a line feed) into line; false when none is left.
 bool NextLine(std::string_view* text, std::string_view* line) {
   if (text->empty()) return false;
@@ -108,14 +99,6 @@ Json PairsJson(std::string_view before, std::string_view after) {
     list.push_back(std::move(pair));
   });
   return list;
-}
-
-std::string RowsText(const DiffItem& item) {
-  std::string rows;
-  for (size_t row = 0; row < item.size; row += 16) {
-    rows.append(HexDumpRow(item.data, item.size, row)).push_back('\n');
-  }
-  return rows;
 }
 
 // The lines of both sides' fields when both are known records, else nothing.
@@ -171,7 +154,9 @@ void AddJson(DiffReport* report, const DiffItem* before, const DiffItem* after, 
   if (data) DecodedFields(*before, *after, &fieldsBefore, &fieldsAfter);
   j["fields"] = PairsJson(fieldsBefore, fieldsAfter);
   if (report->bytes) {
-    j["rows"] = data ? PairsJson(RowsText(*before), RowsText(*after)) : Json::array();
+    j["rows"] =
+        data ? PairsJson(HexDump(before->data, before->size), HexDump(after->data, after->size))
+             : Json::array();
   }
   report->list.push_back(std::move(j));
 }
@@ -251,7 +236,8 @@ void ReportChanged(DiffReport* report, const DiffItem& before, const DiffItem& a
   if (!data) return;
   DecodedFields(before, after, &report->fieldsBefore, &report->fieldsAfter);
   AppendPairs(out, report->fieldsBefore, report->fieldsAfter);
-  if (report->bytes) AppendPairs(out, RowsText(before), RowsText(after));
+  if (report->bytes)
+    AppendPairs(out, HexDump(before.data, before.size), HexDump(after.data, after.size));
 }
 
 std::string DiffJsonText(const Invocation& inv, DiffReport* report) {

@@ -42,11 +42,15 @@ struct DiffReport {
 void ReportAdded(DiffReport* report, const DiffItem& after);
 void ReportRemoved(DiffReport* report, const DiffItem& before);
 // Whether the data, the name or the preload mark of a resource both libraries hold differ.
+inline bool SameData(const DiffItem& a, const DiffItem& b) {
+  return a.size == b.size && (a.size == 0 || std::memcmp(a.data, b.data, a.size) == 0);
+}
+inline bool SameName(const DiffItem& a, const DiffItem& b) {
+  if (a.name == nullptr || b.name == nullptr) return a.name == b.name;
+  return std::strcmp(a.name, b.name) == 0;
+}
 inline bool DiffItemsDiffer(const DiffItem& before, const DiffItem& after) {
-  if (before.size != after.size || before.preload != after.preload) return true;
-  if (before.size != 0 && std::memcmp(before.data, after.data, before.size) != 0) return true;
-  if (before.name == nullptr || after.name == nullptr) return before.name != after.name;
-  return std::strcmp(before.name, after.name) != 0;
+  return before.preload != after.preload || !SameData(before, after) || !SameName(before, after);
 }
 // A resource both libraries hold that differs (DiffItemsDiffer). The decoded fields of a known
 // record and the rows of bytes are those of the resource as each library holds it.

@@ -31,7 +31,8 @@ std::string HexDumpRow(const uint8_t* data, size_t size, size_t offset) {
 
 std::string HexDump(const uint8_t* data, size_t size) {
   std::string out;
-  for (size_t row = 0; row < size; row += 16) out += HexDumpRow(data, size, row) + "\n";
+  for (size_t row = 0; row < size; row += 16)
+    out.append(HexDumpRow(data, size, row)).push_back('\n');
   return out;
 }
 
