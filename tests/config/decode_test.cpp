@@ -71,7 +71,8 @@ TEST(Decode, TheTextHoldsTheFieldsLineByLineAfterWhatItHeld) {
     std::string expected = "before\n";
     for (const std::string& line : fields.lines) {
       EXPECT_FALSE(line.empty());
-      EXPECT_EQ(line.find_first_of("\n\x1b"), std::string::npos) << line;
+      // Every byte outside printable ASCII comes out as \xHH.
+      for (char ch : line) EXPECT_TRUE(ch >= 0x20 && ch <= 0x7E) << line;
       expected += line + "\n";
     }
     std::string text = "before\n";
