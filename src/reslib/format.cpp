@@ -101,14 +101,8 @@ void DecodeResEntry(const uint8_t* b, ResEntry* e) {
 }
 
 void DecodeResEntries(const uint8_t* b, uint16_t count, ResEntry* entries) {
-  for (uint16_t r = 0; r < count; ++r, b += kResEntrySize) {
-    ResEntry* e = new (&entries[r]) ResEntry{};
-    e->id = static_cast<int16_t>(GetU16(b + kResEntryId));
-    e->attributes = GetU16(b + kResEntryAttributes);
-    e->size = GetU16(b + kResEntrySizeField);
-    e->dataOffset = GetU32(b + kResEntryDataOffset);
-    e->nameOffset = GetU16(b + kResEntryNameOffset);
-  }
+  for (uint16_t r = 0; r < count; ++r, b += kResEntrySize)
+    DecodeResEntry(b, new (&entries[r]) ResEntry);
 }
 
 void EncodeResEntry(const ResEntry& e, uint8_t* b) {

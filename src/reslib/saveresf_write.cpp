@@ -455,14 +455,26 @@ int16_t CheckReplaceable(ResFile* lib, const std::string& target) {
   return 0;
 }
 
+// Whether name is stem (a library's ResTempStem) and then a unique part.
+bool IsTempWithStem(const std::string& name, const std::string& stem) {
+  if (name.size() != stem.size() + kUniquePartLength || name.compare(0, stem.size(), stem) != 0)
+    return false;
+  for (size_t i = stem.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 // Holding the lock: removes the temporary files of this library that saves which ended left
 // behind. One that a save still writes (it holds its own lock), one that a library reads and
 // anything that is no regular file stay.
 int16_t RemoveLeftovers(const SaveJob& job) {
   std::vector<std::string> names;
   if (int error = DirNames(job.dir, &names)) return HostFailure(NO_RES_FILE, error);
+  const std::string stem = ResTempStem(job.name);
   for (const std::string& name : names) {
-    if (!ResIsTempName(name, job.name) || ReadByALibrary(job.dir, name)) continue;
+    if (!IsTempWithStem(name, stem) || ReadByALibrary(job.dir, name)) continue;
     if (int error = FileDeleteIdleIn(job.dir, name.c_str())) {
       return HostFailure(NO_RES_FILE, error);
     }
@@ -538,14 +550,7 @@ std::string ResTempStem(const std::string& name) {
 }
 
 bool ResIsTempName(const std::string& name, const std::string& library) {
-  const std::string stem = ResTempStem(library);
-  if (name.size() != stem.size() + kUniquePartLength || name.compare(0, stem.size(), stem) != 0)
-    return false;
-  for (size_t i = stem.size(); i < name.size(); ++i) {
-    const char c = name[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'))) return false;
-  }
-  return true;
+  return IsTempWithStem(name, ResTempStem(library));
 }
 
 ResSaveNotes ResSaveNotesOf() {
