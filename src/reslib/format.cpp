@@ -91,18 +91,27 @@ void EncodeTypeEntry(const TypeEntry& e, uint8_t* b) {
   PutU16(b + kTypeEntryChecksum, e.checksum);
 }
 
+namespace {
+
+ResEntry DecodedResEntry(const uint8_t* b) {
+  ResEntry e;
+  e.id = static_cast<int16_t>(GetU16(b + kResEntryId));
+  e.attributes = GetU16(b + kResEntryAttributes);
+  e.size = GetU16(b + kResEntrySizeField);
+  e.dataOffset = GetU32(b + kResEntryDataOffset);
+  e.nameOffset = GetU16(b + kResEntryNameOffset);
+  return e;
+}
+
+}  // namespace
+
 void DecodeResEntry(const uint8_t* b, ResEntry* e) {
-  *e = ResEntry{};
-  e->id = static_cast<int16_t>(GetU16(b + kResEntryId));
-  e->attributes = GetU16(b + kResEntryAttributes);
-  e->size = GetU16(b + kResEntrySizeField);
-  e->dataOffset = GetU32(b + kResEntryDataOffset);
-  e->nameOffset = GetU16(b + kResEntryNameOffset);
+  *e = DecodedResEntry(b);
 }
 
 void DecodeResEntries(const uint8_t* b, uint16_t count, ResEntry* entries) {
   for (uint16_t r = 0; r < count; ++r, b += kResEntrySize)
-    DecodeResEntry(b, new (&entries[r]) ResEntry);
+    new (&entries[r]) ResEntry(DecodedResEntry(b));
 }
 
 void EncodeResEntry(const ResEntry& e, uint8_t* b) {
