@@ -303,32 +303,6 @@ namespace {
 
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
-// The name a file of the host's account database (/etc/passwd, /etc/group: name, password,
-// number, ...) gives the number id, else the number itself. The file is read here rather than
-// through the host's name services, which a statically linked program cannot use.
-std::string AccountName(const char* file, unsigned id) {
-  const std::string number = std::to_string(id);
-  FILE* in = std::fopen(file, "re");
-  if (in == nullptr) return number;
-  // Nothing that needs memory while the file is open, so that a failure cannot leave it open.
-  char line[1024];
-  size_t nameLength = 0;
-  while (std::fgets(line, sizeof line, in) != nullptr) {
-    const char* name_end = std::strchr(line, ':');
-    const char* password_end = name_end ? std::strchr(name_end + 1, ':') : nullptr;
-    if (password_end == nullptr) continue;
-    const char* id_end = std::strchr(password_end + 1, ':');
-    if (id_end == nullptr) continue;
-    const std::string_view field(password_end + 1, static_cast<size_t>(id_end - password_end - 1));
-    if (field == number && name_end != line) {
-      nameLength = static_cast<size_t>(name_end - line);
-      break;
-    }
-  }
-  std::fclose(in);
-  return nameLength != 0 ? std::string(line, nameLength) : number;
-}
-
 // The names of the extended attributes of an open file, or the host's error number.
 int AttributeNames(int fd, std::vector<std::string>* names) {
   names->clear();
@@ -402,6 +376,33 @@ int CopyRights(int from, int to, FileOwner* owner) {
 }
 
 }  // namespace
+
+std::string AccountName(const char* file, unsigned id) {
+  const std::string number = std::to_string(id);
+  FILE* in = std::fopen(file, "re");
+  if (in == nullptr) return number;
+  // Nothing that needs memory while the file is open, so that a failure cannot leave it open.
+  char line[1024];
+  size_t nameLength = 0;
+  bool lineStart = true;  // the piece read begins a line; the rest of a long line is no record
+  while (std::fgets(line, sizeof line, in) != nullptr) {
+    const bool piece = !lineStart;
+    lineStart = std::strchr(line, '\n') != nullptr;
+    if (piece) continue;
+    const char* name_end = std::strchr(line, ':');
+    const char* password_end = name_end ? std::strchr(name_end + 1, ':') : nullptr;
+    if (password_end == nullptr) continue;
+    const char* id_end = std::strchr(password_end + 1, ':');
+    if (id_end == nullptr) continue;
+    const std::string_view field(password_end + 1, static_cast<size_t>(id_end - password_end - 1));
+    if (field == number && name_end != line) {
+      nameLength = static_cast<size_t>(name_end - line);
+      break;
+    }
+  }
+  std::fclose(in);
+  return nameLength != 0 ? std::string(line, nameLength) : number;
+}
 
 int FileCopyRights(int from, int to, FileOwner* owner) {
   if (SeamCall(FileCall::Stat) != Injected::None) return EIO;

@@ -98,6 +98,10 @@ struct FileOwner {
 // be read or set.
 inline constexpr int kFileOwnerRefused = -3;
 [[nodiscard]] int FileCopyRights(int from, int to, FileOwner* owner);
+// The name that an account file of the passwd or group form (name:password:id:...) gives the
+// id, or the id as a number when it gives none or cannot be read. The programs are linked
+// statically and so read the files themselves; accounts of a directory service go by number.
+[[nodiscard]] std::string AccountName(const char* file, unsigned id);
 // The directory part of path, "." when it has none.
 [[nodiscard]] std::string DirectoryOf(const std::string& path);
 // The file that path names once symbolic links are followed: path itself when it is no link

@@ -631,3 +631,29 @@ TEST(GetEnvValueTest, MatchesTheWholeNameInEnvironmentOrderAndSkipsBlanks) {
 }
 
 }  // namespace
+
+namespace {
+
+// An account's name comes from the line that begins with it; the rest of a line too long for
+// one read is no record of its own, and an id the file does not name is given as the number.
+TEST(AccountName, NamesTheIdFromTheLineThatBeginsWithIt) {
+  TempDir dir;
+  const std::string file = dir / "passwd";
+  const std::string longTail = std::string(1100, 'g') + "tail:x:4242:4242::/:/bin/sh";
+  const std::string text =
+      "root:x:0:0:root:/root:/bin/sh\n"
+      "long:x:77:77:" +
+      longTail +
+      "\n"
+      "kvt:x:1001:1001::/home/kvt:/bin/sh\n";
+  WriteFileBytes(file, Bytes(text.begin(), text.end()));
+  struct Case {
+    unsigned id;
+    const char* name;
+  };
+  const Case cases[] = {{0, "root"}, {77, "long"}, {1001, "kvt"}, {4242, "4242"}, {5, "5"}};
+  for (const Case& c : cases) EXPECT_EQ(AccountName(file.c_str(), c.id), c.name) << c.id;
+  EXPECT_EQ(AccountName((dir / "none").c_str(), 3), "3");
+}
+
+}  // namespace
