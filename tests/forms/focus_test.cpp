@@ -1,4 +1,6 @@
 // Loading, focus, tab order, access keys and the buttons' keys.
+#include <new>
+
 #include "forms_fixture.h"
 
 using Strings = std::vector<std::string>;
@@ -303,4 +305,30 @@ TEST_F(FormsTest, FormTablesAreCheckedWhenTheFormLoads) {
   }
   EXPECT_EQ(CheckFormDef(kTestDialog), FormsError::kNone);
   EXPECT_EQ(CheckFormDef(kTestStatusBar), FormsError::kNone);
+}
+
+// Memory that runs out in a handler is reported by the program's handler for it; when that
+// report runs out of memory as well, every time, the exception goes on to the caller, and the
+// toolkit is left as before: the next failure of a handler is reported again.
+TEST_F(FormsTest, AReportOfMemoryThatFailsLeavesTheNextFailureReported) {
+  OpenDialog();
+  static int reports;
+  static int failingReports;
+  reports = 0;
+  failingReports = 2;  // the report in the handler's place, then the loop's
+  SetOutOfMemoryHandler([] {
+    ++reports;
+    if (failingReports > 0) {
+      --failingReports;
+      throw std::bad_alloc();
+    }
+  });
+  Log().onClick = [](EventArgs&) { throw std::bad_alloc(); };
+  Key(keys::kEscape);
+  EXPECT_THROW(Pump(), std::bad_alloc);
+  EXPECT_EQ(reports, 2);
+  Key(keys::kEscape);
+  EXPECT_NO_THROW(Pump());
+  EXPECT_EQ(reports, 3);
+  SetOutOfMemoryHandler(nullptr);
 }
