@@ -118,12 +118,14 @@ class TmuxSession {
                std::to_string(rows));
   }
   // Runs "cd dir && env ENV program ARGS" and then, once the status is reported, after;
-  // program, dir and env must hold no quotes.
+  // program, dir and env must hold no quotes. The pane's shell (the user's, which tmux takes
+  // from the account: bash, dash, ...) hands itself over to the sh that runs the program, so
+  // that the program is the pane's only child whatever that shell does with a command list.
   bool Start(const std::string& dir, const std::string& env, const std::string& program,
              const std::string& args = "", const std::string& after = "sleep 60") {
     std::string cmd = Base() + " new-session -d -s e2e -x " + std::to_string(cols_) + " -y " +
                       std::to_string(rows_) + " 'cd \"" + dir +
-                      "\" && env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
+                      "\" && exec env LANG=C.UTF-8 LC_ALL=C.UTF-8 " + env + " sh -c \"\\\"" + program +
                       "\\\" " + args + "; echo EXIT=\\$?; " + after + "\"'";
     return RunCommand(cmd).status == 0;
   }
